@@ -1,0 +1,11 @@
+# SPDX-License-Identifier: MIT
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net adv)
+include(${wxWidgets_USE_FILE})
+find_package(OpenSSL 3 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(BZip2 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KRB5 REQUIRED IMPORTED_TARGET krb5-gssapi krb5 com_err)
+pkg_check_modules(LIBPROXY REQUIRED IMPORTED_TARGET libproxy-1.0)
+find_package(Threads REQUIRED)

@@ -1,0 +1,15 @@
+# SPDX-License-Identifier: MIT
+# cmake -DOUT=file.cpp -DDIR=images -DNAMES="a;b" -P EmbedImages.cmake
+set(body "// Generated from resources/images; do not edit.\n#include \"app/ImageData.h\"\n\nnamespace {\n")
+set(table "")
+foreach(name IN LISTS NAMES)
+  file(READ ${DIR}/${name}.png hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  string(APPEND body "const unsigned char k_${id}[${size}] = {${bytes}};\n")
+  string(APPEND table "    {\"${name}\", k_${id}, ${size}},\n")
+endforeach()
+string(APPEND body "}\n\nconst EmbeddedImage kEmbeddedImages[] = {\n${table}};\nconst std::size_t kEmbeddedImageCount = sizeof(kEmbeddedImages) / sizeof(kEmbeddedImages[0]);\n")
+file(WRITE ${OUT} "${body}")

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each on its committed corpus.
+#   scripts/fuzz.sh --quick        a few seconds per target (part of the test command)
+#   scripts/fuzz.sh [SECONDS]      longer runs; new inputs found go to build/fuzz/corpus-new
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$here/build/fuzz"
+seconds=300
+quick=0
+if [ "${1:-}" = "--quick" ]; then quick=1; seconds=5; elif [ -n "${1:-}" ]; then seconds="$1"; fi
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1"
+for target in "$build"/fuzz-*; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  corpus="$here/fuzz/corpus/${name#fuzz-}"
+  work="$build/corpus-new/${name#fuzz-}"
+  mkdir -p "$work"
+  echo "== $name: ${seconds}s on $(ls "$corpus" | wc -l) seed inputs"
+  if [ "$quick" -eq 1 ]; then
+    "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>"$build/$name.log" \
+      || { tail -50 "$build/$name.log"; exit 1; }
+  else
+    "$target" -max_total_time="$seconds" "$work" "$corpus"
+  fi
+done
+echo "fuzz: all targets ran clean"

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// The process-wide run-time paths: installed or portable mode, the program, configuration,
+// temporary and data directories, the log files and the operating-system version string.
+// Created before the application object and never destroyed.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class AgentPaths {
+public:
+    enum : int32_t { kUndecided = 0, kInstalled = 1, kPortable = 2 };
+
+    static AgentPaths& Get();
+
+    // Option values from the command line or an option string.
+    void SetConfigFile(const wxString& value) { configFile_ = value; }
+    void SetTempDirOption(const wxString& value) { tempDir_ = value; }
+    void SetSharedDir(const wxString& value) { sharedDir_ = value; }
+    void SetCacheDir(const wxString& value) { cacheDir_ = value; }
+    void ForcePortable() { mode_ = kPortable; }
+    // The debug switch: opens "corvane-log.txt" in the temporary directory as the active log.
+    void SwitchToDebugLog();
+
+    int32_t Mode();
+    wxString ProgramDir();
+    wxString ConfigLocation();
+    wxString DefaultConfigFile();
+    wxString ConfigFileOption() const { return configFile_; }
+    wxString TempDir();
+    wxString TempFilePath(const wxString& name, bool withProductPrefix);
+    // Need the application name (start-up step 7) in installed mode.
+    wxString RoamingDataDir();
+    wxString LocalDataDir();
+    wxString AgentLogPath();
+    wxString ProgramFile(const wxString& name);
+    wxString KerberosHelperPath();
+    wxString SharedDir() const { return sharedDir_; }
+    wxString CacheDir() const { return cacheDir_; }
+    wxString OsVersion();
+
+    // Tests only: forget every decision and option, and use `programDir` as program directory.
+    void ResetForTests(const wxString& programDir = wxString());
+
+private:
+    AgentPaths() = default;
+
+    int32_t mode_ = kUndecided;
+    wxString configFile_;
+    wxString tempDir_;
+    wxString programDir_;
+    wxString sharedDir_;
+    wxString cacheDir_;
+};
+
+// True for "/x", "\x" and "C:x": the forms a configured path is taken as absolute in.
+bool IsAbsolutePathText(const wxString& path);

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "app/CommandLine.h"
+
+#include "app/AgentOptions.h"
+
+#include <wx/cmdline.h>
+#include <wx/intl.h>
+
+namespace {
+
+struct CommandLineEntry {
+    wxCmdLineEntryType kind;
+    const char* shortName;
+    const char* longName;
+    const char* description;  // looked up in the catalogue when the table is described
+};
+
+// The order matters: entries are applied in this order (a "debug" switch decides the
+// temporary directory, and with it the mode, before "portable" is seen).
+const CommandLineEntry kEntries[] = {
+    {wxCMD_LINE_SWITCH, "d", "debug", wxTRANSLATE("Log debug messages")},
+    {wxCMD_LINE_SWITCH, "p", "portable", wxTRANSLATE("Force portable behaviour")},
+    {wxCMD_LINE_OPTION, "c", "config", wxTRANSLATE("Alternate configuration file")},
+    {wxCMD_LINE_OPTION, "P", "profile", wxTRANSLATE("Profile to use")},
+    {wxCMD_LINE_OPTION, "s", "server", wxTRANSLATE("Server to connect to")},
+    {wxCMD_LINE_OPTION, "l", "user", wxTRANSLATE("Username")},
+    {wxCMD_LINE_OPTION, "w", "password", wxTRANSLATE("Password")},
+    {wxCMD_LINE_OPTION, "o", "open", wxTRANSLATE("Session to open")},
+    {wxCMD_LINE_OPTION, "u", "open-url", wxTRANSLATE("Url to open")},
+    {wxCMD_LINE_OPTION, "t", "temp-dir", wxTRANSLATE("Directory for temporary files")},
+    {wxCMD_LINE_OPTION, "A", "shared-dir", wxTRANSLATE("Shared directory for Corvane packages")},
+    {wxCMD_LINE_OPTION, "H", "cache-dir", wxTRANSLATE("Shared cache directory for Corvane packages")},
+    {wxCMD_LINE_SWITCH, "F", "offline", wxTRANSLATE("Offline mode, directly use backup configuration file")},
+    {wxCMD_LINE_OPTION, "x", "proxy", wxTRANSLATE("Proxy server to use (can be none)")},
+    {wxCMD_LINE_OPTION, "k", "service", wxTRANSLATE("Kerberos Service")},
+    {wxCMD_LINE_OPTION, "i", "locale", wxTRANSLATE("Locale")},
+    {wxCMD_LINE_SWITCH, "O", "only-connect", wxTRANSLATE("Do not start browser after connection")},
+    {wxCMD_LINE_OPTION, "f", "browser-hook", wxTRANSLATE("Browser call interception (internal)")},
+};
+
+}  // namespace
+
+void DescribeCommandLine(wxCmdLineParser& parser)
+{
+    parser.SetSwitchChars("-");
+    for (const CommandLineEntry& entry : kEntries) {
+        const wxString description = wxGetTranslation(entry.description);
+        if (entry.kind == wxCMD_LINE_SWITCH)
+            parser.AddSwitch(entry.shortName, entry.longName, description, wxCMD_LINE_PARAM_OPTIONAL);
+        else
+            parser.AddOption(entry.shortName, entry.longName, description, wxCMD_LINE_VAL_STRING,
+                             wxCMD_LINE_PARAM_OPTIONAL);
+    }
+    parser.AddParam(wxGetTranslation(wxTRANSLATE("Url to open")), wxCMD_LINE_VAL_STRING,
+                    wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+void ApplyCommandLine(const wxCmdLineParser& parser, AgentOptions& options)
+{
+    for (const CommandLineEntry& entry : kEntries) {
+        if (entry.kind == wxCMD_LINE_SWITCH) {
+            if (parser.Found(entry.shortName))
+                SetSwitch(options, entry.longName);
+            continue;
+        }
+        wxString value;
+        if (parser.Found(entry.shortName, &value))
+            SetOption(options, entry.longName, value);
+    }
+    if (parser.GetParamCount() > 0)
+        ApplyUrlArgument(options, parser.GetParam(0));
+}

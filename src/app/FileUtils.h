@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// Small file helpers shared by the subsystems. Each reports failure by its result only and
+// keeps the framework's own error reports quiet while it works.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <cstddef>
+
+[[nodiscard]] bool DumpFileContent(const wxString& path, const void* bytes, size_t length, bool binary);
+// Writes the UTF-8 bytes of `text` up to its first zero byte.
+[[nodiscard]] bool WriteTextFile(const wxString& path, const wxString& text);
+// Strict Base64 only: any white space or stray character writes nothing and fails.
+[[nodiscard]] bool DumpFileFromBase64Content(const wxString& path, const wxString& base64Text);
+// True when the file holds exactly "SHA1:" followed by `digest` (no trimming, case-sensitive).
+[[nodiscard]] bool FileHoldsDigest(const wxString& path, const wxString& digest);
+[[nodiscard]] bool EnsureParentDir(const wxString& path);
+bool ArrayContains(const wxArrayString& list, const wxString& text);
+// Moves `from` to `to` unless `to` already holds something; an empty `to` is replaced.
+// On failure `errorOut` receives a message for the user.
+[[nodiscard]] bool MoveDirectory(const wxString& from, const wxString& to, wxString& errorOut);
+// Removes a directory and everything below it; never follows a symbolic link out of the tree.
+bool DeleteTree(const wxString& path);
+// Double-quotes every argument (inner quotes as \") and joins them with spaces.
+wxString BuildCommandLine(const wxArrayString& arguments);

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+// Per-user directories of the desktop.
+#pragma once
+
+#include <wx/string.h>
+
+// The user's data directory for an application: $XDG_DATA_HOME/<name>, by default
+// ~/.local/share/<name>. Roaming and local data are the same directory on Linux.
+wxString UserDataDirFor(const wxString& appName);

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// The real agent binary, started as a user would start it, in a private home.
+#include "support/LogCapture.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AgentStartup : public testing::Test {
+protected:
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"HOME", home / "home"},
+                {"TMPDIR", home / "tmp"},
+                {"XDG_DATA_HOME", home / "data"},
+                {"XDG_CONFIG_HOME", home / "config"},
+                {"XDG_CONFIG_DIRS", home / "etc-xdg"},
+                {"XDG_RUNTIME_DIR", home / "run"},
+                {"LANG", "C.UTF-8"},
+                {"LC_ALL", "\x01"},
+                {"LANGUAGE", "\x01"}};
+    }
+
+    void SetUp() override
+    {
+        for (const char* dir : {"home", "tmp", "data", "config", "etc-xdg", "run"})
+            fs::create_directories(home / dir);
+    }
+
+    static bool HasLine(const std::string& path, const std::string& message)
+    {
+        const auto lines = LogMessages(path);
+        return std::find(lines.begin(), lines.end(), message) != lines.end();
+    }
+
+    // Starts `program`, waits for `log` to show start-up has finished, checks that no window
+    // is visible, and ends it with SIGTERM.
+    void RunAndTerminate(const std::vector<std::string>& argv, const std::string& log)
+    {
+        BackgroundProcess agent(argv, Environment(), home / "agent.out");
+        ASSERT_TRUE(WaitFor("agent log", 60, [&] { return HasLine(log, "start-up complete") || !agent.Running(); }))
+            << ReadFile(home / "agent.out");
+        ASSERT_TRUE(agent.Running()) << ReadFile(home / "agent.out");
+        const ProcessResult visible = RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Corvane"});
+        EXPECT_NE(visible.exitCode, 0) << "a window is visible: " << visible.output;
+        const ProcessResult ended = agent.Stop(SIGTERM);
+        EXPECT_EQ(ended.exitCode, 0) << ReadFile(home / "agent.out");
+        EXPECT_TRUE(HasLine(log, "OnExit")) << ReadFile(log);
+    }
+
+    TempDir home;
+};
+
+TEST_F(AgentStartup, HelpListsEveryOption)
+{
+    const ProcessResult help = RunProgram({BuiltProgram("corvane-agent"), "--help"}, Environment());
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    const char* expected[] = {
+        "-d, --debug", "Log debug messages", "-p, --portable", "Force portable behaviour",
+        "-c, --config=<str>", "Alternate configuration file", "-P, --profile=<str>", "Profile to use",
+        "-s, --server=<str>", "Server to connect to", "-l, --user=<str>", "Username", "-w, --password=<str>",
+        "-o, --open=<str>", "Session to open", "-u, --open-url=<str>", "Url to open", "-t, --temp-dir=<str>",
+        "Directory for temporary files", "-A, --shared-dir=<str>", "Shared directory for Corvane packages",
+        "-H, --cache-dir=<str>", "Shared cache directory for Corvane packages", "-F, --offline",
+        "Offline mode, directly use backup configuration file", "-x, --proxy=<str>",
+        "Proxy server to use (can be none)", "-k, --service=<str>", "Kerberos Service", "-i, --locale=<str>",
+        "-O, --only-connect", "Do not start browser after connection", "-f, --browser-hook=<str>",
+        "Browser call interception (internal)", "-h, --help", "--verbose"};
+    for (const char* text : expected)
+        EXPECT_NE(help.output.find(text), std::string::npos) << text;
+}
+
+TEST_F(AgentStartup, UnknownOptionShowsUsageAndEnds)
+{
+    const ProcessResult run = RunProgram({BuiltProgram("corvane-agent"), "--no-such-option"}, Environment());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_NE(run.output.find("Usage:"), std::string::npos) << run.output;
+    EXPECT_FALSE(Exists(home / "data/Corvane/data/agent.log"));
+}
+
+TEST_F(AgentStartup, InstalledModeWritesDebugLogThenAgentLog)
+{
+    const std::string debugLog = home / "tmp/corvane-log.txt";
+    const std::string agentLog = home / "data/Corvane/data/agent.log";
+    RunAndTerminate({BuiltProgram("corvane-agent"), "-d", "-s", "srv.example:4433", "-l", "jo", "-w", "pw!"},
+                    agentLog);
+    EXPECT_TRUE(HasLine(debugLog, "O: server = srv.example:4433")) << ReadFile(debugLog);
+    EXPECT_TRUE(HasLine(debugLog, "O: user = jo"));
+    EXPECT_TRUE(HasLine(debugLog, "O: password = ******"));
+    EXPECT_FALSE(HasLine(agentLog, "O: server = srv.example:4433")) << "options are logged before the agent log opens";
+    EXPECT_TRUE(HasLine(agentLog, "ReallyQuit: (nil)")) << ReadFile(agentLog);
+    for (const std::string& log : {debugLog, agentLog})
+        EXPECT_EQ(ReadFile(log).find("pw!"), std::string::npos) << log;
+}
+
+TEST_F(AgentStartup, PortableModeKeepsEverythingBesideTheProgram)
+{
+    // The program directory is where the executable really lives, so the portable agent is a copy.
+    const std::string program = home / "portable/corvane-agent";
+    fs::create_directories(home / "portable");
+    fs::copy_file(BuiltProgram("corvane-agent"), program);
+    WriteFile(home / "portable/portable-flag", "");
+    const std::string agentLog = home / "portable/data/data/agent.log";
+    RunAndTerminate({program, "--debug"}, agentLog);
+    EXPECT_TRUE(Exists(home / "portable/tmp/corvane-log.txt"));
+    EXPECT_FALSE(Exists(home / "data/Corvane"));
+    // No catalogue beside the copy: the agent says so and runs in English.
+    const auto lines = LogMessages(agentLog);
+    const bool missingCatalogue = std::find(lines.begin(), lines.end(), "Cannot find corvane.mo file") != lines.end();
+    const bool english = std::find(lines.begin(), lines.end(), "Language (56) loaded") != lines.end();
+    EXPECT_TRUE(missingCatalogue || english) << ReadFile(agentLog);
+}
+
+TEST_F(AgentStartup, LanguageSelection)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string lang;
+        const char* loaded;
+    } cases[] = {
+        {{"--locale", "fr_FR"}, "C.UTF-8", "Language (78) loaded"},
+        {{"-i", "de"}, "fr_FR.UTF-8", "Language (87) loaded"},
+        {{}, "nl_NL.UTF-8", "Language (54) loaded"},
+        {{}, "es_ES.UTF-8", "Language (56) loaded"},
+        {{"--locale", "xx_YY"}, "fr_FR.UTF-8", "Language information not found"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        std::vector<std::string> argv = {BuiltProgram("corvane-agent"), "-d"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto env = Environment();
+        env["LANG"] = c.lang;
+        env["TMPDIR"] = tmp.Path();
+        fs::remove(home / "data/Corvane/data/agent.log");
+        BackgroundProcess agent(argv, env, home / "agent.out");
+        const std::string debugLog = tmp / "corvane-log.txt";
+        EXPECT_TRUE(WaitFor("language", 60, [&] { return HasLine(home / "data/Corvane/data/agent.log", "start-up complete"); }))
+            << ReadFile(home / "agent.out");
+        agent.Stop(SIGTERM);
+        // The debug log holds what happened before the agent log opened.
+        const std::string all = ReadFile(debugLog) + ReadFile(home / "data/Corvane/data/agent.log");
+        EXPECT_NE(all.find(c.loaded), std::string::npos) << c.lang << "\n" << all;
+    }
+}
+
+TEST_F(AgentStartup, FormerProductDirectoryIsMigrated)
+{
+    WriteFile(home / "data/Tarnel/cache/package.zip", "zip");
+    const std::string agentLog = home / "data/Corvane/data/agent.log";
+    RunAndTerminate({BuiltProgram("corvane-agent")}, agentLog);
+    // The new log already sits in the new directory, so the old one is left where it is.
+    EXPECT_TRUE(HasLine(agentLog, "Not moving " + (home / "data/Tarnel") + " to " + (home / "data/Corvane") +
+                                      ": already exists."))
+        << ReadFile(agentLog);
+    EXPECT_TRUE(Exists(home / "data/Tarnel/cache/package.zip"));
+}
+
+}  // namespace
