@@ -9,6 +9,8 @@
 #include "app/Log.h"
 #include "platform/app_identity.h"
 #include "platform/sockets.h"
+#include "task/CKwAboutDlg.h"
+#include "task/CKwTaskBarIcon.h"
 
 #include <wx/cmdline.h>
 #include <wx/frame.h>
@@ -184,7 +186,7 @@ void kwapp::ApplyDefaultOptions()
 
 void kwapp::CreateNotificationIcon()
 {
-    // The notification icon arrives with the connection task's windows.
+    notificationIcon = new CKwTaskBarIcon(*this);
 }
 
 void kwapp::CreateHiddenFrame()
@@ -215,13 +217,14 @@ void kwapp::InstallSignalHandlers()
 
 bool kwapp::StartTask()
 {
-    // The connection task arrives with its own change; until then the agent idles.
-    return true;
+    return task.Start();
 }
 
 void kwapp::ReleaseSingletons()
 {
     AgentImages::Destroy();
+    delete notificationIcon;
+    notificationIcon = nullptr;
 }
 
 int kwapp::OnExit()
@@ -368,7 +371,7 @@ void kwapp::OnMenuEvent(wxCommandEvent& event)
         id = kMenuOpenHomepage;
     switch (id) {
     case kMenuAbout:
-        // The About box arrives with the notification icon.
+        ShowAboutDialog(LanguageCanonicalName());
         break;
     case kMenuQuit:
         ConfirmQuit();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "app/AgentOptions.h"
+#include "task/AgentTaskHost.h"
+#include "task/CKwTask.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -15,6 +17,7 @@
 class wxLocale;
 class wxMenu;
 class IConnectDialog;
+class CKwTaskBarIcon;
 
 // Command identifiers of the notification icon's menu; -1 is its left double-click.
 enum MenuCommand : int {
@@ -76,6 +79,7 @@ public:
 
     AgentOptions& Options() { return options; }
     wxFrame* MainFrame() const { return mainFrame; }
+    CKwTask& Task() { return task; }
 
 private:
     // Start-up steps, in the order OnInit runs them.
@@ -103,6 +107,9 @@ private:
     void AskAndOpenUrl();
     void OpenHomepage();
 
+    CKwTaskBarIcon* notificationIcon = nullptr;
+    AgentTaskHost taskHost{*this};
+    CKwTask task{taskHost};
     AgentOptions options;
     int32_t languageId = 0;
     IConnectDialog* connectionDialog = nullptr;

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// The running agent as the connection task sees it. Where the part of the agent the task
+// relies on is not in the program yet, the answer says so plainly: no dialog, no backup, no
+// routing, and the log tells what was not done.
+#pragma once
+
+#include "task/TaskHost.h"
+
+class kwapp;
+
+class AgentTaskHost : public TaskHost {
+public:
+    explicit AgentTaskHost(kwapp& app) : app(app) {}
+
+    AgentOptions& Options() override;
+    std::unique_ptr<ConnectionStartDialog> CreateConnectionDialog() override;
+    bool StartInitialBrowser() override;
+    void ShowError(const wxString& message) override;
+    void ReallyQuit() override;
+    bool AskProxyCredentials() override;
+    wxString BackupConfigurationPath() override;
+    BackupInstall InstallBackupConfiguration(const wxString& path, wxString& message) override;
+    void OpenUrl(const wxString& url, const wxString& session, const wxString& target) override;
+    void OpenBrowser() override;
+    void ReportOpenFailure(const wxString& message, int displayError, const wxString& target) override;
+
+private:
+    kwapp& app;
+};

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// What the connection task needs of the rest of the agent: the application's options and
+// decisions, the connection dialog, the backup configuration, and URL routing. The
+// application provides it; tests provide their own.
+#pragma once
+
+#include <wx/string.h>
+
+#include <memory>
+
+struct AgentOptions;
+
+// The connection dialog as the task's start uses it: created hidden, given the options, then
+// either connecting without being shown or shown modally.
+class ConnectionStartDialog {
+public:
+    virtual ~ConnectionStartDialog() = default;
+    [[nodiscard]] virtual bool ApplyOptions(AgentOptions& options) = 0;
+    // True when the stored parameters were complete and have been applied.
+    [[nodiscard]] virtual bool TryAutoConnect() = 0;
+    virtual int ShowModal() = 0;
+};
+
+enum class BackupInstall {
+    Installed,          // the configuration now belongs to the application
+    NotConfigured,      // the file did not give a usable configuration
+    DirectoriesFailed,  // the user directories could not be prepared; see the message
+};
+
+class TaskHost {
+public:
+    virtual ~TaskHost() = default;
+
+    virtual AgentOptions& Options() = 0;
+    // A new connection dialog, or null while the program has none to offer.
+    virtual std::unique_ptr<ConnectionStartDialog> CreateConnectionDialog() = 0;
+    virtual bool StartInitialBrowser() = 0;
+    virtual void ShowError(const wxString& message) = 0;
+    virtual void ReallyQuit() = 0;
+    // Asks the user for proxy credentials; true when they were entered.
+    virtual bool AskProxyCredentials() = 0;
+
+    // The backup configuration file, empty when there is none.
+    virtual wxString BackupConfigurationPath() = 0;
+    // Builds a configuration from `path`, prepares the user directories for it and hands it
+    // to the application.
+    virtual BackupInstall InstallBackupConfiguration(const wxString& path, wxString& message) = 0;
+
+    // URL routing after an open run.
+    virtual void OpenUrl(const wxString& url, const wxString& session, const wxString& target) = 0;
+    virtual void OpenBrowser() = 0;
+    virtual void ReportOpenFailure(const wxString& message, int displayError, const wxString& target) = 0;
+};

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "task/TaskSteps.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+const char* const kStepTexts[kLastStep + 1] = {
+    wxTRANSLATE("Resolving proxy name"),
+    wxTRANSLATE("Connecting to proxy"),
+    wxTRANSLATE("Connecting to %s server (through proxy)"),
+    wxTRANSLATE("Resolving server name"),
+    wxTRANSLATE("Connecting to %s server"),
+    wxTRANSLATE("Establishing SSL connection"),
+    wxTRANSLATE("Authenticating user"),
+    wxTRANSLATE("Negociating parameters"),
+    wxTRANSLATE("Retrieving %s sessions"),
+    wxTRANSLATE("Retrieving %s configuration"),
+    wxTRANSLATE("Retrieving %s icons"),
+    wxTRANSLATE("Retrieving Exchange zone access"),
+    wxTRANSLATE("Opening %s session"),
+    wxTRANSLATE("Retrieving %s session name"),
+    wxTRANSLATE("Connecting to %s session"),
+    wxTRANSLATE("Retrieving %s packages"),
+    wxTRANSLATE("Extracting %s packages"),
+    wxTRANSLATE("Analyzing %s configuration"),
+    wxTRANSLATE("Done"),
+};
+
+constexpr char kProductName[] = "Corvane";
+
+}  // namespace
+
+wxString StepText(int step)
+{
+    if (step < 0 || step > kLastStep)
+        return wxString();
+    wxString text = wxGetTranslation(kStepTexts[step]);
+    text.Replace("%s", kProductName);
+    return text;
+}
