@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+#include "TlsListener.h"
+
+#include "ServerLog.h"
+#include "TlsStream.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace devserver {
+
+namespace {
+
+constexpr int kListenBacklog = 64;
+
+void SetTimeout(int fd, int option, int seconds)
+{
+    timeval value{seconds, 0};
+    setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
+}
+
+}  // namespace
+
+TlsListener::TlsListener(const TlsContext& tls, const ServerContext& context) : tls_(tls), context_(context) {}
+
+TlsListener::~TlsListener()
+{
+    StopClients();
+    if (listenFd_ >= 0)
+        close(listenFd_);
+}
+
+bool TlsListener::Listen(const std::string& host, int port, std::string& error)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+        error = "'" + host + "' is not an IPv4 address";
+        return false;
+    }
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listenFd_, kListenBacklog) != 0) {
+        error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        return false;
+    }
+    socklen_t length = sizeof address;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    return true;
+}
+
+void TlsListener::Serve()
+{
+    while (!context_.stop.Requested()) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {context_.stop.WakeFd(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        ReapFinished();
+        if (!context_.stop.Requested() && (fds[0].revents & POLLIN))
+            Accept();
+    }
+    LogLine("stopping: ending %zu client session(s)", clients_.size());
+    StopClients();
+}
+
+void TlsListener::Accept()
+{
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    const int id = nextId_++;
+    if (static_cast<int>(clients_.size()) >= context_.options.maxClients) {
+        LogLine("client %d: refused, %d clients are being served already", id, context_.options.maxClients);
+        close(fd);
+        return;
+    }
+    SetTimeout(fd, SO_RCVTIMEO, context_.options.idleTimeoutSeconds);
+    SetTimeout(fd, SO_SNDTIMEO, context_.options.writeTimeoutSeconds);
+    {
+        std::lock_guard<std::mutex> lock(fdMutex_);
+        openFds_.insert(fd);
+    }
+    auto client = std::make_unique<Client>();
+    Client& ref = *client;
+    clients_.push_back(std::move(client));
+    ref.thread = std::thread([this, fd, id, &ref] { RunClient(fd, id, ref); });
+}
+
+void TlsListener::RunClient(int fd, int id, Client& client)
+{
+    LogLine("client %d: connected", id);
+    {
+        TlsStream stream(tls_.Get(), fd);
+        std::string error;
+        if (stream.Handshake(error)) {
+            ClientChannel channel(stream, context_.stop);
+            Session(channel, context_, id).Run();
+            channel.Close(true);
+        } else {
+            LogLine("client %d: TLS handshake failed: %s", id, error.c_str());
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(fdMutex_);
+        openFds_.erase(fd);
+    }
+    close(fd);
+    client.done = true;
+}
+
+void TlsListener::ReapFinished()
+{
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = clients_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TlsListener::StopClients()
+{
+    {
+        // Waking every blocked read and write ends each session at its next step.
+        std::lock_guard<std::mutex> lock(fdMutex_);
+        for (int fd : openFds_)
+            shutdown(fd, SHUT_RDWR);
+    }
+    for (auto& client : clients_)
+        if (client->thread.joinable())
+            client->thread.join();
+    clients_.clear();
+}
+
+}  // namespace devserver
