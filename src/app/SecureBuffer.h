@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// A growable byte buffer for secrets. Its bytes are always followed by one zero byte that is
+// not part of the length, and every byte it gives back (when it grows, when it is destroyed)
+// is overwritten with zeros first, in a way the compiler cannot leave out. It is never shared
+// between owners: a buffer that two values referred to could not be wiped by one of them.
+#pragma once
+
+#include <cstddef>
+
+class SecureBuffer {
+public:
+    explicit SecureBuffer(size_t initialCapacity);
+    ~SecureBuffer();
+    SecureBuffer(const SecureBuffer&) = delete;
+    SecureBuffer& operator=(const SecureBuffer&) = delete;
+
+    unsigned char* Data() { return data_; }
+    const unsigned char* Data() const { return data_; }
+    size_t Length() const { return length_; }
+    size_t Capacity() const { return capacity_; }
+
+    // Makes room for at least `capacity` bytes, terminator included; moves the bytes into new
+    // storage and wipes the old.
+    void Reserve(size_t capacity);
+    // Sets the length (growing first when needed) and writes the terminating zero byte.
+    void SetLength(size_t length);
+    // Appends `length` bytes, growing as needed. `bytes` must not point into this buffer.
+    void Append(const unsigned char* bytes, size_t length);
+    // Becomes a copy of `other`'s bytes.
+    void CopyFrom(const SecureBuffer& other);
+    // Overwrites every byte with zeros; the length becomes 0, the storage is kept.
+    void Wipe();
+
+private:
+    unsigned char* data_ = nullptr;
+    size_t length_ = 0;
+    size_t capacity_ = 0;
+};
+
+// Where SecureBuffer storage comes from and goes to. The default is the ordinary heap; tests
+// install their own so that they can look at memory after a buffer has given it back.
+struct SecureBufferAllocator {
+    void* (*allocate)(size_t size);
+    void (*release)(void* data, size_t size);
+};
+
+// Null restores the ordinary heap. Change it only while no SecureBuffer exists.
+void SetSecureBufferAllocator(const SecureBufferAllocator* allocator);
