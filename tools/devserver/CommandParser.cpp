@@ -120,6 +120,10 @@ bool ParseCommandLine(std::string_view line, ParsedCommand& command, std::string
     std::string_view rest = line.substr(space + 1);
 
     const int before = QuotedWordsBeforeTail(command.verb);
+    if (before < 0 && rest.empty()) {
+        error = "trailing space";
+        return false;
+    }
     if (before < 0)
         return SplitWords(rest, QuoteStyle::Argument, command.args, error);
     for (int i = 0; i < before && !rest.empty(); ++i) {

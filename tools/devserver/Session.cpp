@@ -80,7 +80,10 @@ void Session::Run()
 bool Session::Exchange(const std::string& line)
 {
     dataBytes_ = 0;
-    if (!channel_.BeginReply(context_.options.faults.ForCommand(line))) {
+    const ReplyFaults faults = context_.options.faults.ForCommand(line);
+    if (faults.stallMs > 0)
+        LogLine("client %d: stalling %d ms before the reply", clientId_, faults.stallMs);
+    if (!channel_.BeginReply(faults)) {
         LogLine("client %d: %s -> (stopped while stalling)", clientId_, CommandForLog(line).c_str());
         return false;
     }
