@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include "config/ConfigBackup.h"
+
+#include "app/FrameworkErrorScope.h"
+#include "app/Log.h"
+#include "config/CacheStateFile.h"
+#include "config/DirectoryKinds.h"
+#include "config/KwConfiguration.h"
+
+#include <wx/ffile.h>
+#include <wx/filename.h>
+
+namespace {
+
+constexpr char kBackupFile[] = "config.json";
+constexpr char kPartialSuffix[] = ".part";
+
+// The bytes go to a file beside config.json that replaces it only once complete, so a failed
+// write never destroys the previous backup.
+bool WriteWholeFile(const wxString& path, const wxMemoryBuffer& bytes)
+{
+    const wxString partial = path + kPartialSuffix;
+    wxFFile file(partial, "wb");
+    if (!file.IsOpened())
+        return false;
+    const bool written = file.Write(bytes.GetData(), bytes.GetDataLen()) == bytes.GetDataLen();
+    if (!file.Close() || !written || !wxRenameFile(partial, path, true)) {
+        wxRemoveFile(partial);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+wxString BackupPath()
+{
+    const wxString path = ResolveDirectory(DirectoryKind::kData, kBackupFile, true);
+    return wxFileName::FileExists(path) ? path : wxString();
+}
+
+bool WriteBackup(KwConfiguration& configuration)
+{
+    FrameworkErrorScope quiet;
+    (void)WriteCacheStateFile(configuration);
+    bool written = false;
+    if (configuration.document.GetDataLen() != 0) {
+        const wxString path = ResolveDirectory(DirectoryKind::kData, kBackupFile, true);
+        written = WriteWholeFile(path, configuration.document);
+        if (!written)
+            LogPrintfWide("Failed to write %s", path);
+    }
+    configuration.document = wxMemoryBuffer();
+    return written;
+}

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// config.json, the document exactly as the server sent it (compressed or not), which lets the
+// agent start from the last configuration when the server cannot be reached.
+#pragma once
+
+#include <wx/string.h>
+
+class KwConfiguration;
+
+// The path of config.json when it exists, otherwise empty (the data directory is created).
+wxString BackupPath();
+
+// Writes cache.json, then config.json from the document's bytes; the configuration lets go of
+// those bytes in every case. False when config.json was not written.
+[[nodiscard]] bool WriteBackup(KwConfiguration& configuration);

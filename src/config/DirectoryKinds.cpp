@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "config/DirectoryKinds.h"
+
+#include "app/AgentPaths.h"
+#include "app/FrameworkErrorScope.h"
+
+#include <wx/filename.h>
+
+namespace {
+
+constexpr int kDirectoryPermissions = 0755;
+
+wxString Below(const wxString& base, const char* name)
+{
+    return base + wxFILE_SEP_PATH + name;
+}
+
+wxString BaseDirectory(DirectoryKind kind)
+{
+    AgentPaths& paths = AgentPaths::Get();
+    switch (kind) {
+    case DirectoryKind::kSharedCache:
+        if (!paths.CacheDir().empty())
+            return paths.CacheDir();
+        if (!paths.SharedDir().empty())
+            return Below(paths.SharedDir(), "cache");
+        return Below(paths.LocalDataDir(), "cache");
+    case DirectoryKind::kUserCache: return Below(paths.LocalDataDir(), "cache");
+    case DirectoryKind::kRoamingCache: return Below(paths.RoamingDataDir(), "cache");
+    case DirectoryKind::kEnginePackages:
+        if (!paths.SharedDir().empty())
+            return Below(paths.SharedDir(), "packages");
+        return Below(paths.LocalDataDir(), "packages");
+    case DirectoryKind::kUserPackages: return Below(paths.LocalDataDir(), "packages");
+    case DirectoryKind::kRoamingPackages: return Below(paths.RoamingDataDir(), "packages");
+    case DirectoryKind::kUserExec: return Below(paths.LocalDataDir(), "exec");
+    case DirectoryKind::kRoamingExec: return Below(paths.RoamingDataDir(), "exec");
+    case DirectoryKind::kData: return Below(paths.RoamingDataDir(), "data");
+    }
+    return wxString();
+}
+
+}  // namespace
+
+wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create)
+{
+    const wxString base = BaseDirectory(kind);
+    if (create && !wxFileName::DirExists(base)) {
+        FrameworkErrorScope quiet;
+        // A failure shows later, when something is written below the directory.
+        (void)wxFileName::Mkdir(base, kDirectoryPermissions, wxPATH_MKDIR_FULL);
+    }
+    if (name.empty())
+        return base;
+    return base + wxFILE_SEP_PATH + name;
+}

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The named directories through which every path of the package cache, the package
+// directories, the session directories and the data files is resolved. Shared directories
+// (the "shared-dir" and "cache-dir" options) redirect the shared cache and engine packages only.
+#pragma once
+
+#include <wx/string.h>
+
+enum class DirectoryKind {
+    kSharedCache,
+    kUserCache,
+    kRoamingCache,
+    kEnginePackages,
+    kUserPackages,
+    kRoamingPackages,
+    kUserExec,
+    kRoamingExec,
+    kData,
+};
+
+// The base directory of `kind`, followed by a separator and `name` when `name` is not empty.
+// With `create` set a missing base directory is created with its parents (0755); the named
+// item itself is never created. The roaming kinds name an older layout that is only read,
+// moved and removed.
+wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create);

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include "config/SettingsFiles.h"
+
+#include "app/FileUtils.h"
+#include "app/Log.h"
+#include "config/PathNames.h"
+#include "config/PathVariables.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+bool WriteSettingsFiles(wxString& errorOut, const TextMap& settings, const wxString& sessionDir,
+                        const TextMap& settingsBase64, const wxArrayString& substitutionList)
+{
+    for (const auto& [fileName, text] : settings) {
+        wxString content = text;
+        if (ArrayContains(substitutionList, fileName))
+            SubstituteVariables(content, sessionDir);
+        if (!WriteSettingFile(content, errorOut, sessionDir, fileName, false))
+            return false;
+    }
+    for (const auto& [fileName, base64] : settingsBase64) {
+        if (!WriteSettingFile(base64, errorOut, sessionDir, fileName, true))
+            return false;
+    }
+    return true;
+}
+
+bool WriteSettingFile(const wxString& content, wxString& errorOut, const wxString& directory,
+                      const wxString& fileName, bool base64)
+{
+    const wxString path = directory + wxFILE_SEP_PATH + fileName;
+    LogPrintfWide("WriteSettingFile %s\n", path);
+    if (!IsPathBelow(fileName)) {
+        LogPrintfWide("WriteSettingFile: refusing a name outside the session directory");
+        errorOut = wxString::Format(_("Unable to write settings file %s"), path);
+        return false;
+    }
+    if (!EnsureParentDir(path)) {
+        errorOut = wxString::Format(_("Unable to create directory for settings file %s"), path);
+        return false;
+    }
+    bool written = false;
+    if (base64) {
+        LogPrintf("WriteSettingFile: base64 file\n");
+        written = DumpFileFromBase64Content(path, content);
+    } else {
+        written = WriteTextFile(path, content);
+    }
+    if (!written) {
+        errorOut = wxString::Format(_("Unable to write settings file %s"), path);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "config/UserSettings.h"
+
+#include "app/FrameworkErrorScope.h"
+#include "config/DirectoryKinds.h"
+#include "config/KwConfiguration.h"
+
+#include <wx/convauto.h>
+#include <wx/fileconf.h>
+
+namespace {
+
+constexpr char kUserSettingsFile[] = "userSettings.ini";
+
+}  // namespace
+
+wxString ReadUserSetting(const wxString& keyPath, const wxString& fallback)
+{
+    FrameworkErrorScope quiet;
+    const wxString path = ResolveDirectory(DirectoryKind::kData, kUserSettingsFile, true);
+    wxFileConfig settings(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+    return settings.Read(keyPath, fallback);
+}
+
+wxString StartPage(const KwConfiguration& configuration, const wxString& requestedUrl)
+{
+    if (!configuration.configured)
+        return wxString();
+    wxString url = requestedUrl;
+    if (url.empty()) {
+        if (configuration.instances.empty() && ReadUserSetting("general/startup", "homepage") == "lastSession")
+            return wxString();
+        url = configuration.HomePage();
+        if (url.empty())
+            url = "about:blank";
+    }
+    if (url.find(':') == wxString::npos)
+        url = "http://" + url;
+    return url;
+}

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "ConfigFixture.h"
+
+#include "config/SettingsFiles.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class SettingsFilesTest : public ConfigFixture {
+protected:
+    wxString Session() const { return wxString::FromUTF8(ExecDir() + "/web"); }
+};
+
+TEST_F(SettingsFilesTest, WritesTextAndBase64FilesBelowTheSessionDirectory)
+{
+    const TextMap text{{"prefs/deep/user.js", "dir=$(session_dir|unix_sep) data=$(data)"},
+                       {"plain.ini", "dir=$(session_dir|unix_sep)"},
+                       {wxString::FromUTF8("caf\xC3\xA9.txt"), wxString::FromUTF8("\xC3\xA9t\xC3\xA9")}};
+    const TextMap base64{{"bin/a.bin", "AAEC/w=="}, {"empty.bin", ""}};
+    wxArrayString substitution;
+    substitution.push_back("prefs/deep/user.js");
+    wxString error;
+    ASSERT_TRUE(WriteSettingsFiles(error, text, Session(), base64, substitution)) << error;
+    const std::string session = ExecDir() + "/web";
+    EXPECT_EQ(ReadFile(session + "/prefs/deep/user.js"), "dir=" + session + " data=" + DataDir());
+    EXPECT_EQ(ReadFile(session + "/plain.ini"), "dir=$(session_dir|unix_sep)") << "only listed files are substituted";
+    EXPECT_EQ(ReadFile(session + "/caf\xC3\xA9.txt"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(ReadFile(session + "/bin/a.bin"), std::string("\x00\x01\x02\xff", 4));
+    ASSERT_TRUE(Exists(session + "/empty.bin"));
+    EXPECT_EQ(ReadFile(session + "/empty.bin"), "");
+}
+
+TEST_F(SettingsFilesTest, FailuresNameTheFile)
+{
+    WriteFile(program / "blocker", "a file where a directory should be");
+    const struct {
+        const char* what;
+        wxString directory;
+        const char* name;
+        const char* content;
+        bool base64;
+        std::string error;
+    } cases[] = {
+        {"undecodable base64", Session(), "x.bin", "!!!!", true, "Unable to write settings file " + ExecDir() + "/web/x.bin"},
+        {"parent is a file", wxString::FromUTF8(program / "blocker"), "x.ini", "a", false,
+         "Unable to create directory for settings file " + program / "blocker/x.ini"},
+        {"climbs out", Session(), "../other/x.ini", "a", false,
+         "Unable to write settings file " + ExecDir() + "/web/../other/x.ini"},
+        {"absolute", Session(), "/x.ini", "a", false, "Unable to write settings file " + ExecDir() + "/web//x.ini"},
+    };
+    for (const auto& c : cases) {
+        wxString error;
+        EXPECT_FALSE(WriteSettingFile(c.content, error, c.directory, c.name, c.base64)) << c.what;
+        EXPECT_EQ(error.utf8_string(), c.error) << c.what;
+    }
+    EXPECT_FALSE(Exists(ExecDir() + "/other"));
+}
+
+TEST_F(SettingsFilesTest, StopsAtTheFirstFailingFile)
+{
+    wxString error;
+    EXPECT_FALSE(WriteSettingsFiles(error, {{"a.ini", "a"}}, Session(), {{"b.bin", "%%"}, {"c.bin", "AA=="}}, {}));
+    EXPECT_EQ(error.utf8_string(), "Unable to write settings file " + ExecDir() + "/web/b.bin");
+    EXPECT_TRUE(Exists(ExecDir() + "/web/a.ini"));
+    EXPECT_FALSE(Exists(ExecDir() + "/web/c.bin"));
+}
+
+}  // namespace
