@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: MIT
+// Connecting to one of several addresses: attempts run in parallel, a new one starts after
+// each second without news (or at once when a refusal leaves nothing pending), and the first
+// attempt that succeeds wins.
+#include "app/Log.h"
+#include "net/CKwCommonIo.h"
+
+#include <wx/intl.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+bool SetNonBlocking(int fd)
+{
+    const int current = fcntl(fd, F_GETFL, 0);
+    return current >= 0 && fcntl(fd, F_SETFL, current | O_NONBLOCK) == 0;
+}
+
+class ConnectAttempts {
+public:
+    ConnectAttempts(const wxString& description, const AddressEntry* entries, unsigned count)
+        : description_(description), entries_(entries), count_(count)
+    {
+    }
+
+    ~ConnectAttempts()
+    {
+        for (int fd : watched_) {
+            if (fd != winner_)
+                ::close(fd);
+        }
+    }
+
+    int Winner() const { return winner_; }
+    int LastErrorCode() const { return lastErrorCode_; }
+    const wxString& LastMessage() const { return lastMessage_; }
+
+    // Runs until a winner, a failure of every attempt, a failed wait or cancellation.
+    template <typename Cancelled>
+    void Run(Cancelled cancelled)
+    {
+        for (;;) {
+            if (next_ >= count_ && watched_.empty()) {
+                LogPrintf("No more open sockets and nothing to open\n");
+                return;
+            }
+            if (next_ < count_ && (lastWait_ == 0 || watched_.empty())) {
+                const Start started = StartNext();
+                if (started == Start::Connected)
+                    return;
+                if (started == Start::NoSocket)
+                    continue;  // nothing new to wait for: try the next entry now
+            }
+            if (!Wait())
+                return;
+            if (lastWait_ > 0 && CollectResults())
+                return;
+            if (cancelled())
+                return;
+        }
+    }
+
+private:
+    enum class Start { Connected, Watching, NoSocket };
+
+    Start StartNext()
+    {
+        const unsigned index = next_++;
+        const int fd = ::socket(entries_[index].sin_family, SOCK_STREAM, 0);
+        if (fd < 0)
+            return NoSocket(index);
+        LogPrintf("new socket %d for entry %u\n", fd, index);
+        if (!SetNonBlocking(fd)) {
+            LogPrintf("Unable to create non-blocked socket\n");
+            lastMessage_ = _("Unable to enable non-blocking mode on $N$");
+            ::close(fd);
+            return NoSocket(index);
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&entries_[index]), sizeof(AddressEntry)) == 0) {
+            LogPrintf("immediate connect for entry %u (!!)\n", index);
+            winner_ = fd;
+            return Start::Connected;
+        }
+        if (errno != EINPROGRESS && errno != EWOULDBLOCK && errno != EAGAIN) {
+            Refused(errno);
+            ::close(fd);
+            return NoSocket(index);
+        }
+        if (watched_.size() >= CKwCommonIo::kMaxParallelAttempts || fd >= FD_SETSIZE) {
+            ::close(fd);
+            return NoSocket(index);
+        }
+        watched_.push_back(fd);
+        return Start::Watching;
+    }
+
+    Start NoSocket(unsigned index)
+    {
+        LogPrintf("Unable to create socket for entry %u\n", index + 1);
+        return Start::NoSocket;
+    }
+
+    void Refused(int errorCode)
+    {
+        lastErrorCode_ = errorCode;
+        lastMessage_ = wxString::Format(_("Unable to connect to %s"), wxString::Format("%s: $E$", description_));
+    }
+
+    // One select of at most a second; false when the wait itself failed.
+    bool Wait()
+    {
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        int highest = -1;
+        for (int fd : watched_) {
+            FD_SET(fd, &writable);
+            FD_SET(fd, &failed);
+            highest = std::max(highest, fd);
+        }
+        timeval timeout{CKwCommonIo::kPollSeconds, 0};
+        lastWait_ = select(highest + 1, nullptr, &writable, &failed, &timeout);
+        LogPrintf("select rc %d/%d\n", lastWait_, lastWait_ < 0 ? errno : 0);
+        if (lastWait_ < 0) {
+            if (errno == EINTR) {
+                lastWait_ = 0;
+                return true;
+            }
+            lastErrorCode_ = errno;
+            lastMessage_ = _("Error while waiting for TCP connection on $N$: $E$");
+            return false;
+        }
+        writable_ = writable;
+        failed_ = failed;
+        return true;
+    }
+
+    // Visits the sockets that have news; true when one of them connected.
+    bool CollectResults()
+    {
+        std::vector<int> ordered = watched_;
+        std::sort(ordered.begin(), ordered.end());
+        for (int fd : ordered) {
+            if (!FD_ISSET(fd, &writable_) && !FD_ISSET(fd, &failed_))
+                continue;
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = errno;
+            LogPrintf("cnx information available for %d: %d\n", fd, error);
+            if (error == 0) {
+                winner_ = fd;
+                return true;
+            }
+            Refused(error);
+            ::close(fd);
+            std::erase(watched_, fd);
+        }
+        return false;
+    }
+
+    const wxString description_;
+    const AddressEntry* entries_;
+    const unsigned count_;
+    unsigned next_ = 0;
+    std::vector<int> watched_;
+    int lastWait_ = 0;
+    int winner_ = -1;
+    int lastErrorCode_ = 0;
+    wxString lastMessage_;
+    fd_set writable_{};
+    fd_set failed_{};
+};
+
+}  // namespace
+
+bool CKwCommonIo::QuickConnect(const wxString& description, const AddressEntry* entries, unsigned count)
+{
+    LogPrintf("QuickConnect: %u entries\n", count);
+    if (count == 0) {
+        errno = 0;
+        SetError(kErrorServer, _("No address to connect to"), false);
+        return false;
+    }
+    int winner = -1;
+    int errorCode = 0;
+    wxString message;
+    {
+        ConnectAttempts attempts(description, entries, count);
+        attempts.Run([this] { return IsCancelled(); });
+        winner = attempts.Winner();
+        errorCode = attempts.LastErrorCode();
+        message = attempts.LastMessage();
+    }
+    if (winner >= 0) {
+        socket = winner;
+        flags |= IO_CONNECTED;
+        return true;
+    }
+    if (IsCancelled())
+        return false;
+    if (message.empty())
+        message = wxString::Format(_("Unable to connect to %s"), description);
+    errno = errorCode;
+    SetError(kErrorServer, message, false);
+    return false;
+}

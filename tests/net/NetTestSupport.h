@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// In-process peers for the transport tests: a plain channel over any socket, a task that
+// records what it is told, and loopback listeners.
+#pragma once
+
+#include "net/CKwCommonIo.h"
+#include "net/IConnectionTask.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+struct RecordingTask : IConnectionTask {
+    std::atomic<bool> cancelled{false};
+    std::vector<std::pair<int, std::string>> errors;
+
+    bool IsCancelled() override { return cancelled; }
+    void ReportConnectionError(int errorClass, const wxString& message) override
+    {
+        errors.emplace_back(errorClass, std::string(message.utf8_str()));
+    }
+};
+
+// The byte channel without TLS: closing just closes the socket.
+class PlainChannel : public CKwCommonIo {
+public:
+    explicit PlainChannel(IConnectionTask* task, const wxString& name = "test channel") : CKwCommonIo(task, name) {}
+    ~PlainChannel() override { CloseSocket(); }
+
+    // Takes over an already connected socket as an open channel.
+    void Adopt(int fd)
+    {
+        socket = fd;
+        flags = IO_CONNECTED | IO_OPEN;
+    }
+    size_t received = 0;
+
+protected:
+    void Close() override { CloseSocket(); }
+    void OnBytesReceived(size_t count) override { received += count; }
+};
+
+// A listening TCP socket on 127.0.0.1 with an ephemeral port.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(int backlog = 16);
+    ~LoopbackListener();
+    unsigned Port() const { return port_; }
+    int Fd() const { return fd_; }
+    // Accepts one pending connection (blocking); -1 on failure.
+    int Accept();
+    // Fills the accept queue so that further connection attempts get no answer.
+    void FillAcceptQueue();
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+    std::vector<int> fillers_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+unsigned ClosedLoopbackPort();
+AddressEntry LoopbackEntry(unsigned port);
+// Both ends of a connected Unix stream socket pair.
+std::pair<int, int> SocketPair();
