@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#include "TaskFixture.h"
+
+#include "app/kwapp.h"
+
+namespace {
+
+// Long enough for any healthy run; only a hung run ever reaches it.
+constexpr double kHangGuardSeconds = 120;
+
+}  // namespace
+
+void RecordingHost::ShowError(const wxString& message)
+{
+    if (onError)
+        onError(message);
+    kwapp::ShowError(message);
+}
+
+TaskTest::~TaskTest()
+{
+    WaitForRunEnd();
+    // Windows the task closed are deleted at idle time.
+    wxTheApp->ProcessIdle();
+}
+
+void TaskTest::WaitForRunEnd()
+{
+    Pump([this] { return !task.IsRunning(); });
+}
+
+void TaskTest::Pump(const std::function<bool()>& done)
+{
+    ASSERT_TRUE(RunEventLoopUntil([&] { return done(); }, kHangGuardSeconds)) << "the run hung";
+}

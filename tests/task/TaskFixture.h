@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// Scripted runs of the real connection task: a sequence that performs a list of steps on the
+// real worker thread, a host that records what the task asked of the application, and a
+// modal-dialog hook that answers message boxes and reports surprises to the test.
+#pragma once
+
+#include "app/AgentOptions.h"
+#include "support/TestApp.h"
+#include "task/CKwTask.h"
+#include "task/CKwTaskThread.h"
+#include "task/TaskHost.h"
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class GtestModalHook;
+#define wxTEST_DIALOG_HOOK_CLASS GtestModalHook
+#include <wx/testing.h>
+
+// Turns the hook's complaints into test failures, and never lets an unexpected dialog block.
+class GtestModalHook : public wxTestingModalHook {
+public:
+    using wxTestingModalHook::wxTestingModalHook;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        const int answer = wxTestingModalHook::Enter(dialog);
+        return answer == wxID_NONE ? wxID_CANCEL : answer;
+    }
+    void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.utf8_string(); }
+};
+
+// Answers one message box; `whileOpen` runs while the box counts as shown.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+public:
+    explicit ExpectBox(int answer, std::function<void(wxMessageDialog&)> whileOpen = {})
+        : answer(answer), whileOpen(std::move(whileOpen))
+    {
+    }
+    mutable std::vector<wxString> seen;
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        seen.push_back(box->GetMessage());
+        if (whileOpen)
+            whileOpen(*box);
+        return answer;
+    }
+
+private:
+    int answer;
+    std::function<void(wxMessageDialog&)> whileOpen;
+};
+
+// A point in a script where the worker waits for the test.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = true;
+        condition.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        condition.wait(hold, [this] { return open; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool open = false;
+};
+
+using ScriptStep = std::function<void(CKwTaskThread&)>;
+
+struct Script {
+    bool proxy = false;
+    bool succeeds = true;  // result of an open run that was not cancelled
+    std::vector<ScriptStep> steps;
+    std::atomic<bool> finished{false};
+};
+
+class ScriptedSequence : public TaskSequence {
+public:
+    explicit ScriptedSequence(Script& script) : script(script) {}
+    bool ProxyInUse() override { return script.proxy; }
+    void GetConfig(CKwTaskThread& worker, const wxString&, const wxString&) override { Play(worker); }
+    bool PrepareForUrl(CKwTaskThread& worker, const wxString&, const wxString&, bool, bool, wxString&) override
+    {
+        Play(worker);
+        return script.succeeds && !worker.IsCancelled();
+    }
+
+private:
+    void Play(CKwTaskThread& worker)
+    {
+        for (const ScriptStep& step : script.steps)
+            step(worker);
+        script.finished = true;
+    }
+    Script& script;
+};
+
+// The connection dialog as a script: connects at once, or is "shown" and answers in turn.
+class ScriptedDialog : public ConnectionStartDialog {
+public:
+    ScriptedDialog(bool autoConnect, int answer) : autoConnect(autoConnect), answer(answer) {}
+    bool ApplyOptions(AgentOptions&) override { return true; }
+    bool TryAutoConnect() override { return autoConnect; }
+    int ShowModal() override { return answer; }
+
+private:
+    bool autoConnect;
+    int answer;
+};
+
+struct RecordingHost : TaskHost {
+    AgentOptions options;
+    bool configurationLoaded = false;
+    bool proxyAnswer = false;
+    wxString backupPath;
+    bool autoConnect = true;
+    std::vector<int> dialogAnswers;  // one per time the dialog is shown; then cancel
+    int dialogsCreated = 0;
+    int dialogsShown = 0;
+    int quits = 0;
+    int backupsInstalled = 0;
+    std::vector<std::string> opened;
+    std::vector<std::string> failures;
+    std::function<void(const wxString&)> onError;
+
+    AgentOptions& Options() override { return options; }
+    std::unique_ptr<ConnectionStartDialog> CreateConnectionDialog() override
+    {
+        ++dialogsCreated;
+        int answer = wxID_CANCEL;
+        if (!autoConnect && dialogsShown < static_cast<int>(dialogAnswers.size()))
+            answer = dialogAnswers[dialogsShown];
+        if (!autoConnect)
+            ++dialogsShown;
+        return std::make_unique<ScriptedDialog>(autoConnect, answer);
+    }
+    bool StartInitialBrowser() override { return configurationLoaded; }
+    void ShowError(const wxString& message) override;
+    void ReallyQuit() override { ++quits; }
+    bool AskProxyCredentials() override { return proxyAnswer; }
+    wxString BackupConfigurationPath() override { return backupPath; }
+    BackupInstall InstallBackupConfiguration(const wxString&, wxString&) override
+    {
+        ++backupsInstalled;
+        configurationLoaded = true;
+        return BackupInstall::Installed;
+    }
+    void OpenUrl(const wxString& url, const wxString& session, const wxString& target) override
+    {
+        opened.push_back((url + "|" + session + "|" + target).utf8_string());
+    }
+    void OpenBrowser() override { opened.push_back("browser"); }
+    void ReportOpenFailure(const wxString& message, int displayError, const wxString& target) override
+    {
+        failures.push_back((message + "|" + wxString::Format("%d", displayError) + "|" + target).utf8_string());
+    }
+};
+
+// A task with a recording host whose runs play `script`.
+class TaskTest : public testing::Test {
+protected:
+    TaskTest() { task.SetSequenceFactory([this] { return std::make_unique<ScriptedSequence>(script); }); }
+    ~TaskTest() override;
+
+    // Runs the event loop until the current run has ended.
+    void WaitForRunEnd();
+    static void Pump(const std::function<bool()>& done);
+
+    RecordingHost host;
+    Script script;
+    CKwTask task{host};
+};
