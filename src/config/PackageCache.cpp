@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: MIT
+#include "config/PackageCache.h"
+
+#include "app/AgentPaths.h"
+#include "app/FileUtils.h"
+#include "app/FrameworkErrorScope.h"
+#include "app/Log.h"
+#include "config/CacheStateFile.h"
+#include "config/DirectoryKinds.h"
+#include "config/KwConfiguration.h"
+#include "config/KwPackageFile.h"
+#include "config/PathNames.h"
+#include "config/TolerantJsonReader.h"
+
+#include <wx/dir.h>
+#include <wx/ffile.h>
+#include <wx/intl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr char kCacheJsonName[] = "cache.json";
+constexpr char kPackagesMember[] = "packages";
+constexpr char kCacheMember[] = "cache";
+constexpr char kDigestSuffix[] = ".digest";
+constexpr int kJsonIndent = 3;
+constexpr int32_t kSecondsPerDay = 86400;
+
+wxString LastSystemError()
+{
+    return wxString(strerror(errno), wxConvLocal);
+}
+
+wxString CacheJsonPath()
+{
+    return ResolveDirectory(DirectoryKind::kData, kCacheJsonName, false);
+}
+
+Json& ObjectMember(Json& state, const char* name)
+{
+    if (!state.is_object())
+        state = Json::object();
+    Json& member = state[name];
+    if (!member.is_object())
+        member = Json::object();
+    return member;
+}
+
+// Adds `names` missing from `object` with `stamp`; looks each up in a set, since the ordered
+// object finds a key by walking all of its members.
+void AddMissingMembers(Json& object, const wxArrayString& names, int64_t stamp)
+{
+    std::set<std::string> known;
+    for (const auto& item : object.items())
+        known.insert(item.key());
+    for (const wxString& name : names) {
+        const std::string key = name.utf8_string();
+        if (known.insert(key).second)
+            object.push_back({key, stamp});
+    }
+}
+
+wxArrayString ListDirectory(const wxString& path, int flags)
+{
+    wxArrayString names;
+    wxDir dir(path);
+    if (!dir.IsOpened())
+        return names;
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxString(), flags | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+        names.push_back(name);
+    return names;
+}
+
+bool CreateLocalDataDir(wxString& errorOut)
+{
+    const wxString dir = AgentPaths::Get().LocalDataDir();
+    if (wxFileName::DirExists(dir))
+        return true;
+    LogPrintfWide("Creating user directory %s", dir);
+    std::error_code error;
+    std::filesystem::create_directories(static_cast<const char*>(dir.fn_str()), error);
+    if (!error)
+        return true;
+    errorOut = wxString::Format(_("An error occurred while creating user directory %s: %s."), dir,
+                                wxString(error.message().c_str(), wxConvLocal));
+    return false;
+}
+
+bool RemoveRoamingExec(wxString& errorOut)
+{
+    const wxString dir = ResolveDirectory(DirectoryKind::kRoamingExec, wxString(), false);
+    if (!wxFileName::DirExists(dir))
+        return true;
+    LogPrintfWide("Removing %s", dir);
+    errno = 0;
+    if (DeleteTree(dir))
+        return true;
+    errorOut = wxString::Format(_("An error occurred while removing %s: %s."), dir, LastSystemError());
+    return false;
+}
+
+void RemoveExpiredFile(const wxString& cacheDir, const wxString& name)
+{
+    const wxString path = cacheDir + wxFILE_SEP_PATH + name;
+    if (!wxFileName::FileExists(path))
+        return;
+    const wxString digest = path + kDigestSuffix;
+    if (wxFileName::FileExists(digest)) {
+        LogPrintfWide("Removing digest file %s ", digest);
+        if (!wxRemoveFile(digest))
+            LogPrintfWide("Failed to remove digest file %s.", digest);
+    }
+    LogPrintfWide("Removing old cache file %s ", path);
+    if (!wxRemoveFile(path))
+        LogPrintfWide("Failed to remove old cache file %s.", path);
+}
+
+void RemoveExpiredPackage(const wxString& packagesDir, const wxString& name)
+{
+    const wxString path = packagesDir + wxFILE_SEP_PATH + name;
+    if (!wxFileName::DirExists(path))
+        return;
+    LogPrintfWide("Removing old package dir %s ", path);
+    if (!DeleteTree(path))
+        LogPrintfWide("Failed to remove old package dir %s.", path);
+}
+
+// Calls `remove` for every member whose stamp is below `limit`. Names come from a file the
+// user can edit, so only plain names are taken: anything else could reach outside the directory.
+template <typename Remove>
+void ForEachExpired(const Json& state, const char* member, int64_t limit, Remove remove)
+{
+    const auto list = state.find(member);
+    if (list == state.end() || !list->is_object())
+        return;
+    for (const auto& item : list->items()) {
+        const wxString name = wxString::FromUTF8(item.key());
+        if (item.value().is_number_integer() && item.value().get<int64_t>() < limit && IsPlainName(name))
+            remove(name);
+    }
+}
+
+}  // namespace
+
+bool PrepareUserDirectories(wxString& errorOut)
+{
+    FrameworkErrorScope quiet;
+    if (!CreateLocalDataDir(errorOut))
+        return false;
+    if (!MoveDirectory(ResolveDirectory(DirectoryKind::kRoamingPackages, wxString(), false),
+                       ResolveDirectory(DirectoryKind::kUserPackages, wxString(), false), errorOut) ||
+        !MoveDirectory(ResolveDirectory(DirectoryKind::kRoamingCache, wxString(), false),
+                       ResolveDirectory(DirectoryKind::kUserCache, wxString(), false), errorOut))
+        return false;
+    return RemoveRoamingExec(errorOut);
+}
+
+bool CachedFileIsMissingAt(const KwPackageFile& file, const wxString& path)
+{
+    if (!file.IsValid())
+        return false;
+    FrameworkErrorScope quiet;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(static_cast<const char*>(path.fn_str()), error);
+    if (error || static_cast<uint64_t>(size) != file.size)
+        return true;
+    return !FileHoldsDigest(path + kDigestSuffix, file.sha1);
+}
+
+bool FileIsMissing(KwPackageFile& file, bool force)
+{
+    if (force)
+        file.missingKnown = false;
+    if (file.missingKnown)
+        return file.missing;
+    bool missing = CachedFileIsMissingAt(file, file.localPath);
+    AgentPaths& paths = AgentPaths::Get();
+    if (missing && (!paths.SharedDir().empty() || !paths.CacheDir().empty())) {
+        const wxString userCopy = ResolveDirectory(DirectoryKind::kUserCache, file.file, true);
+        if (!CachedFileIsMissingAt(file, userCopy)) {
+            file.localPath = userCopy;
+            missing = false;
+        }
+    }
+    file.missing = missing;
+    file.missingKnown = true;
+    return missing;
+}
+
+void ReadCacheJson(KwConfiguration& configuration)
+{
+    FrameworkErrorScope quiet;
+    const wxString path = CacheJsonPath();
+    if (!wxFileName::FileExists(path)) {
+        RebuildCacheJson(configuration);
+        return;
+    }
+    wxFFile file(path, "rb");
+    wxString text;
+    if (!file.IsOpened() || !file.ReadAll(&text, wxConvAuto())) {
+        LogPrintfWide("Couldn't read %s.", path);
+        RebuildCacheJson(configuration);
+        return;
+    }
+    TolerantJsonReader reader;
+    Json parsed;
+    const int errors = reader.Parse(text.utf8_string(), parsed);
+    // What was read up to an error is kept; the rebuild only adds what is missing.
+    if (parsed.is_object())
+        configuration.cacheState = std::move(parsed);
+    if (errors > 0) {
+        LogPrintf("There have been errors parsing cache.json");
+        RebuildCacheJson(configuration);
+    }
+}
+
+void RebuildCacheJson(KwConfiguration& configuration)
+{
+    FrameworkErrorScope quiet;
+    LogPrintf("Creating new cache.json.");
+    const wxString packagesDir = ResolveDirectory(DirectoryKind::kUserPackages, wxString(), true);
+    const wxString cacheDir = ResolveDirectory(DirectoryKind::kUserCache, wxString(), true);
+    const int64_t now = CurrentCacheTimeStamp();
+    AddMissingMembers(ObjectMember(configuration.cacheState, kPackagesMember), ListDirectory(packagesDir, wxDIR_DIRS),
+                      now);
+    wxArrayString files;
+    for (const wxString& name : ListDirectory(cacheDir, wxDIR_FILES)) {
+        if (!name.EndsWith(kDigestSuffix))
+            files.push_back(name);
+    }
+    AddMissingMembers(ObjectMember(configuration.cacheState, kCacheMember), files, now);
+}
+
+bool WriteCacheJson(KwConfiguration& configuration)
+{
+    FrameworkErrorScope quiet;
+    const std::string text = configuration.cacheState.dump(kJsonIndent);
+    const bool written = WriteTextFile(ResolveDirectory(DirectoryKind::kData, kCacheJsonName, true),
+                                       wxString::FromUTF8(text));
+    LogPrintf(written ? "Wrote cache.json." : "Failed to write cache.json.");
+    return written;
+}
+
+void CleanUpExpiredCache(const KwConfiguration& configuration, int32_t ttlDays)
+{
+    FrameworkErrorScope quiet;
+    const wxString cacheDir = ResolveDirectory(DirectoryKind::kUserCache, wxString(), true);
+    const int64_t now = CurrentCacheTimeStamp();
+    // The product wraps as a 32-bit number, as other installed versions compute it.
+    const auto span = static_cast<int32_t>(static_cast<int64_t>(ttlDays) * kSecondsPerDay);
+    const int64_t limit = now - span;
+    LogPrintf("TTL for cache.json: %i, limit: %u", static_cast<int>(ttlDays), static_cast<unsigned>(limit));
+    ForEachExpired(configuration.cacheState, kCacheMember, limit,
+                   [&cacheDir](const wxString& name) { RemoveExpiredFile(cacheDir, name); });
+    const wxString packagesDir = ResolveDirectory(DirectoryKind::kUserPackages, wxString(), true);
+    ForEachExpired(configuration.cacheState, kPackagesMember, limit,
+                   [&packagesDir](const wxString& name) { RemoveExpiredPackage(packagesDir, name); });
+}
+
+void ConnectPackageCache()
+{
+    SetCacheStateFileHandlers({&ReadCacheJson, &WriteCacheJson});
+}

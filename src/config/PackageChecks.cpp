@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#include "config/PackageChecks.h"
+
+#include "app/FileUtils.h"
+#include "app/FrameworkErrorScope.h"
+#include "app/Log.h"
+#include "config/KwConfigEngine.h"
+#include "config/KwConfiguration.h"
+#include "config/KwPackage.h"
+#include "config/PackageCache.h"
+
+namespace {
+
+// Listed by the engine itself, or by the browser that the engine runs inside.
+bool IsListedFor(const KwPackage& package, const KwConfigEngine& engine)
+{
+    if (ArrayContains(engine.packages, package.id))
+        return true;
+    return engine.owner && engine.owner->hasBrowser && ArrayContains(engine.owner->browserPackages, package.id);
+}
+
+// Without an engine only the browser's list counts.
+bool IsConsidered(const KwPackage& package, const KwConfigEngine* engine, const KwConfiguration* configuration)
+{
+    if (engine)
+        return IsListedFor(package, *engine);
+    return configuration && ArrayContains(configuration->browserPackages, package.id);
+}
+
+const wxString& FinalSha1(const KwPackage& package)
+{
+    return package.patch ? package.patch->sha1 : package.file.sha1;
+}
+
+}  // namespace
+
+wxString PackageDigestText(const wxString& sha1)
+{
+    return "SHA1:" + sha1;
+}
+
+bool PackageIsNeeded(const KwPackage& package, const KwConfigEngine* engine, const KwConfiguration* configuration)
+{
+    return package.prefetch || IsConsidered(package, engine, configuration);
+}
+
+bool PackageNeedsDownload(KwPackage& package)
+{
+    return FileIsMissing(package.file, false) || (package.patch && FileIsMissing(*package.patch, false));
+}
+
+uint64_t PackageBytesToDownload(KwPackage& package)
+{
+    uint64_t bytes = FileIsMissing(package.file, false) ? package.file.size : 0;
+    if (package.patch && FileIsMissing(*package.patch, false))
+        bytes += package.patch->size;
+    return bytes;
+}
+
+uint64_t PackageTotalSize(const KwPackage& package)
+{
+    return uint64_t{package.file.size} + (package.patch ? package.patch->size : 0);
+}
+
+bool PackageDirectoryUpToDate(const KwPackage& package, const wxString& directory)
+{
+    FrameworkErrorScope quiet;
+    return wxFileName::DirExists(directory) &&
+           FileHoldsDigest(directory + wxFILE_SEP_PATH + kPackageDigestFile, FinalSha1(package));
+}
+
+bool PackageNeedsExtraction(KwPackage& package)
+{
+    if (!package.needsExtractionKnown) {
+        package.needsExtraction = !PackageDirectoryUpToDate(package, package.directory);
+        package.needsExtractionKnown = true;
+    }
+    return package.needsExtraction;
+}
+
+void ForgetPackageAnswers(KwPackage& package)
+{
+    package.needsExtractionKnown = false;
+    package.file.missingKnown = false;
+    if (package.patch)
+        package.patch->missingKnown = false;
+}
+
+bool FindMissingPackages(KwConfiguration& configuration, const KwConfigEngine* engine, bool& onlyExtract)
+{
+    const wxString who = engine ? engine->id : wxString("No engine");
+    onlyExtract = true;
+    int missing = 0;
+    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i) {
+        if (!IsConsidered(*package, engine, &configuration) || PackageDirectoryUpToDate(*package, package->directory))
+            continue;
+        const bool fetch = FileIsMissing(package->file, true) || (package->patch && FileIsMissing(*package->patch, true));
+        if (fetch)
+            onlyExtract = false;
+        ++missing;
+        LogPrintfWide("%s: missing package %s [%s]\n", who, package->id, fetch ? "fetch+extract" : "extract");
+    }
+    if (missing == 0) {
+        LogPrintfWide("%s: no missing package\n", who);
+        return false;
+    }
+    LogPrintfWide("%s: missing %d packages (onlyextract=%d)\n", who, missing, onlyExtract ? 1 : 0);
+    return true;
+}

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// What a configuration needs of its packages: which are needed, which must be downloaded or
+// extracted, and the sizes that scale the progress of a retrieval.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class KwConfigEngine;
+class KwConfiguration;
+class KwPackage;
+
+// A prefetch package always; otherwise when the engine (or, without one, the browser) lists it.
+bool PackageIsNeeded(const KwPackage& package, const KwConfigEngine* engine, const KwConfiguration* configuration);
+bool PackageNeedsDownload(KwPackage& package);
+uint64_t PackageBytesToDownload(KwPackage& package);
+// Package file plus patch: the progress scale of one extraction.
+uint64_t PackageTotalSize(const KwPackage& package);
+// `directory` exists and its digest.txt names the package's final content.
+bool PackageDirectoryUpToDate(const KwPackage& package, const wxString& directory);
+bool PackageNeedsExtraction(KwPackage& package);
+void ForgetPackageAnswers(KwPackage& package);
+// True when a package the engine (or the browser) uses is not installed; `onlyExtract` stays
+// true when every such package is in the cache already.
+bool FindMissingPackages(KwConfiguration& configuration, const KwConfigEngine* engine, bool& onlyExtract);
+
+// The text digest.txt holds for an installed package directory.
+wxString PackageDigestText(const wxString& sha1);
+inline constexpr char kPackageDigestFile[] = "digest.txt";
