@@ -40,16 +40,42 @@ wxString BaseDirectory(DirectoryKind kind)
     return wxString();
 }
 
+thread_local DirectoryResolutionScope* activeScope = nullptr;
+
+void CreateIfMissing(const wxString& base)
+{
+    if (wxFileName::DirExists(base))
+        return;
+    FrameworkErrorScope quiet;
+    // A failure shows later, when something is written below the directory.
+    (void)wxFileName::Mkdir(base, kDirectoryPermissions, wxPATH_MKDIR_FULL);
+}
+
 }  // namespace
+
+DirectoryResolutionScope::DirectoryResolutionScope() : outer_(activeScope)
+{
+    activeScope = this;
+}
+
+DirectoryResolutionScope::~DirectoryResolutionScope()
+{
+    activeScope = outer_;
+}
 
 wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create)
 {
-    const wxString base = BaseDirectory(kind);
-    if (create && !wxFileName::DirExists(base)) {
-        FrameworkErrorScope quiet;
-        // A failure shows later, when something is written below the directory.
-        (void)wxFileName::Mkdir(base, kDirectoryPermissions, wxPATH_MKDIR_FULL);
+    DirectoryResolutionScope::Entry fresh;
+    DirectoryResolutionScope::Entry& entry = activeScope ? activeScope->entries_[static_cast<size_t>(kind)] : fresh;
+    if (!entry.known) {
+        entry.base = BaseDirectory(kind);
+        entry.known = true;
     }
+    if (create && !entry.created) {
+        CreateIfMissing(entry.base);
+        entry.created = true;
+    }
+    const wxString& base = entry.base;
     if (name.empty())
         return base;
     return base + wxFILE_SEP_PATH + name;

@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+
 enum class DirectoryKind {
     kSharedCache,
     kUserCache,
@@ -23,3 +25,25 @@ enum class DirectoryKind {
 // item itself is never created. The roaming kinds name an older layout that is only read,
 // moved and removed.
 wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create);
+
+// While one exists on the current thread, each base directory is looked up (and created) once:
+// building a model resolves the same few directories for thousands of document values.
+class DirectoryResolutionScope {
+public:
+    DirectoryResolutionScope();
+    ~DirectoryResolutionScope();
+    DirectoryResolutionScope(const DirectoryResolutionScope&) = delete;
+    DirectoryResolutionScope& operator=(const DirectoryResolutionScope&) = delete;
+
+    struct Entry {
+        wxString base;
+        bool known = false;
+        bool created = false;
+    };
+
+private:
+    friend wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create);
+    static constexpr size_t kKinds = static_cast<size_t>(DirectoryKind::kData) + 1;
+    Entry entries_[kKinds];
+    DirectoryResolutionScope* outer_;
+};

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "config/JsonReadings.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace {
 
@@ -33,23 +35,34 @@ wxString Transformed(const Json& value, TextTransform transform)
 
 }  // namespace
 
+// Nearly every text of a document is ASCII; widening it directly spares the converter's
+// measuring pass and a temporary buffer.
 wxString TextFromUtf8(const std::string& utf8)
 {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
+    constexpr size_t kStackChars = 256;
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii)
+        return wxString::FromUTF8(utf8.data(), utf8.size());
+    if (utf8.size() <= kStackChars) {
+        wchar_t wide[kStackChars];
+        std::copy(utf8.begin(), utf8.end(), wide);
+        return wxString(wide, utf8.size());
+    }
+    return wxString(std::wstring(utf8.begin(), utf8.end()));
 }
 
 wxString ReadText(const Json& object, const char* name)
 {
     const Json* member = Member(object, name);
     if (!member || member->is_null())
-        return "null";
+        return L"null";
     switch (member->type()) {
     case Json::value_t::string: return TextFromUtf8(member->get_ref<const std::string&>());
     case Json::value_t::number_integer: return wxString::Format("%lld", static_cast<long long>(member->get<int64_t>()));
     case Json::value_t::number_unsigned:
         return wxString::Format("%llu", static_cast<unsigned long long>(member->get<uint64_t>()));
     case Json::value_t::number_float: return FixedSixDecimals(member->get<double>());
-    case Json::value_t::boolean: return member->get<bool>() ? "true" : "false";
+    case Json::value_t::boolean: return member->get<bool>() ? L"true" : L"false";
     default: return wxString();
     }
 }

@@ -19,7 +19,7 @@ void ReadOrEmpty(const Json& object, const char* name, wxArrayString& out, TextT
 
 bool HasEngineType(const TextMap& env)
 {
-    const auto it = env.find("TN_ENGINE_TYPE");
+    const auto it = env.find(L"TN_ENGINE_TYPE");
     return it != env.end() && !it->second.empty();
 }
 
@@ -35,7 +35,7 @@ KwConfigEngine::KwConfigEngine(KwConfiguration* configuration, const wxString& c
     // Without a usable list the engine takes every URL; an empty list is usable and takes none.
     if (!ReadStringArray(object, "zone-allow", zoneAllow)) {
         zoneAllow.clear();
-        zoneAllow.push_back("*");
+        zoneAllow.push_back(L"*");
     }
     ReadOrEmpty(object, "zone-deny", zoneDeny);
     ReadOrEmpty(object, "packages", packages);
@@ -45,5 +45,6 @@ KwConfigEngine::KwConfigEngine(KwConfiguration* configuration, const wxString& c
     ReadStringMap(object, "env", env, nullptr, ExpandValue);
     // The ID names the session directory, so it must stay one directory name.
     valid = IsPlainName(id) && (!command.empty() || HasEngineType(env));
-    LogPrintfWide("KwConfigEngine %s '%s' [%d]\n", id, name, valid ? 1 : 0);
+    if (IsLoggingEnabled())
+        LogPrintfWide("KwConfigEngine %s '%s' [%d]\n", id, name, valid ? 1 : 0);
 }

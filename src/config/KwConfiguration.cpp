@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "config/CacheStateFile.h"
 #include "config/ConfigDocument.h"
+#include "config/DirectoryKinds.h"
 #include "config/JsonReadings.h"
 #include "config/PathVariables.h"
 #include "config/UserSettings.h"
@@ -70,6 +71,7 @@ std::unique_ptr<KwConfiguration> KwConfiguration::FromDocument(const wxMemoryBuf
     configuration->configured = ReadConfigDocument(bytes.GetData(), bytes.GetDataLen(), root);
     if (!configuration->configured)
         return configuration;
+    const DirectoryResolutionScope resolveOnce;
     configuration->Read(root);
     configuration->SetUpCacheState();
     return configuration;
@@ -97,8 +99,10 @@ std::unique_ptr<KwConfiguration> KwConfiguration::FromBackupFile(const wxString&
     configuration->document = bytes;
     Json root;
     configuration->configured = ReadConfigDocument(bytes.GetData(), bytes.GetDataLen(), root);
-    if (configuration->configured)
+    if (configuration->configured) {
+        const DirectoryResolutionScope resolveOnce;
         configuration->Read(root);
+    }
     return configuration;
 }
 

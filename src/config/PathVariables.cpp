@@ -7,7 +7,7 @@ namespace {
 
 // A directory is resolved (and created) only for a variable the text names, so that expanding
 // the many plain values of a document costs no file-system calls.
-void ReplaceDirectory(wxString& text, const char* variable, DirectoryKind kind)
+void ReplaceDirectory(wxString& text, const wchar_t* variable, DirectoryKind kind)
 {
     if (text.find(variable) != wxString::npos)
         text.Replace(variable, ResolveDirectory(kind, wxString(), true));
@@ -19,15 +19,15 @@ wxString TransformKey(const wxString& key)
 {
     wxString transformed = key;
     if (wxFILE_SEP_PATH != '/')
-        transformed.Replace("/", wxString(wxFILE_SEP_PATH));
+        transformed.Replace(L"/", wxString(wxFILE_SEP_PATH));
     return transformed;
 }
 
 wxString ExpandValue(const wxString& value)
 {
     wxString expanded = value;
-    if (expanded.find("$(") != wxString::npos)
-        expanded.Replace("$(exec)/../data", "$(data)");
+    if (expanded.find(L"$(") != wxString::npos)
+        expanded.Replace(L"$(exec)/../data", L"$(data)");
     expanded = TransformKey(expanded);
     SubstituteVariables(expanded, wxString());
     return expanded;
@@ -35,15 +35,15 @@ wxString ExpandValue(const wxString& value)
 
 void SubstituteVariables(wxString& text, const wxString& sessionDir)
 {
-    if (text.find("$(") == wxString::npos)
+    if (text.find(L"$(") == wxString::npos)
         return;
-    ReplaceDirectory(text, "$(packages)", DirectoryKind::kEnginePackages);
-    ReplaceDirectory(text, "$(exec)", DirectoryKind::kUserExec);
-    ReplaceDirectory(text, "$(data)", DirectoryKind::kData);
+    ReplaceDirectory(text, L"$(packages)", DirectoryKind::kEnginePackages);
+    ReplaceDirectory(text, L"$(exec)", DirectoryKind::kUserExec);
+    ReplaceDirectory(text, L"$(data)", DirectoryKind::kData);
     if (sessionDir.empty())
         return;
-    text.Replace("$(session_dir)", sessionDir);
+    text.Replace(L"$(session_dir)", sessionDir);
     wxString unixSessionDir = sessionDir;
-    unixSessionDir.Replace("\\", "/");
-    text.Replace("$(session_dir|unix_sep)", unixSessionDir);
+    unixSessionDir.Replace(L"\\", L"/");
+    text.Replace(L"$(session_dir|unix_sep)", unixSessionDir);
 }

@@ -188,7 +188,11 @@ private:
     size_t tokenStart_ = 0;
     std::string string_;
     Json scalar_;
-    std::vector<Frame> stack_;
+    // Frames are kept when their container closes and reused by the next one at the same depth,
+    // so their buffers grow once instead of once per container.
+    std::vector<Frame> frames_;
+    size_t depth_ = 0;
+    Frame& Top() { return frames_[depth_ - 1]; }
     Expect expect_ = Expect::kRoot;
     Json root_;
     bool stopped_ = false;
@@ -569,7 +573,7 @@ void Parser::HandleValuePosition(Token token)
 void Parser::HandleKeyPosition(Token token)
 {
     if (token == Token::kString) {
-        stack_.back().key = std::move(string_);
+        Top().key = std::move(string_);
         expect_ = Expect::kColon;
         return;
     }
@@ -584,7 +588,7 @@ void Parser::HandleKeyPosition(Token token)
 
 void Parser::HandleCommaOrEnd(Token token)
 {
-    const bool inObject = stack_.back().isObject;
+    const bool inObject = Top().isObject;
     if (token == Token::kComma) {
         expect_ = inObject ? Expect::kKey : Expect::kValue;
     } else if ((token == Token::kEndObject && inObject) || (token == Token::kEndArray && !inObject)) {
@@ -607,38 +611,50 @@ void Parser::Unexpected(Token token)
 
 void Parser::Open(bool isObject)
 {
-    if (stack_.size() >= TolerantJsonReader::kMaxDepth) {
+    if (depth_ >= TolerantJsonReader::kMaxDepth) {
         Error(tokenStart_, "nesting too deep");
         stopped_ = true;
         return;
     }
-    stack_.emplace_back().isObject = isObject;
+    if (depth_ == frames_.size())
+        frames_.emplace_back();
+    frames_[depth_++].isObject = isObject;
     expect_ = isObject ? Expect::kKeyOrEnd : Expect::kValueOrEnd;
 }
 
 void Parser::Close()
 {
-    Frame frame = std::move(stack_.back());
-    stack_.pop_back();
-    if (!frame.isObject) {
-        AddValue(Json(std::move(frame.elements)));
-        return;
+    Frame& frame = Top();
+    Json value;
+    if (frame.isObject) {
+        Json::object_t object;
+        object.reserve(frame.members.size());
+        for (auto& member : frame.members)
+            object.emplace_back(std::move(member.first), std::move(member.second));
+        value = Json(std::move(object));
+    } else {
+        Json::array_t array;
+        array.reserve(frame.elements.size());
+        for (auto& element : frame.elements)
+            array.push_back(std::move(element));
+        value = Json(std::move(array));
     }
-    Json::object_t object;
-    object.reserve(frame.members.size());
-    for (auto& member : frame.members)
-        object.emplace_back(std::move(member.first), std::move(member.second));
-    AddValue(Json(std::move(object)));
+    frame.members.clear();
+    frame.elements.clear();
+    // An index sized for a huge object must not make clearing every later small one costly.
+    frame.index.reset();
+    --depth_;
+    AddValue(std::move(value));
 }
 
 void Parser::AddValue(Json&& value)
 {
-    if (stack_.empty()) {
+    if (depth_ == 0) {
         root_ = std::move(value);
         expect_ = Expect::kDone;
         return;
     }
-    Frame& frame = stack_.back();
+    Frame& frame = Top();
     if (frame.isObject)
         InsertMember(frame, std::move(value));
     else
@@ -677,14 +693,14 @@ void Parser::Finish()
 {
     if (expect_ == Expect::kDone)
         return;
-    if (stack_.empty()) {
+    if (depth_ == 0) {
         Error(pos_, "no value in the document");
         return;
     }
     if (expect_ == Expect::kValue || expect_ == Expect::kKey || expect_ == Expect::kColon)
         Error(pos_, "document ends inside a member");
-    while (!stack_.empty()) {
-        Warning(pos_, stack_.back().isObject ? "missing '}'" : "missing ']'");
+    while (depth_ != 0) {
+        Warning(pos_, Top().isObject ? "missing '}'" : "missing ']'");
         if (expect_ == Expect::kColon || expect_ == Expect::kValue) {
             // Whatever was started stays out of the value; the document is invalid anyway.
             expect_ = Expect::kCommaOrEnd;

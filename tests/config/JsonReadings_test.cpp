@@ -23,6 +23,10 @@ TEST(JsonReadingsTest, TextReading)
     for (const auto& c : cases)
         EXPECT_EQ(ReadText(object, c.member).utf8_string(), c.text) << c.member;
     EXPECT_EQ(ReadText(Json(5), "s"), "null") << "members of a non-object are missing";
+    for (const std::string& text : {std::string(300, 'a'), std::string(300, 'a') + "\xC3\xA9", std::string("\0x", 2)}) {
+        const wxString read = ReadText(Json{{"s", text}}, "s");
+        EXPECT_EQ(read.utf8_string(), text);
+    }
 }
 
 TEST(JsonReadingsTest, StringArrayReading)
