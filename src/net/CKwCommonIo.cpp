@@ -88,8 +88,10 @@ void CKwCommonIo::SetError(int errorClass, const wxString& message, bool keepFir
         return;
     lastError = FillTemplate(message, errorCode);
     LogPrintfWide("IOError: %s [%d]\n", lastError, errorClass);
-    if (!quiet && task != nullptr)
-        task->ReportConnectionError(errorClass, lastError);
+    if (!quiet && task != nullptr) {
+        task->SetErrorKind(errorClass);
+        task->SetErrorMessage(lastError);
+    }
     Close();
     flags = 0;
 }

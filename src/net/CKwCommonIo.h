@@ -64,6 +64,8 @@ public:
     wxString GetHardwareAddress();
 
     uint32_t Flags() const { return flags; }
+    // Marks the plain socket usable for writes (the proxy exchange), or no longer.
+    void SetOpenFlag(bool open) { flags = open ? (flags | IO_OPEN) : (flags & ~IO_OPEN); }
     const wxString& LastError() const { return lastError; }
     const wxString& Name() const { return name; }
     int Socket() const { return socket; }

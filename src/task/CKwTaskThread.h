@@ -3,6 +3,7 @@
 // through events. It deletes itself when the run is over.
 #pragma once
 
+#include "net/IConnectionTask.h"
 #include "task/TaskChannel.h"
 #include "task/TaskEvents.h"
 #include "task/TaskSequence.h"
@@ -11,7 +12,7 @@
 
 #include <memory>
 
-class CKwTaskThread : public wxThread {
+class CKwTaskThread : public wxThread, public IConnectionTask {
 public:
     struct RunParameters {
         TaskRunMode mode = kRunConnect;
@@ -25,15 +26,15 @@ public:
 
     // Reports to the task; each posts one event.
     void SetStepCount(int count);
-    void SetStep(int step);
-    void SetErrorKind(int kind);
-    void SetErrorMessage(const wxString& text);
-    void RequestProxyCredentials(const wxString& text);
+    void SetStep(int step) override;
+    void SetErrorKind(int kind) override;
+    void SetErrorMessage(const wxString& text) override;
+    void RequestProxyCredentials(const wxString& text) override;
     void SetProgress(int percent);
     void SetDetail(const wxString& text);
 
     // True once the user asked to abort the run; sequences poll it at least once a second.
-    bool IsCancelled();
+    bool IsCancelled() override;
     // Where the blocking requests of this run go.
     ExecEventPoster& RequestPoster() { return *channel; }
     int CurrentStep() const { return currentStep; }

@@ -12,13 +12,15 @@
 
 struct RecordingTask : IConnectionTask {
     std::atomic<bool> cancelled{false};
-    std::vector<std::pair<int, std::string>> errors;
+    std::vector<std::pair<int, std::string>> errors;  // kind, then message
+    std::vector<int> steps;
+    int credentialRequests = 0;
 
     bool IsCancelled() override { return cancelled; }
-    void ReportConnectionError(int errorClass, const wxString& message) override
-    {
-        errors.emplace_back(errorClass, std::string(message.utf8_str()));
-    }
+    void SetErrorKind(int kind) override { errors.emplace_back(kind, std::string()); }
+    void SetErrorMessage(const wxString& text) override { errors.back().second = std::string(text.utf8_str()); }
+    void SetStep(int step) override { steps.push_back(step); }
+    void RequestProxyCredentials(const wxString&) override { ++credentialRequests; }
 };
 
 // The byte channel without TLS: closing just closes the socket.

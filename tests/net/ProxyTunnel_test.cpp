@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+#include "net/ProxyTunnel.h"
+
+#include "NetTestSupport.h"
+#include "net/CKwProxyAuthDlg.h"
+#include "net/HostPort.h"
+#include "net/ProxySettings.h"
+#include "support/LogCapture.h"
+#include "support/Tinyproxy.h"
+
+#include <gtest/gtest.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+TEST(HostPort, Reasons)
+{
+    const struct {
+        const char* text;
+        const char* reason;  // empty: parses
+        const char* host;
+        unsigned port;
+    } cases[] = {
+        {"", "empty string", "", 0},
+        {"proxy", "no colon (:) found", "", 0},
+        {":8080", "no host before colon (:)", "", 0},
+        {"proxy:", "no port after colon (:)", "", 0},
+        {"proxy:80a", "port contains non digit characters", "", 0},
+        {"proxy:-1", "port contains non digit characters", "", 0},
+        {"proxy:0", "port number is 0", "", 0},
+        {"proxy:123456", "port number is greater than allowed", "", 0},
+        {"proxy:065535", "port number is greater than allowed", "", 0},
+        {"proxy:99999999999999999999999", "invalid port number", "", 0},
+        {"a b:80", "invalid character in hostname", "", 0},
+        {"[::1]:8080", "invalid character in hostname", "", 0},
+        {"proxy.example:8080", "", "proxy.example", 8080},
+        {"p:65535", "", "p", 65535},
+    };
+    for (const auto& c : cases) {
+        wxString host, reason;
+        uint16_t port = 0;
+        const bool ok = ParseHostPort(c.text, host, port, &reason);
+        EXPECT_EQ(ok, *c.reason == '\0') << c.text;
+        if (ok) {
+            EXPECT_EQ(host, c.host);
+            EXPECT_EQ(port, c.port);
+        } else {
+            EXPECT_EQ(reason, c.reason) << c.text;
+        }
+    }
+}
+
+// The proxy side of one exchange, answered from a script by a thread.
+class ScriptedProxyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto [mine, theirs] = SocketPair();
+        channel.Adopt(mine);
+        channel.SetOpenFlag(false);
+        peer = theirs;
+    }
+    void TearDown() override { ::close(peer); }
+
+    // Runs the exchange with `reply` as the proxy's answer; returns what the proxy received.
+    std::string Exchange(const std::string& reply, bool& opened, const wxString& auth = wxString())
+    {
+        std::string request;
+        std::thread proxy([&] {
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(peer, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            ::write(peer, reply.data(), reply.size());
+        });
+        ProxyTunnel tunnel(channel, &task);
+        opened = tunnel.Open("config.example", auth);
+        proxy.join();
+        return request;
+    }
+
+    RecordingTask task;
+    PlainChannel channel{&task, "SSL connection"};
+    int peer = -1;
+    LogCapture log;
+};
+
+TEST_F(ScriptedProxyTest, TunnelOpensOn200AndLogsHeaders)
+{
+    bool opened = false;
+    const std::string request =
+        Exchange("HTTP/1.1 200 Connection established\r\nVia: test\r\nX-Two: 2\r\n\r\n", opened);
+    EXPECT_TRUE(opened) << channel.LastError();
+    EXPECT_EQ(request, "CONNECT config.example:443 HTTP/1.0\r\n\r\n");
+    EXPECT_FALSE(channel.Flags() & CKwCommonIo::IO_OPEN) << "the TLS handshake marks the channel open";
+    EXPECT_EQ(task.steps, std::vector<int>{ProxyTunnel::kStepThroughProxy});
+    for (const char* line : {"Proxy HTTP reply: 200 Connection established", "PX-header: Via: test",
+                             "PX-header: X-Two: 2", "Connected through proxy"})
+        EXPECT_TRUE(log.Contains(line)) << line;
+}
+
+TEST_F(ScriptedProxyTest, Replies)
+{
+    const struct {
+        const char* reply;
+        int credentialRequests;
+        const char* error;  // empty: no error recorded
+    } cases[] = {
+        {"HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: BASIC realm=\"x\"\r\n\r\n", 1, ""},
+        {"HTTP/1.0 407 Nope\r\nProxy-Authenticate: Negotiate\r\nProxy-Authenticate: Basic realm=x\r\n\r\n", 1, ""},
+        {"HTTP/1.0 407 Nope\r\n\r\n", 1, ""},
+        {"HTTP/1.0 407 Nope\r\nProxy-Authenticate: Negotiate\r\n\r\n", 0, "Proxy does not support basic authentication"},
+        {"HTTP/1.0 403 Forbidden\r\n\r\n", 0, "Proxy server has refused connection: 403 Forbidden"},
+        {"http/1.0 200 OK\r\n\r\n", 0, "Proxy server has not sent an HTTP reply"},
+        {"HTTP/1.0200 OK\r\n\r\n", 0, "Proxy server has not sent an HTTP reply"},
+        {"SSH-2.0-OpenSSH\r\n", 0, "Proxy server has not sent an HTTP reply"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        task.errors.clear();
+        task.credentialRequests = 0;
+        bool opened = true;
+        Exchange(c.reply, opened);
+        EXPECT_FALSE(opened) << c.reply;
+        EXPECT_EQ(task.credentialRequests, c.credentialRequests) << c.reply;
+        EXPECT_EQ(channel.LastError(), c.error) << c.reply;
+        if (*c.error != '\0') {
+            ASSERT_EQ(task.errors.size(), 1u) << c.reply;
+            EXPECT_EQ(task.errors[0].first, kErrorServer);
+        }
+    }
+}
+
+TEST(ProxyTunnel, RequestKeepsAGivenPortAndSendsCredentials)
+{
+    EXPECT_EQ(ProxyTunnel::BuildRequest("srv:4433", "Proxy-Authorization: Basic am86cHc=\r\n"),
+              "CONNECT srv:4433 HTTP/1.0\r\nProxy-Authorization: Basic am86cHc=\r\n\r\n");
+}
+
+class ProxySettingsTest : public testing::Test {
+protected:
+    void SetUp() override { ProxySettings::Get().Reset(); }
+    void TearDown() override { ProxySettings::Get().Reset(); }
+    LogCapture log;
+};
+
+TEST_F(ProxySettingsTest, CredentialsAreLatin1WhenTheyFitElseUtf8)
+{
+    ProxySettings& proxy = ProxySettings::Get();
+    EXPECT_EQ(proxy.GetAuthorizationHeader(), "");
+    proxy.SetCredentials("jo", wxString::FromUTF8("p\xc3\xa4ss"));  // "päss": one byte for ä
+    EXPECT_EQ(proxy.GetAuthorizationHeader(), "Proxy-Authorization: Basic am86cORzcw==\r\n");
+    proxy.SetCredentials("jo", wxString::FromUTF8("\xe2\x82\xac"));  // the euro sign: UTF-8
+    EXPECT_EQ(proxy.GetAuthorizationHeader(), "Proxy-Authorization: Basic am864oKs\r\n");
+    EXPECT_TRUE(log.Contains("Failed to convert auth string (jo:******) to iso8859-1 for HTTP authentication. "
+                             "Using utf-8."));
+    EXPECT_EQ(log.Text().find("\xe2\x82\xac"), std::string::npos) << "the password reached the log";
+}
+
+TEST_F(ProxySettingsTest, SetProxyChecksItsValue)
+{
+    ProxySettings& proxy = ProxySettings::Get();
+    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kManual, "proxy.example:3128"));
+    EXPECT_TRUE(proxy.IsProxyEnabled());
+    EXPECT_FALSE(proxy.SetProxy(ProxySettings::kManual, "proxy.example"));
+    EXPECT_FALSE(proxy.SetProxy(ProxySettings::kAutomatic, "proxy.example:1"));
+    EXPECT_EQ(proxy.GetMode(), ProxySettings::kManual) << "a refused change keeps the old settings";
+    EXPECT_EQ(proxy.GetHostPort(), "proxy.example:3128");
+    wxString host;
+    uint16_t port = 0;
+    EXPECT_TRUE(proxy.GetProxyHostPort(host, port));
+    EXPECT_EQ(port, 3128);
+    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kNone, ""));
+    EXPECT_FALSE(proxy.IsProxyEnabled());
+}
+
+TEST_F(ProxySettingsTest, AutomaticModeAsksTheSystem)
+{
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
+        wxUnsetEnv(name);
+    wxSetEnv("https_proxy", "http://127.0.0.1:3128");
+    ProxySettings& proxy = ProxySettings::Get();
+    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
+    EXPECT_EQ(proxy.GetHostPort(), "127.0.0.1:3128");
+    EXPECT_TRUE(proxy.IsProxyEnabled());
+    wxUnsetEnv("https_proxy");
+    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
+    EXPECT_FALSE(proxy.IsProxyEnabled()) << "automatic without a system proxy goes direct";
+}
+
+TEST(ProxyAuthDialog, BothFieldsAreRequired)
+{
+    CKwProxyAuthDlg dialog;
+    {
+        wxTestingModalHook hook;
+        wxExpectModal<wxMessageDialog> warning(wxID_OK);
+        hook.AddExpectation(warning);
+        EXPECT_FALSE(dialog.CheckFields());
+        hook.CheckUnmetExpectations();
+    }
+    dialog.UserField()->SetValue("jo");
+    {
+        wxTestingModalHook hook;
+        wxExpectModal<wxMessageDialog> warning(wxID_OK);
+        hook.AddExpectation(warning);
+        EXPECT_FALSE(dialog.CheckFields());
+        hook.CheckUnmetExpectations();
+    }
+    dialog.PasswordField()->SetValue("pw");
+    EXPECT_TRUE(dialog.CheckFields());
+    EXPECT_EQ(dialog.UserName(), "jo");
+    EXPECT_EQ(dialog.Password(), "pw");
+}
+
+// Through a real proxy: credentials refused until given, then a working tunnel.
+TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
+{
+    Tinyproxy proxy("proxyuser", "proxypass");
+    LoopbackListener server;
+    LogCapture log;
+    const AddressEntry entry = LoopbackEntry(proxy.Port());
+    const wxString target = wxString::Format("127.0.0.1:%u", server.Port());
+
+    RecordingTask task;
+    PlainChannel first(&task, "SSL connection");
+    ASSERT_TRUE(first.QuickConnect(proxy.HostPort(), &entry, 1));
+    EXPECT_FALSE(ProxyTunnel(first, &task).Open(target, ""));
+    EXPECT_EQ(task.credentialRequests, 1) << log.Text();
+    EXPECT_TRUE(first.LastError().empty());
+
+    ProxySettings::Get().SetCredentials("proxyuser", "proxypass");
+    PlainChannel second(&task, "SSL connection");
+    ASSERT_TRUE(second.QuickConnect(proxy.HostPort(), &entry, 1));
+    ASSERT_TRUE(ProxyTunnel(second, &task).Open(target, ProxySettings::Get().GetAuthorizationHeader()))
+        << second.LastError() << "\n" << proxy.Log();
+    const int accepted = server.Accept();
+    ASSERT_GE(accepted, 0);
+    second.SetOpenFlag(true);
+    ASSERT_TRUE(second.WriteString("through the tunnel\n") && second.Flush());
+    char buffer[64] = {};
+    ASSERT_GT(::read(accepted, buffer, sizeof buffer - 1), 0);
+    EXPECT_STREQ(buffer, "through the tunnel\n");
+    ::close(accepted);
+    ProxySettings::Get().Reset();
+}
+
+}  // namespace
