@@ -18,4 +18,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
+# The cross-thread requests once more under ThreadSanitizer, without the toolkit's GUI.
+"$here/scripts/tsan.sh"
+
 "$here/scripts/fuzz.sh" --quick
