@@ -32,16 +32,16 @@ const KindRule* FindKind(const std::string& kind)
 
 }  // namespace
 
-bool FaultPlan::Add(const std::string& spec, std::string& error)
+bool FaultPlan::Add(const std::string& text, std::string& error)
 {
-    const size_t equals = spec.find('=');
+    const size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) {
-        error = "fault '" + spec + "' needs the form PATTERN=KIND[:ARG]";
+        error = "fault '" + text + "' needs the form PATTERN=KIND[:ARG]";
         return false;
     }
     Rule rule;
-    rule.pattern = spec.substr(0, equals);
-    const std::string what = spec.substr(equals + 1);
+    rule.pattern = text.substr(0, equals);
+    const std::string what = text.substr(equals + 1);
     const size_t colon = what.find(':');
     rule.kind = what.substr(0, colon);
     if (colon != std::string::npos)

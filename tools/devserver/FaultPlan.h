@@ -23,7 +23,7 @@ public:
     // "PATTERN=KIND[:ARG]", PATTERN a shell wildcard matched against the whole command line
     // (it cannot contain "="). Kinds: close-after:N, cut-after:N, stall:MS, trickle:MS,
     // raw:LINE, wrong-digest.
-    [[nodiscard]] bool Add(const std::string& spec, std::string& error);
+    [[nodiscard]] bool Add(const std::string& text, std::string& error);
     ReplyFaults ForCommand(const std::string& line) const;
     bool Empty() const { return rules_.empty(); }
 
