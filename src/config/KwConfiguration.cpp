@@ -71,8 +71,10 @@ std::unique_ptr<KwConfiguration> KwConfiguration::FromDocument(const wxMemoryBuf
     configuration->configured = ReadConfigDocument(bytes.GetData(), bytes.GetDataLen(), root);
     if (!configuration->configured)
         return configuration;
-    const DirectoryResolutionScope resolveOnce;
-    configuration->Read(root);
+    {
+        const DirectoryResolutionScope resolveOnce;
+        configuration->Read(root);
+    }
     configuration->SetUpCacheState();
     return configuration;
 }
