@@ -3,6 +3,7 @@
 
 #include "app/AgentImages.h"
 #include "app/AgentPaths.h"
+#include "app/AgentSettings.h"
 #include "app/CommandLine.h"
 #include "app/FileUtils.h"
 #include "app/Languages.h"
@@ -22,6 +23,7 @@
 #include <wx/thread.h>
 
 #include <csignal>
+#include <limits>
 
 namespace {
 
@@ -168,20 +170,23 @@ void kwapp::CreateImages()
 
 void kwapp::CreateSettingsStore()
 {
-    // The settings store arrives with its own change.
+    AgentSettings::Create();
 }
 
 void kwapp::LoadStoredLanguage()
 {
     if (languageId != 0)
         return;
-    // "LanguageId" is read from the settings store once it exists; until then the system's.
-    KWLoadLanguage(StoredLanguage::kSystem);
+    long stored = AgentSettings::Get()->ReadNumber(Setting::kLanguageId);
+    // A number no language has would wrap into one when narrowed.
+    if (stored < std::numeric_limits<int>::min() || stored > std::numeric_limits<int>::max())
+        stored = Setting::kLanguageId.defaultValue;
+    KWLoadLanguage(static_cast<int>(stored));
 }
 
 void kwapp::ApplyDefaultOptions()
 {
-    // The "DefaultOptions" value comes from the settings store once it exists.
+    ApplyOptionString(options, AgentSettings::Get()->GetDefaultOptions(), ';');
 }
 
 void kwapp::CreateNotificationIcon()
@@ -223,6 +228,7 @@ bool kwapp::StartTask()
 void kwapp::ReleaseSingletons()
 {
     AgentImages::Destroy();
+    AgentSettings::Destroy();
     delete notificationIcon;
     notificationIcon = nullptr;
 }
