@@ -3,6 +3,7 @@
 
 #include "app/FileUtils.h"
 
+#include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +27,8 @@ constexpr mode_t kDirectoryMode = 0755;
 constexpr mode_t kFileMode = 0666;
 constexpr mode_t kExecutableFileMode = 0777;
 constexpr unsigned kUnixModeShift = 16;
+constexpr size_t kLocalHeaderBytes = 30;
+constexpr size_t kNameLengthOffset = 26;
 constexpr char kZipSignature[] = "PK\x03\x04";
 constexpr char kEmptyZipSignature[] = "PK\x05\x06";
 
@@ -37,17 +41,28 @@ bool LooksLikeZip(const wxString& path)
     return memcmp(head, kZipSignature, 4) == 0 || memcmp(head, kEmptyZipSignature, 4) == 0;
 }
 
-// The Unix file type and permission bits an archive made on Unix carries.
+// The permission bits an archive made on Unix carries. The framework reports every entry as a
+// regular file or a directory, so a symbolic link arrives as a file holding the link's text and
+// is never created as a link.
 mode_t UnixMode(const wxZipEntry& entry)
 {
-    if (entry.GetSystemMadeBy() != wxZIP_SYSTEM_UNIX)
+    if (!entry.IsMadeByUnix())
         return 0;
     return static_cast<mode_t>(entry.GetExternalAttributes() >> kUnixModeShift);
 }
 
-bool IsSymlinkEntry(const wxZipEntry& entry)
+// The entry's name as stored in its local header. The framework drops a leading "/" from the
+// names it reports, which would hide an absolute name.
+std::string RawEntryName(wxFFile& archive, wxFileOffset headerOffset)
 {
-    return S_ISLNK(UnixMode(entry));
+    unsigned char header[kLocalHeaderBytes];
+    if (!archive.Seek(headerOffset) || archive.Read(header, sizeof header) != sizeof header)
+        return std::string();
+    const size_t length = header[kNameLengthOffset] | (header[kNameLengthOffset + 1] << 8);
+    std::string name(length, '\0');
+    if (archive.Read(name.data(), length) != length)
+        return std::string();
+    return name;
 }
 
 class OutputFile {
@@ -121,6 +136,10 @@ bool ZipExtractor::Run(ExtractProgress progress, void* data, uint64_t base, wxSt
     }
     wxFFileInputStream file(archive_);
     wxZipInputStream zip(file);
+    if (!headers_.Open(archive_, "rb")) {
+        reason = "not a ZIP archive";
+        return false;
+    }
     while (true) {
         const std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
         if (!entry)
@@ -143,12 +162,10 @@ bool ZipExtractor::ExtractEntry(wxZipInputStream& zip, const wxZipEntry& entry, 
 {
     const wxString name = entry.GetName(wxPATH_UNIX);
     const wxString path = target_ + "/" + name;
-    if (name.StartsWith("/") || !IsWithinDirectory(NormaliseLexically(path), normalisedTarget_)) {
-        reason = wxString::Format(_("malicious ZIP entry %s"), name);
-        return false;
-    }
-    if (IsSymlinkEntry(entry)) {
-        reason = wxString::Format(_("symbolic link in ZIP entry %s"), name);
+    const std::string rawName = RawEntryName(headers_, entry.GetOffset());
+    const bool absolute = rawName.empty() || rawName[0] == '/' || rawName[0] == '\\';
+    if (absolute || !IsWithinDirectory(NormaliseLexically(path), normalisedTarget_)) {
+        reason = wxString::Format(_("malicious ZIP entry %s"), absolute ? wxString(rawName.c_str(), wxConvLocal) : name);
         return false;
     }
     if (entry.IsDir())

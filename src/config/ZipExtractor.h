@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Extracts a package archive into a directory. No entry may land outside that directory: names
-// that climb out with "..", absolute names and symbolic links are refused, and no output file
-// is ever opened through a symbolic link.
+// that climb out with "..", and absolute names, are refused; no symbolic link is created and no
+// output file is ever opened through one.
 #pragma once
 
+#include <wx/ffile.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -27,6 +28,8 @@ private:
     wxString archive_;
     wxString target_;
     wxString normalisedTarget_;
+    // A second handle on the archive for the entries' stored names.
+    wxFFile headers_;
 };
 
 // Absolute, with "." and ".." segments and repeated separators resolved as text ("/"-based).

@@ -121,7 +121,8 @@ void WriteZip(const std::string& path, const std::vector<ZipItem>& items)
         Put16(central, 0);                  // comment length
         Put16(central, 0);                  // disk
         Put16(central, 0);                  // internal attributes
-        Put32(central, ((type | 0755u) << 16) | (item.kind == ZipItem::kDirectory ? 0x10 : 0));
+        const unsigned permissions = item.kind == ZipItem::kFile && !item.executable ? 0644u : 0755u;
+        Put32(central, ((type | permissions) << 16) | (item.kind == ZipItem::kDirectory ? 0x10 : 0));
         Put32(central, offset);
         central += item.name;
     }

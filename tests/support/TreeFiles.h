@@ -19,6 +19,7 @@ struct ZipItem {
     std::string name;
     std::string content;
     enum Kind { kFile, kDirectory, kSymlink } kind = kFile;
+    bool executable = false;
 };
 
 // Writes the items in order, names exactly as given (deflated files, Unix attributes).
