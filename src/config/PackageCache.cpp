@@ -94,10 +94,26 @@ bool CreateLocalDataDir(wxString& errorOut)
     return false;
 }
 
+// Where the roaming and the local data directory are one (portable mode, and installed mode on
+// this platform) the older layout is the user's own: moving a directory onto itself would fail
+// and the exec directory must stay.
+bool IsSeparateOlderLayout(DirectoryKind roaming, DirectoryKind user)
+{
+    return ResolveDirectory(roaming, wxString(), false) != ResolveDirectory(user, wxString(), false);
+}
+
+bool MoveOlderLayout(DirectoryKind roaming, DirectoryKind user, wxString& errorOut)
+{
+    if (!IsSeparateOlderLayout(roaming, user))
+        return true;
+    return MoveDirectory(ResolveDirectory(roaming, wxString(), false), ResolveDirectory(user, wxString(), false),
+                         errorOut);
+}
+
 bool RemoveRoamingExec(wxString& errorOut)
 {
     const wxString dir = ResolveDirectory(DirectoryKind::kRoamingExec, wxString(), false);
-    if (!wxFileName::DirExists(dir))
+    if (!IsSeparateOlderLayout(DirectoryKind::kRoamingExec, DirectoryKind::kUserExec) || !wxFileName::DirExists(dir))
         return true;
     LogPrintfWide("Removing %s", dir);
     errno = 0;
@@ -155,10 +171,8 @@ bool PrepareUserDirectories(wxString& errorOut)
     FrameworkErrorScope quiet;
     if (!CreateLocalDataDir(errorOut))
         return false;
-    if (!MoveDirectory(ResolveDirectory(DirectoryKind::kRoamingPackages, wxString(), false),
-                       ResolveDirectory(DirectoryKind::kUserPackages, wxString(), false), errorOut) ||
-        !MoveDirectory(ResolveDirectory(DirectoryKind::kRoamingCache, wxString(), false),
-                       ResolveDirectory(DirectoryKind::kUserCache, wxString(), false), errorOut))
+    if (!MoveOlderLayout(DirectoryKind::kRoamingPackages, DirectoryKind::kUserPackages, errorOut) ||
+        !MoveOlderLayout(DirectoryKind::kRoamingCache, DirectoryKind::kUserCache, errorOut))
         return false;
     return RemoveRoamingExec(errorOut);
 }
