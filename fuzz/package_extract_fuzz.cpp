@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// Any bytes as a package archive extracted into a scratch directory. Never a crash, and nothing
+// is written outside the target: not beside it, not in the sibling whose name starts like it.
+#include "config/ZipExtractor.h"
+
+#include <wx/init.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& Scratch()
+{
+    static const fs::path dir = [] {
+        char pattern[] = "/tmp/corvane-fuzz-extract-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return fs::path(made ? made : "/tmp/corvane-fuzz-extract");
+    }();
+    return dir;
+}
+
+std::set<std::string> Names(const fs::path& dir)
+{
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static wxInitializer toolkit;
+    const fs::path target = Scratch() / "pkg";
+    const fs::path sibling = Scratch() / "pkg-x";
+    const fs::path archive = Scratch() / "archive.zip";
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+    fs::create_directories(target);
+    fs::create_directories(sibling);
+    {
+        std::ofstream out(archive, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    wxString reason;
+    const bool extracted = ZipExtractor(archive.string(), target.string()).Run(nullptr, nullptr, 0, reason);
+    if (!extracted && reason.empty())
+        __builtin_trap();
+    if (Names(Scratch()) != std::set<std::string>{"pkg", "pkg-x", "archive.zip"} || !Names(sibling).empty())
+        __builtin_trap();
+    return 0;
+}
