@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");
+        fprintf(stderr, "cannot start the toolkit (is DISPLAY set? does the X server take connections?)\n");
         return 2;
     }
     // Framework messages from the tests themselves go to stderr, never to a dialog.
