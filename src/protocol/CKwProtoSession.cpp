@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// The opening of a session on the protocol client: transport, greeting, format and features,
+// and authentication with its challenge rounds.
+#include "protocol/CKwProto.h"
+
+#include "app/AgentPaths.h"
+#include "app/AgentSettings.h"
+#include "app/KwSensitiveValue.h"
+#include "app/Log.h"
+#include "net/IConnectionTask.h"
+#include "platform/os_version.h"
+#include "protocol/ClientFeatures.h"
+#include "protocol/KerberosTicket.h"
+#include "protocol/WorkerLink.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr char kAgentBanner[] = "Corvane agent version 1.1.201201-windows talking";
+
+wxString FirstWord(const wxString& text)
+{
+    return text.BeforeFirst(' ');
+}
+
+int32_t ConfiguredMethod()
+{
+    const AgentSettings* settings = AgentSettings::Get();
+    return settings != nullptr ? settings->GetAuthMethod() : int32_t{AgentSettings::kAuthNone};
+}
+
+bool IsKnownMethod(int32_t method)
+{
+    return method == AgentSettings::kAuthPassword || method == AgentSettings::kAuthKerberos;
+}
+
+OutputData BytesOf(const KwSensitiveValue& clear)
+{
+    return clear.ClearBytes();
+}
+
+}  // namespace
+
+bool CKwProto::OpenSession()
+{
+    if (!OpenTransport() || !Hello())
+        return false;
+    // Servers that do not know the name they are addressed by refuse it; that is no failure.
+    (void)Set("SERVER", AgentSettings::Get()->GetServerName(), false);
+    SetStep(kStepNegotiating);
+    if (!NegotiateFeatures())
+        return false;
+    if (!HasServerFeature("TN-CONFIG")) {
+        SetError(kErrorProtocol, wxString::Format(_("%s agent is not compatible with this server"), "Corvane"), false);
+        return false;
+    }
+    SetStep(kStepAuthenticating);
+    return Authenticate();
+}
+
+void CKwProto::SetStep(int step)
+{
+    if (task != nullptr)
+        task->SetStep(step);
+}
+
+bool CKwProto::OpenTransport()
+{
+    if (!IsKnownMethod(ConfiguredMethod())) {
+        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        return false;
+    }
+    return Connect(AgentSettings::Get()->GetServerName());
+}
+
+bool CKwProto::Hello()
+{
+    return AuthCommand(wxString("HELLO KW/1.0 ") + kAgentBanner, 201, false);
+}
+
+bool CKwProto::AuthCommand(const wxString& text, uint32_t expected, bool quiet, const OutputData* outData)
+{
+    uint32_t code = 0;
+    wxString statusText;
+    const bool exchanged = SendCommand(text, &code, &statusText, nullptr, outData);
+    // A cancelled run ends quietly, even when the server has just said yes.
+    if (IsCancelled())
+        return false;
+    if (!exchanged) {
+        ReportSendFailure(FirstWord(text));
+        return false;
+    }
+    if (code == expected)
+        return true;
+    if (code == 404)
+        return ChallengeResponse(statusText);
+    if (quiet)
+        return false;
+    if (code == 401)
+        SetError(kErrorAuthentication, _("Authentication failed"), false);
+    else
+        ReportUnexpectedCode(FirstWord(text), code, statusText);
+    return false;
+}
+
+bool CKwProto::Authenticate()
+{
+    switch (ConfiguredMethod()) {
+    case AgentSettings::kAuthPassword:
+        return AuthenticateWithPassword();
+    case AgentSettings::kAuthKerberos:
+        return AuthenticateWithKerberos();
+    default:
+        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        return false;
+    }
+}
+
+bool CKwProto::AuthenticateWithPassword()
+{
+    const AgentSettings& settings = *AgentSettings::Get();
+    KwSensitiveValue credentials;
+    credentials.AppendText("SIMPLE-PLAIN " + QuoteArg(settings.GetUserName()) + " ", false);
+    credentials.AppendValue(settings.GetPassword(), true);
+    bool accepted = false;
+    {
+        const KwSensitiveValue clear = credentials.UnmaskedCopy();
+        const OutputData bytes = BytesOf(clear);
+        accepted = AuthCommand("AUTH", 202, false, &bytes);
+    }
+    credentials.Wipe();
+    return accepted;
+}
+
+bool CKwProto::AuthenticateWithKerberos()
+{
+    const wxString service = AgentSettings::Get()->GetKerberosService();
+    wxString ticket;
+    wxString reason;
+    if (!GetKerberosTicket(service, ticket, reason)) {
+        SetError(kErrorAuthentication, _("Could not get kerberos ticket: ") + reason, false);
+        return false;
+    }
+    const wxString credentials = "KRB5 " + QuoteArg(service) + " " + QuoteArg(ticket);
+    if (ticket.length() <= kMaxCommandLineTicket)
+        return AuthCommand("AUTH " + credentials, 202, false);
+    KwSensitiveValue data;
+    const wxScopedCharBuffer local = credentials.mb_str(wxConvLibc);
+    data.AppendBytes(local.data(), local.length(), false);
+    const KwSensitiveValue clear = data.UnmaskedCopy();
+    const OutputData bytes = BytesOf(clear);
+    return AuthCommand("AUTH", 202, false, &bytes);
+}
+
+bool CKwProto::ChallengeResponse(const wxString& challenge)
+{
+    if (ConfiguredMethod() != AgentSettings::kAuthPassword) {
+        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        return false;
+    }
+    const wxString response = AskChallenge(challenge);
+    if (response.empty()) {
+        SetError(kErrorAuthentication, _("Challenge/Response aborted"), false);
+        return false;
+    }
+    const wxString user = AgentSettings::Get()->GetUserName();
+    return AuthCommand("AUTH SIMPLE-PLAIN " + QuoteArg(user) + " " + QuoteArg(response), 202, false);
+}
+
+bool CKwProto::NegotiateFeatures()
+{
+    if (!Set("STRUCT-FORMAT", "ZJSON", false)) {
+        LogPrintf("zjson format unsupported");
+        if (!Set("STRUCT-FORMAT", "JSON", true))
+            return false;
+    }
+    const wxString features = ClientFeatureString();
+    LogPrintfWide("features: %s\n", features);
+    if (Feat(features))
+        return true;
+    // A server without feature negotiation answers with another code and stays connected.
+    return (Flags() & IO_OPEN) != 0;
+}
+
+wxString CKwProto::ClientFeatureString()
+{
+    ClientFeatureInputs inputs;
+    inputs.osVersion = AgentPaths::Get().OsVersion();
+    inputs.os64Bit = IsOs64Bit();
+    inputs.language = AgentLanguageName();
+    inputs.hardwareAddress = GetHardwareAddress();
+    return BuildClientFeatures(inputs);
+}

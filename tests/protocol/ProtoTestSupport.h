@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// In-process peers for the protocol tests: the protocol client on one end of a socket pair
+// with the test as its server on the other, and a task that records what it is told.
+#pragma once
+
+#include "net/IConnectionTask.h"
+#include "protocol/CKwProto.h"
+#include "SettingsScope.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct RecordingTask : IConnectionTask {
+    std::atomic<bool> cancelled{false};
+    std::vector<std::pair<int, std::string>> errors;  // kind, then message
+    std::vector<int> steps;
+
+    bool IsCancelled() override { return cancelled; }
+    void SetErrorKind(int kind) override { errors.emplace_back(kind, std::string()); }
+    void SetErrorMessage(const wxString& text) override { errors.back().second = text.utf8_string(); }
+    void SetStep(int step) override { steps.push_back(step); }
+    void RequestProxyCredentials(const wxString&) override {}
+};
+
+// The protocol client over a plain socket that the test's server end talks to byte for byte.
+class PeerProto : public CKwProto {
+public:
+    explicit PeerProto(IConnectionTask* task);
+    explicit PeerProto(CKwTaskThread& worker);
+    ~PeerProto() override;
+
+    // The server's end: write replies into it, read the agent's bytes from it.
+    int ServerEnd() const { return serverEnd; }
+    void Reply(const std::string& bytes);
+    // Ends the server's writing, so that a client waiting for more sees the connection closed.
+    void EndReplies();
+    // Everything the agent has written so far.
+    std::string Sent();
+
+    std::vector<int> progress;
+    std::vector<std::string> challenges;
+    std::vector<std::string> answers;  // given to challenges in turn; then dismissed
+
+protected:
+    long Send(const void* data, size_t length) override { return CKwCommonIo::Send(data, length); }
+    long Receive(void* buffer, size_t length) override { return CKwCommonIo::Receive(buffer, length); }
+    bool HasPendingInput() override { return false; }
+    void Close() override { CloseSocket(); }
+    void ReportProgress(int percent) override;
+    wxString AskChallenge(const wxString& challenge) override;
+
+private:
+    void Open();
+    int serverEnd = -1;
+    bool viaWorker = false;
+};
+

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#include "ScriptedOpening.h"
+
+#include "ProtoTestSupport.h"
+#include "protocol/WorkerLink.h"
+
+void RunScriptedOpening(CKwTaskThread& worker, ScriptedOpening& opening)
+{
+    PeerProto proto(worker);
+    // As in the task's open runs: the outcome is read here, not shown.
+    proto.SetQuiet(true);
+    proto.Reply(opening.replies);
+    proto.EndReplies();
+    opening.authenticated = proto.Hello() && proto.Authenticate();
+    opening.sent = proto.Sent();
+    opening.lastError = proto.LastError().utf8_string();
+}
