@@ -8,9 +8,12 @@
 #include "app/FileUtils.h"
 #include "app/Languages.h"
 #include "app/Log.h"
+#include "net/CertificateTrust.h"
 #include "platform/app_identity.h"
 #include "platform/sockets.h"
 #include "task/CKwAboutDlg.h"
+#include "task/CKwSSLEvent.h"
+#include "task/CKwSplashScreen.h"
 #include "task/CKwTaskBarIcon.h"
 
 #include <wx/cmdline.h>
@@ -222,6 +225,8 @@ void kwapp::InstallSignalHandlers()
 
 bool kwapp::StartTask()
 {
+    SetCertificateReview(
+        [](CKwSSL* channel) { return VerifyServerCertificate(channel, TheAgentApp()->Task().GetSplash()); });
     return task.Start();
 }
 

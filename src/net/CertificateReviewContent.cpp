@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "net/CertificateReviewContent.h"
+
+#include "net/CertificateInfo.h"
+#include "net/ServerFingerprints.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+// A SHA-256 fingerprint in upper-case pairs is 95 characters: two lines keep the dialog narrow.
+constexpr size_t kPairsPerLine = 16;
+constexpr size_t kPairWidth = 3;  // "AB:"
+
+wxString InTwoLines(const wxString& pairs)
+{
+    const size_t split = kPairsPerLine * kPairWidth;
+    if (pairs.length() <= split)
+        return pairs;
+    return pairs.Left(split - 1) + "\n" + pairs.Mid(split);
+}
+
+}  // namespace
+
+CertificateReviewContent::CertificateReviewContent(const CertificateInfo& info, const wxString& serverName,
+                                                   const wxString& known, bool policyForbids)
+    : changed(!known.empty())
+{
+    title = serverName + " - " + _("Review SSL certificate");
+    if (changed) {
+        const wxString format = _("The certificate used by %s has changed.") +
+                                _(" If the server certificate has not been changed, this is a potential security breach.");
+        firstText = wxString::Format(format, serverName);
+    } else {
+        firstText = wxString::Format(_("The certificate used by %s is unknown."), serverName);
+    }
+
+    rows.emplace_back(_("Certificate name:"), info.subject);
+    rows.emplace_back(_("Issuer name:"), info.issuer);
+    rows.emplace_back(_("Serial number:"), info.serial);
+    rows.emplace_back(_("Validity:"), wxString::Format(_("From %s to %s"), info.notBefore, info.notAfter));
+    rows.emplace_back(_("Fingerprint:"), info.fingerprint);
+    if (!info.sha256Fingerprint.empty())
+        rows.emplace_back(_("SHA-256 fingerprint:"), InTwoLines(info.sha256Fingerprint));
+    if (changed) {
+        const wxArrayString entries = ServerFingerprints::Split(known);
+        if (entries.size() <= 1) {
+            rows.emplace_back(_("Previous fingerprint:"), known);
+        } else {
+            for (size_t i = 0; i < entries.size(); ++i)
+                rows.emplace_back(i == 0 ? _("Known fingerprints:") : wxString(), entries[i]);
+        }
+    }
+
+    if (policyForbids) {
+        secondText = _("Your policy does not allow you to accept an untrusted certificate.");
+        buttons = Buttons::OkOnly;
+    } else if (changed) {
+        secondText = _("Do you want to continue connecting and replace the certificate associated with this server? "
+                       "If this is a cluster server, you can also add this new certificate and keep the previous one.");
+        buttons = Buttons::YesCancelAdd;
+    } else {
+        secondText = _("Do you want to continue connecting and associate the certificate with this server?");
+        buttons = Buttons::YesCancel;
+    }
+}

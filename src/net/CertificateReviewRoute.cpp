@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// Kept apart from the channel's own code: the task's headers name the error classes too.
+#include "net/CertificateReviewRoute.h"
+
+#include "app/Log.h"
+#include "net/CertificateTrust.h"
+#include "task/CKwTaskThread.h"
+#include "task/UserRequests.h"
+
+#include <wx/thread.h>
+
+bool AskCertificateReview(IConnectionTask* task, CKwSSL* channel)
+{
+    if (auto* worker = dynamic_cast<CKwTaskThread*>(task))
+        return AskCertificateDecision(*worker, channel);
+    // A channel used outside the connection task is checked in place on the GUI thread;
+    // anywhere else nobody could answer, and the certificate is refused.
+    if (wxIsMainThread())
+        return VerifyServerCertificate(channel, nullptr);
+    LogPrintf("No one to review the server certificate\n");
+    return false;
+}

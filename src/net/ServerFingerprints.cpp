@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "net/ServerFingerprints.h"
+
+#include "app/AgentSettings.h"
+#include "app/Log.h"
+
+#include <wx/config.h>
+#include <wx/defs.h>
+#include <wx/tokenzr.h>
+
+namespace {
+
+constexpr char kSeparator[] = ";";
+
+}  // namespace
+
+ServerFingerprints::Change ServerFingerprints::ChangeFor(int dialogResult)
+{
+    switch (dialogResult) {
+    case wxID_CANCEL:
+    case wxID_OK:
+        return Change::None;
+    case wxID_ADD:
+        return Change::Append;
+    default:
+        return Change::Replace;
+    }
+}
+
+wxString ServerFingerprints::KeyFor(const wxString& server)
+{
+    return Setting::kServerFingerprintPrefix + server;
+}
+
+wxString ServerFingerprints::Read(const wxString& server)
+{
+    AgentSettings* settings = AgentSettings::Get();
+    wxString known;
+    if (settings != nullptr)
+        settings->ReadString(KeyFor(server), known, wxString());
+    return known;
+}
+
+bool ServerFingerprints::Write(const wxString& server, const wxString& fingerprints)
+{
+    AgentSettings* settings = AgentSettings::Get();
+    if (settings == nullptr || !settings->Writable().Write(KeyFor(server), fingerprints) || !settings->Flush()) {
+        LogPrintfWide("Unable to store the certificate fingerprint of %s\n", server);
+        return false;
+    }
+    return true;
+}
+
+wxArrayString ServerFingerprints::Split(const wxString& fingerprints)
+{
+    wxArrayString entries;
+    wxStringTokenizer tokens(fingerprints, kSeparator, wxTOKEN_STRTOK);
+    while (tokens.HasMoreTokens()) {
+        const wxString entry = tokens.GetNextToken().Strip(wxString::both);
+        if (!entry.empty())
+            entries.Add(entry);
+    }
+    return entries;
+}
+
+// Whole entries only: a fragment of a stored fingerprint is not that fingerprint.
+bool ServerFingerprints::Contains(const wxString& known, const wxString& fingerprint)
+{
+    if (fingerprint.empty())
+        return false;
+    for (const wxString& entry : Split(known)) {
+        if (entry == fingerprint)
+            return true;
+    }
+    return false;
+}
+
+wxString ServerFingerprints::Apply(Change change, const wxString& known, const wxString& fingerprint)
+{
+    switch (change) {
+    case Change::None:
+        return known;
+    case Change::Append:
+        return known.empty() ? fingerprint : known + kSeparator + fingerprint;
+    case Change::Replace:
+        return fingerprint;
+    }
+    return known;
+}
