@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// The certificate review of a real run: asked by the worker, answered on the GUI thread.
+#include "ChannelProbe.h"
+#include "TaskFixture.h"
+
+#include "net/CertificateTrust.h"
+#include "task/CKwSSLEvent.h"
+
+#include <atomic>
+
+namespace {
+
+TEST_F(TaskTest, CertificateReviewRunsOnTheGuiThreadWhileTheWorkerWaits)
+{
+    SetCertificateReview([](CKwSSL* channel) { return VerifyServerCertificate(channel, nullptr); });
+    std::atomic<bool> trusted{true};
+    script.steps = {[&](CKwTaskThread& w) { trusted = ReviewChannelWithoutSession(&w); }};
+    bool onGuiThread = false;
+    ExpectBox box(wxID_OK, [&](wxMessageDialog&) { onGuiThread = wxIsMainThread(); });
+    GtestModalHook hook;
+    hook.AddExpectation(box);
+    host.configurationLoaded = true;
+    ASSERT_TRUE(task.StartConnect("", ""));
+    WaitForRunEnd();
+    hook.CheckUnmetExpectations();
+    SetCertificateReview(nullptr);
+    EXPECT_FALSE(trusted);
+    EXPECT_TRUE(onGuiThread);
+    ASSERT_EQ(box.seen.size(), 1u);
+    EXPECT_EQ(box.seen.front(), "SHA1 sum of server certificate is empty");
+}
+
+}  // namespace
