@@ -11,6 +11,7 @@ void CertSizer::AddRow(wxWindow* parent, const wxString& label, const wxString& 
     labelText->SetLabelText(label);
     auto* valueText = new wxStaticText(parent, wxID_ANY, wxString());
     valueText->SetLabelText(value);
+    valueText->Wrap(kMaxValueWidth);
     Add(labelText, wxGBPosition(row, 0), wxDefaultSpan, wxALL | wxALIGN_RIGHT, kCellBorder);
     Add(valueText, wxGBPosition(row, 1), wxDefaultSpan, wxALL | wxEXPAND, kCellBorder);
     ++row;

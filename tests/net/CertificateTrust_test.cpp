@@ -224,7 +224,15 @@ protected:
         return connected;
     }
 
-    const TestCertificate certificate = SelfSigned({});
+    // A '&' in a name is shown as it is, never taken for a mnemonic.
+    static CertificateRequest NameWithAmpersand()
+    {
+        CertificateRequest request;
+        request.commonName = "localhost & co";
+        return request;
+    }
+
+    const TestCertificate certificate = SelfSigned(NameWithAmpersand());
     TlsTestServer peer{PeerBehaviour::Serve, certificate};
     const std::string server = "localhost:" + std::to_string(peer.Port());
     const std::string otherA = SelfSigned({}).Fingerprint();
@@ -240,6 +248,7 @@ TEST_F(ReviewTest, UnknownThenYesStoresAndTheNextConnectionIsSilent)
     EXPECT_EQ(seen.texts.front(), "The certificate used by " + server + " is unknown.");
     EXPECT_FALSE(seen.firstTextRed);
     EXPECT_TRUE(Shows(seen, certificate.Fingerprint()));
+    EXPECT_TRUE(Shows(seen, "CN=localhost & co; O=Corvane Tests"));
     EXPECT_EQ(seen.buttons, (std::vector<int>{wxID_YES, wxID_CANCEL}));
     EXPECT_EQ(StoredFingerprints(server), certificate.Fingerprint());
 
