@@ -14,24 +14,14 @@ namespace {
 
 constexpr uint32_t kPercent = 100;
 
-// The blocking user requests take the TLS channel; over any other channel there is none to give.
-[[maybe_unused]] CKwSSL* RequestChannel(CKwSSL* channel)
-{
-    return channel;
-}
-[[maybe_unused]] CKwSSL* RequestChannel(void*)
-{
-    return nullptr;
-}
-
 }  // namespace
 
-CKwProto::CKwProto(CKwTaskThread& worker) : CKwProtoBase(ConnectionTaskOf(worker)), worker(&worker)
+CKwProto::CKwProto(CKwTaskThread& worker) : CKwSSL(ConnectionTaskOf(worker)), worker(&worker)
 {
     InstallChallengePrompt();
 }
 
-CKwProto::CKwProto(IConnectionTask* task) : CKwProtoBase(task) {}
+CKwProto::CKwProto(IConnectionTask* task) : CKwSSL(task) {}
 
 CKwProto::~CKwProto() = default;
 
@@ -249,5 +239,5 @@ wxString CKwProto::AskChallenge(const wxString& challenge)
 {
     if (worker == nullptr)
         return wxString();
-    return AskWorkerChallenge(*worker, RequestChannel(this), challenge);
+    return AskWorkerChallenge(*worker, this, challenge);
 }

@@ -5,7 +5,7 @@
 // Created on the worker thread's stack for one run; used by that thread only.
 #pragma once
 
-#include "protocol/CKwProtoBase.h"
+#include "net/CKwSSL.h"
 
 #include <wx/buffer.h>
 #include <wx/string.h>
@@ -21,7 +21,7 @@ class wxOutputStream;
 // Bytes the agent sends after an output-data request; they are counted in the log, never shown.
 using OutputData = std::span<const unsigned char>;
 
-class CKwProto : public CKwProtoBase {
+class CKwProto : public CKwSSL {
 public:
     // Steps the opening shows on the splash.
     static constexpr int kStepAuthenticating = 6;

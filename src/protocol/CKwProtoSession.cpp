@@ -47,7 +47,7 @@ bool CKwProto::OpenSession()
     if (!OpenTransport() || !Hello())
         return false;
     // Servers that do not know the name they are addressed by refuse it; that is no failure.
-    (void)Set("SERVER", AgentSettings::Get()->GetServerName(), false);
+    (void)Set("SERVER", ServerName(), false);
     SetStep(kStepNegotiating);
     if (!NegotiateFeatures())
         return false;

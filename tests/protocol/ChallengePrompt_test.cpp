@@ -5,9 +5,11 @@
 #include "SettingsScope.h"
 
 #include "app/AgentSettings.h"
+#include "net/ServerFingerprints.h"
 #include "support/LogCapture.h"
 #include "task/CKwSplashScreen.h"
 #include "task/TaskFixture.h"
+#include "tools/DevServerHarness.h"
 
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
@@ -105,6 +107,35 @@ TEST_F(ChallengeRunTest, CancelledPromptAbortsTheAuthentication)
 
     EXPECT_FALSE(opening.authenticated);
     EXPECT_EQ(opening.lastError, "Challenge/Response aborted");
+}
+
+TEST_F(ChallengeRunTest, TwoRoundsWithTheDevelopmentServerOverTls)
+{
+    TempDir dir;
+    DemoContent content(dir);
+    DevServer server(dir, {"--content", content.directory});
+    ASSERT_TRUE(server.Started()) << server.Output();
+    const wxString name = wxString::Format("localhost:%d", server.Port());
+    ASSERT_TRUE(AgentSettings::Get()->SetServer(name));
+    ASSERT_TRUE(ServerFingerprints::Write(name, wxString::FromUTF8(server.Fingerprint())));
+    KwSensitiveValue password;
+    password.SetText("pw");
+    ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin("bob", password));
+    script.steps = {[this](CKwTaskThread& worker) { RunServerOpening(worker, opening); }};
+    InstallCertificateReview(true);
+
+    ExpectChallenge first(task, "111");
+    ExpectChallenge second(task, "2 2");
+    GtestModalHook hook;
+    hook.AddExpectation(first);
+    hook.AddExpectation(second);
+    Run();
+    hook.CheckUnmetExpectations();
+    InstallCertificateReview(false);
+
+    EXPECT_TRUE(opening.authenticated) << opening.lastError;
+    EXPECT_EQ(second.message, "Second code?\n");
+    EXPECT_FALSE(first.splashShown);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include "ScriptedOpening.h"
 
 #include "ProtoTestSupport.h"
-#include "protocol/WorkerLink.h"
+#include "net/CertificateTrust.h"
+#include "task/CKwSSLEvent.h"
 
 void RunScriptedOpening(CKwTaskThread& worker, ScriptedOpening& opening)
 {
@@ -14,4 +15,20 @@ void RunScriptedOpening(CKwTaskThread& worker, ScriptedOpening& opening)
     opening.authenticated = proto.Hello() && proto.Authenticate();
     opening.sent = proto.Sent();
     opening.lastError = proto.LastError().utf8_string();
+}
+
+void RunServerOpening(CKwTaskThread& worker, ScriptedOpening& opening)
+{
+    CKwProto proto(worker);
+    proto.SetQuiet(true);
+    opening.authenticated = proto.OpenSession();
+    opening.lastError = proto.LastError().utf8_string();
+    if (opening.authenticated)
+        (void)proto.Quit();
+}
+
+void InstallCertificateReview(bool install)
+{
+    const CertificateReview review = [](CKwSSL* channel) { return VerifyServerCertificate(channel, nullptr); };
+    SetCertificateReview(install ? review : nullptr);
 }

@@ -19,3 +19,9 @@ struct ScriptedOpening {
 
 // HELLO, then AUTH by the configured method, through the protocol client bound to `worker`.
 void RunScriptedOpening(CKwTaskThread& worker, ScriptedOpening& opening);
+
+// Certificates are reviewed on the GUI thread as the agent does it, or with no review at all.
+void InstallCertificateReview(bool install);
+
+// The whole opening to the configured server through the protocol client bound to `worker`.
+void RunServerOpening(CKwTaskThread& worker, ScriptedOpening& opening);
