@@ -80,6 +80,9 @@ public:
     AgentOptions& Options() { return options; }
     wxFrame* MainFrame() const { return mainFrame; }
     CKwTask& Task() { return task; }
+    // The connection dialog that exists at the moment, or null.
+    IConnectDialog* ConnectionDialog() const { return connectionDialog; }
+    void SetConnectionDialog(IConnectDialog* dialog) { connectionDialog = dialog; }
 
 private:
     // Start-up steps, in the order OnInit runs them.

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+#include "ui/connect/ConnectState.h"
+
+#include "app/AgentOptions.h"
+#include "app/Log.h"
+#include "net/ProxySettings.h"
+
+#include <wx/intl.h>
+
+void ConnectState::Take(StartValues values)
+{
+    languageId = values.languageId;
+    currentProfileName = values.currentProfileName;
+    current = values.current;
+    profiles = std::move(values.profiles);
+}
+
+int ConnectState::FindProfile(const wxString& name) const
+{
+    if (name.empty())
+        return -1;
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        if (profiles[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool ConnectState::SelectProfile(const wxString& name)
+{
+    const int index = FindProfile(name);
+    if (index < 0)
+        return false;
+    current = profiles[index];
+    return true;
+}
+
+void ConnectState::Lock()
+{
+    lockSelection = true;
+    dontPersist = true;
+}
+
+bool ConnectState::ApplyOptions(const AgentOptions& options, FieldLocks& locks)
+{
+    if (!options.profile.empty()) {
+        if (!SelectProfile(options.profile)) {
+            LogPrintfWide("Unknown profile '%s'\n", options.profile);
+            return false;
+        }
+        Lock();
+        locks.server = !current.server.empty();
+    } else if (!options.server.empty() || !options.user.empty()) {
+        current = ProfileRecord();
+    }
+    if (!options.server.empty()) {
+        Lock();
+        current.server = options.server;
+        locks.server = true;
+    }
+    if (!options.service.empty()) {
+        Lock();
+        current.service = options.service;
+        locks.service = true;
+    }
+    if (!options.user.empty()) {
+        Lock();
+        current.user = options.user;
+        current.password.SetText(options.password);
+        locks.login = true;
+    }
+    if (!options.proxy.empty()) {
+        Lock();
+        if (!ApplyProxyOption(options.proxy))
+            return false;
+        locks.proxy = true;
+    }
+    if (!options.link.empty() || !options.imagePack.empty())
+        return false;
+    const bool credentials = (!current.user.empty() && !current.password.IsEmpty()) || !current.service.empty();
+    autoConnect = (!options.server.empty() || !options.profile.empty()) && !current.server.empty() && credentials;
+    return true;
+}
+
+bool ConnectState::ApplyProxyOption(const wxString& proxy)
+{
+    current.SetProxyFromText(proxy);
+    if (current.proxyMode != ProfileRecord::kProxyManual)
+        return true;
+    wxString reason;
+    if (ProxySettings::CheckHostPort(current.proxyText, &reason))
+        return true;
+    LogPrintfWide("Invalid proxy server: %s\n", reason);
+    return false;
+}
+
+bool ConnectState::AddProfile(const wxString& name)
+{
+    if (FindProfile(name) >= 0)
+        return false;
+    current.name = name;
+    profiles.push_back(current);
+    return true;
+}
+
+void ConnectState::ReplaceProfile(int index)
+{
+    current.name = profiles.at(index).name;
+    profiles.at(index) = current;
+}
+
+void ConnectState::RemoveProfile(int index)
+{
+    profiles.erase(profiles.begin() + index);
+}
+
+wxString ConnectState::Summary(const ProfileRecord& record)
+{
+    wxString text = _("Server") + ": " + record.server + "\n" + _("Authentication") + ": ";
+    if (record.IsKerberosForm())
+        text += "Kerberos (" + record.service + ")";
+    else if (!record.user.empty())
+        text += _("Login / Password") + " (" + record.user + ")";
+    else
+        text += _("Login / Password");
+    text += "\n" + _("Settings") + ": ";
+    if (record.proxyMode == ProfileRecord::kProxyNone)
+        text += _("Proxy") + ": " + _("None");
+    else if (record.proxyMode == ProfileRecord::kProxyManual)
+        text += _("Proxy") + ": " + record.proxyText;
+    return text;
+}
+
+wxString ConnectState::MissingParameter(const ProfileRecord& record)
+{
+    if (record.server.empty())
+        return _("Missing server name");
+    if (record.IsKerberosForm())
+        return wxString();
+    if (record.user.empty())
+        return _("Missing user name");
+    if (record.password.IsEmpty())
+        return _("Missing password");
+    return wxString();
+}
+
+ConnectField ConnectState::FirstEmptyField(const wxString& server, const wxString& login, const wxString& password,
+                                           const wxString& service)
+{
+    if (server.empty())
+        return ConnectField::Server;
+    if (login.empty())
+        return ConnectField::Login;
+    if (password.empty())
+        return ConnectField::Password;
+    if (service.empty())
+        return ConnectField::Service;
+    return ConnectField::None;
+}

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// What the connection dialog works on, without a window: the record it shows, the named
+// profiles, the language, the command line's locks, and the rules over them.
+#pragma once
+
+#include "ui/connect/ProfileStore.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <limits>
+
+struct AgentOptions;
+
+// The fields the command line fixed; the dialog disables them.
+struct FieldLocks {
+    bool server = false;
+    bool service = false;
+    bool login = false;
+    bool proxy = false;
+};
+
+// The fields the dialog can send the user to, in the order it looks for an empty one.
+enum class ConnectField { None, Server, Login, Password, Service };
+
+class ConnectState {
+public:
+    static constexpr int32_t kNoLanguage = std::numeric_limits<int32_t>::min();
+
+    void Take(StartValues values);
+
+    // Index of the profile with exactly that name; -1 when there is none (or the name is empty).
+    int FindProfile(const wxString& name) const;
+    // `current` becomes a copy of that profile; false when there is none.
+    [[nodiscard]] bool SelectProfile(const wxString& name);
+    // The command line fixed a value: the profile selection is locked and nothing is persisted.
+    void Lock();
+    // Takes the connection options of the command line; false means the agent must not connect.
+    [[nodiscard]] bool ApplyOptions(const AgentOptions& options, FieldLocks& locks);
+
+    // Appends a copy of `current` named `name`; false (nothing changes) when that name exists.
+    bool AddProfile(const wxString& name);
+    // The profile at `index` is replaced by a copy of `current` under the profile's name.
+    void ReplaceProfile(int index);
+    void RemoveProfile(int index);
+
+    // Server, authentication and proxy of a record, one per line, in the user's language.
+    static wxString Summary(const ProfileRecord& record);
+    // Why the record cannot be applied; empty when it can.
+    static wxString MissingParameter(const ProfileRecord& record);
+    static ConnectField FirstEmptyField(const wxString& server, const wxString& login, const wxString& password,
+                                        const wxString& service);
+
+    int32_t languageId = 0;
+    wxString currentProfileName;
+    ProfileRecord current;
+    ProfileList profiles;
+    bool lockSelection = false;
+    bool dontPersist = false;
+    bool autoConnect = false;
+
+private:
+    [[nodiscard]] bool ApplyProxyOption(const wxString& proxy);
+};

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// One signed 32-bit number attached to an item of a choice control.
+#pragma once
+
+#include <wx/clntdata.h>
+
+#include <cstdint>
+
+class IntClientData : public wxClientData {
+public:
+    explicit IntClientData(int32_t value) : value(value) {}
+    int32_t GetValue() const { return value; }
+
+private:
+    int32_t value;
+};

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// One set of connection parameters: what the connection dialog shows and what a named profile
+// or the record of the last connection holds. The password lives in memory only.
+#pragma once
+
+#include "app/KwSensitiveValue.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+struct ProfileRecord {
+    enum ProxyMode : int32_t { kProxyNone = 0, kProxyAuto = 1, kProxyManual = 2 };
+
+    wxString name;
+    wxString server;
+    wxString user;
+    wxString service;
+    KwSensitiveValue password;
+    int32_t proxyMode = kProxyAuto;
+    wxString proxyText;
+
+    // Kerberos single sign-on when only a service is given; the login form otherwise. Derived
+    // every time, never stored.
+    bool IsKerberosForm() const { return user.empty() && password.IsEmpty() && !service.empty(); }
+    // Every field, the password by its clear bytes, texts exactly.
+    bool Equals(const ProfileRecord& other) const;
+
+    // "Auto" and "None" in any case name those modes; any other text, even an empty one, is a
+    // manual proxy.
+    void SetProxyFromText(const wxString& text);
+    // The stored form of the proxy fields: "None", "Auto" or the manual text.
+    wxString ProxyValue() const;
+};

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// A page of the connection dialog; after its own layout it lets the dialog put the decorative
+// icon of the authentication box back in place.
+#pragma once
+
+#include <wx/panel.h>
+
+#include <functional>
+
+class WrapPanel : public wxPanel {
+public:
+    WrapPanel(wxWindow* parent, std::function<void()> afterLayout)
+        : wxPanel(parent, wxID_ANY), afterLayout(std::move(afterLayout))
+    {
+    }
+
+    bool Layout() override;
+
+private:
+    std::function<void()> afterLayout;
+};

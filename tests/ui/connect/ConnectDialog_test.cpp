@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: MIT
+#include "DialogFixture.h"
+
+#include "app/AgentSettings.h"
+#include "net/ProxySettings.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+
+namespace {
+
+const std::map<std::string, std::string> kTwoProfiles = {
+    {"Profiles/Work/ProfileName", "Work"},      {"Profiles/Work/Server", "work.example"},
+    {"Profiles/Work/Username", "jo"},           {"Profiles/Home/ProfileName", "Home"},
+    {"Profiles/Home/Auth", "kerberos"},         {"Profiles/Home/Krb5Service", "corvane@home.example"},
+    {"Profiles/Home/Server", "home.example"},   {"Profiles/Home/Proxy", "None"},
+};
+
+AgentOptions Options(std::map<std::string, std::string> values)
+{
+    AgentOptions options;
+    options.profile = values["profile"];
+    options.server = values["server"];
+    options.user = values["user"];
+    options.password = values["password"];
+    options.proxy = values["proxy"];
+    options.service = values["service"];
+    options.link = values["link"];
+    return options;
+}
+
+// The command line decides whether the dialog is needed at all.
+TEST_F(DialogTest, CommandLineDecidesAutomaticConnection)
+{
+    Store(kTwoProfiles);
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> options;
+        bool proceeds;
+        bool autoConnect;
+    } cases[] = {
+        {"server, user and password", {{"server", "s.example"}, {"user", "jo"}, {"password", "pw"}}, true, true},
+        {"empty password", {{"server", "s.example"}, {"user", "jo"}}, true, false},
+        {"server and Kerberos service", {{"server", "s.example"}, {"service", "corvane@s.example"}}, true, true},
+        {"user without server", {{"user", "jo"}, {"password", "pw"}}, true, false},
+        {"Kerberos profile", {{"profile", "Home"}}, true, true},
+        {"login profile has no password", {{"profile", "Work"}}, true, false},
+        {"profile with password", {{"profile", "Work"}, {"password", "pw"}, {"user", "jo"}}, true, true},
+        {"unknown profile", {{"profile", "Nowhere"}}, false, false},
+        {"manual proxy that does not parse", {{"server", "s.example"}, {"proxy", "no port"}}, false, false},
+        {"proxy none in any case", {{"server", "s.example"}, {"user", "jo"}, {"password", "p"}, {"proxy", "NONE"}},
+         true, true},
+        {"link option", {{"server", "s.example"}, {"link", "x"}}, false, false},
+    };
+    for (const auto& c : cases) {
+        Open();
+        EXPECT_EQ(dialog->ApplyOptions(Options(c.options)), c.proceeds) << c.what;
+        EXPECT_EQ(dialog->State().autoConnect, c.autoConnect) << c.what;
+        EXPECT_EQ(dialog->TryAutoConnect(), c.autoConnect) << c.what;
+    }
+}
+
+TEST_F(DialogTest, AutomaticConnectionAppliesTheParameters)
+{
+    Open();
+    ASSERT_TRUE(dialog->ApplyOptions(
+        Options({{"server", "s.example:4433"}, {"user", "jo"}, {"password", "pw"}, {"proxy", "p.example:3128"}})));
+    ASSERT_TRUE(dialog->TryAutoConnect());
+    AgentSettings& settings = *AgentSettings::Get();
+    EXPECT_EQ(settings.GetServerName(), "s.example:4433");
+    EXPECT_EQ(settings.GetAuthMethod(), AgentSettings::kAuthPassword);
+    EXPECT_EQ(settings.GetUserName(), "jo");
+    EXPECT_TRUE(settings.GetPassword().UnmaskedCopy().ToText() == "pw");
+    EXPECT_EQ(ProxySettings::Get().GetMode(), ProxySettings::kManual);
+    EXPECT_EQ(ProxySettings::Get().GetHostPort(), "p.example:3128");
+    EXPECT_EQ(StoredFile().find("pw\n"), std::string::npos);
+}
+
+// With command-line values in force only the record of the connection and its profile name
+// reach the store, whatever the user changes in the dialog.
+TEST_F(DialogTest, CommandLineValuesPersistOnlyTheRootRecord)
+{
+    Store(kTwoProfiles);
+    Store({{"LanguageId", "78"}, {"Profiles/Stray/Server", "stray.example"}, {"CurrentProfile", "Work"}});
+    const std::string before = StoredFile();
+    Open();
+    ASSERT_TRUE(dialog->ApplyOptions(Options({{"server", " cmd.example "}, {"user", "ann"}})));
+    ASSERT_FALSE(dialog->TryAutoConnect());
+    dialog->CallAfter([this] {
+        Control<wxTextCtrl>("password").ChangeValue("pw");
+        Control<wxChoice>("language").SetSelection(3);  // German
+        Click("connect");
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+
+    const std::string after = StoredFile();
+    const auto section = [](const std::string& file, const std::string& name) {
+        const size_t at = file.find("[" + name + "]");
+        return at == std::string::npos ? std::string() : file.substr(at, file.find("\n[", at + 1) - at);
+    };
+    for (const char* group : {"Agent/Profiles/Work", "Agent/Profiles/Home", "Agent/Profiles/Stray"})
+        EXPECT_EQ(section(after, group), section(before, group)) << group;
+    EXPECT_NE(after.find("LanguageId=78"), std::string::npos) << after;
+    wxConfigBase& stored = AgentSettings::Get()->Writable();
+    EXPECT_EQ(stored.Read("Server"), "cmd.example") << "trimmed";
+    EXPECT_EQ(stored.Read("Username"), "ann");
+    EXPECT_EQ(stored.Read("CurrentProfile", "unset"), "");
+}
+
+TEST_F(DialogTest, OpensWhereTheUserHasSomethingToDo)
+{
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> stored;
+        std::map<std::string, std::string> options;
+        int page;
+        const char* focus;
+        bool serverEnabled;
+    } cases[] = {
+        {"nothing stored", {}, {}, ConnectDialog::kConnectionPage, "server", true},
+        {"only a server given", {}, {{"server", "s.example"}}, ConnectDialog::kConnectionPage, "login", false},
+        {"two stored profiles", kTwoProfiles, {}, ConnectDialog::kProfilesPage, "profiles", true},
+        {"profiles locked by the command line", kTwoProfiles, {{"user", "jo"}}, ConnectDialog::kConnectionPage,
+         "server", true},
+    };
+    for (const auto& c : cases) {
+        Store(c.stored);
+        Open();
+        ShowOnScreen();
+        ASSERT_TRUE(dialog->ApplyOptions(Options(c.options))) << c.what;
+        Settle();
+        EXPECT_EQ(Page(), c.page) << c.what;
+        wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_TRUE(focus != nullptr && focus->GetName() == c.focus)
+            << c.what << ": " << (focus ? focus->GetName().ToStdString() : "nothing");
+        EXPECT_EQ(Control<wxTextCtrl>("server").IsEnabled(), c.serverEnabled) << c.what;
+        dialog.reset();
+    }
+}
+
+TEST_F(DialogTest, TabMovesThroughTheAuthenticationChoice)
+{
+    Open();
+    ShowOnScreen();
+    wxUIActionSimulator keys;
+    Control<wxTextCtrl>("server").SetFocus();
+    Settle();
+    const auto focusName = [] {
+        Settle();
+        wxWindow* focus = wxWindow::FindFocus();
+        // The toolkit keeps the focus of a choice inside it, where FindFocus does not see it;
+        // the steps before and after tell that it is the choice.
+        return focus ? focus->GetName() : wxString("authentication");
+    };
+    keys.Char(WXK_TAB);
+    EXPECT_EQ(focusName(), "authentication");
+    keys.Char(WXK_TAB);
+    EXPECT_EQ(focusName(), "login");
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(focusName(), "authentication");
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(focusName(), "server");
+
+    Control<wxChoice>("authentication").SetSelection(1);
+    wxCommandEvent choose(wxEVT_CHOICE, Control<wxChoice>("authentication").GetId());
+    choose.SetInt(1);
+    Control<wxChoice>("authentication").ProcessWindowEvent(choose);
+    Control<wxChoice>("authentication").SetFocus();
+    Settle();
+    keys.Char(WXK_TAB);
+    EXPECT_EQ(focusName(), "service");
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(focusName(), "authentication");
+}
+
+TEST_F(DialogTest, KerberosServiceFollowsTheServer)
+{
+    Store({{"Server", "kdc.example"}});
+    Open();
+    ShowOnScreen();
+    auto& choice = Control<wxChoice>("authentication");
+    wxCommandEvent choose(wxEVT_CHOICE, choice.GetId());
+    choose.SetInt(1);
+    choice.SetSelection(1);
+    choice.ProcessWindowEvent(choose);
+    Settle();
+    EXPECT_EQ(Control<wxTextCtrl>("service").GetValue(), "corvane@kdc.example");
+
+    auto& server = Control<wxTextCtrl>("server");
+    server.SetFocus();
+    server.SetInsertionPointEnd();
+    Settle();
+    wxUIActionSimulator keys;
+    keys.Text(":88");
+    Settle();
+    EXPECT_EQ(server.GetValue(), "kdc.example:88");
+    EXPECT_EQ(Control<wxTextCtrl>("service").GetValue(), "corvane@kdc.example:88");
+}
+
+TEST_F(DialogTest, ServerIsTrimmedAndOnlyTheSelectedMethodIsTaken)
+{
+    Open();
+    Control<wxTextCtrl>("server").ChangeValue("  s.example  ");
+    Control<wxTextCtrl>("login").ChangeValue("jo");
+    Control<wxTextCtrl>("service").ChangeValue("corvane@s.example");
+    ASSERT_TRUE(dialog->TransferDataFromWindow());
+    EXPECT_EQ(dialog->State().current.server, "s.example");
+    EXPECT_EQ(dialog->State().current.user, "jo");
+    EXPECT_TRUE(dialog->State().current.service.empty()) << "the hidden Kerberos page gives nothing";
+}
+
+TEST_F(DialogTest, AutoProxyShowsWhatTheSystemFinds)
+{
+    const char* saved = getenv("https_proxy");
+    const std::string keep = saved ? saved : "";
+    for (const char* proxy : {"http://proxy.example:3128", ""}) {
+        if (*proxy)
+            setenv("https_proxy", proxy, 1);
+        else
+            unsetenv("https_proxy");
+        Store({{"Server", "s.example"}, {"Proxy", "None"}});
+        Open();
+        ShowOnScreen();
+        auto& field = Control<wxTextCtrl>("proxy");
+        dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("notebook", dialog.get()))->SetSelection(2);
+        Settle();
+        EXPECT_FALSE(field.IsEnabled());
+        auto& autoRadio = Control<wxRadioButton>("proxyAuto");
+        autoRadio.SetValue(true);
+        wxCommandEvent chosen(wxEVT_RADIOBUTTON, autoRadio.GetId());
+        chosen.SetInt(1);
+        autoRadio.ProcessWindowEvent(chosen);
+        EXPECT_EQ(field.GetValue(), *proxy ? "proxy.example:3128" : "None");
+        auto& manual = Control<wxRadioButton>("proxyManual");
+        manual.SetValue(true);
+        wxCommandEvent manualChosen(wxEVT_RADIOBUTTON, manual.GetId());
+        manual.ProcessWindowEvent(manualChosen);
+        EXPECT_TRUE(field.IsEnabled());
+        if (!*proxy) {
+            EXPECT_EQ(field.GetValue(), "") << "Manual clears the \"None\" of Auto";
+        }
+    }
+    if (saved)
+        setenv("https_proxy", keep.c_str(), 1);
+    else
+        unsetenv("https_proxy");
+}
+
+TEST_F(DialogTest, ValidateNamesWhatIsMissing)
+{
+    Open();
+    ShowOnScreen();
+    auto& choice = Control<wxChoice>("authentication");
+    wxCommandEvent choose(wxEVT_CHOICE, choice.GetId());
+    choose.SetInt(1);
+    choice.SetSelection(1);
+    choice.ProcessWindowEvent(choose);
+    Settle();
+    Control<wxTextCtrl>("service").ChangeValue("");
+    {
+        ExpectBox box(wxID_OK);
+        wxTEST_DIALOG(EXPECT_FALSE(dialog->Validate()), box);
+        EXPECT_EQ(box.seen, std::vector<wxString>{"Service not specified (usually user@example.com)"});
+    }
+    Control<wxTextCtrl>("service").ChangeValue("corvane@s.example");
+    Control<wxRadioButton>("proxyManual").SetValue(true);
+    Control<wxTextCtrl>("proxy").ChangeValue("proxy.example");
+    {
+        ExpectBox box(wxID_OK);
+        wxTEST_DIALOG(EXPECT_FALSE(dialog->Validate()), box);
+        ASSERT_EQ(box.seen.size(), 1u);
+        EXPECT_TRUE(box.seen[0].StartsWith("Invalid proxy server: ")) << box.seen[0];
+        EXPECT_GT(box.seen[0].length(), wxString("Invalid proxy server: ").length()) << "the reason follows";
+    }
+    Control<wxTextCtrl>("proxy").ChangeValue("proxy.example:3128");
+    EXPECT_TRUE(dialog->Validate());
+}
+
+TEST_F(DialogTest, WrongParametersAreNamedAndNothingIsApplied)
+{
+    const struct {
+        const char* server;
+        const char* user;
+        const char* password;
+        const char* message;
+    } cases[] = {
+        {"", "jo", "pw", "Missing server name"},
+        {"s.example", "", "pw", "Missing user name"},
+        {"s.example", "jo", "", "Missing password"},
+    };
+    Open();
+    for (const auto& c : cases) {
+        ProfileRecord record;
+        record.server = c.server;
+        record.user = c.user;
+        record.password.SetText(c.password);
+        ExpectBox box(wxID_OK);
+        wxTEST_DIALOG(EXPECT_FALSE(dialog->ApplyParameters(record)), box);
+        EXPECT_EQ(box.seen, std::vector<wxString>{c.message});
+        EXPECT_EQ(dialog->State().current.server, "");
+        EXPECT_EQ(AgentSettings::Get()->GetServerName(), "");
+    }
+    EXPECT_EQ(StoredFile().find("CurrentProfile"), std::string::npos);
+}
+
+class ProfileButtons : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        Store(kTwoProfiles);
+        Open();
+        ShowOnScreen();
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const ProfileRecord& p : dialog->State().profiles)
+            names.push_back(p.name.ToStdString());
+        return names;
+    }
+    void Select(int index)
+    {
+        auto& list = Control<wxListBox>("profiles");
+        list.SetSelection(index);
+        wxCommandEvent selected(wxEVT_LISTBOX, list.GetId());
+        selected.SetInt(index);
+        list.ProcessWindowEvent(selected);
+    }
+};
+
+TEST_F(ProfileButtons, NewWithAnExistingName)
+{
+    Control<wxTextCtrl>("server").ChangeValue("new.example");
+    Control<wxTextCtrl>("login").ChangeValue("ann");
+    {
+        ExpectName name("Work");
+        ExpectBox exists(wxID_CANCEL);
+        wxTEST_DIALOG(Click("new"), name, exists);
+        EXPECT_EQ(exists.seen[0], "Profile with name 'Work' already exists.\n\nDo you want to overwrite it?");
+        EXPECT_EQ(AgentSettings::Get()->Writable().Read("Profiles/Work/Server"), "work.example");
+    }
+    {
+        ExpectName first("Work");
+        ExpectBox no(wxID_NO);
+        ExpectName second("Lab");
+        wxTEST_DIALOG(Click("new"), first, no, second);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Home", "Work", "Lab"}));
+        EXPECT_EQ(AgentSettings::Get()->Writable().Read("Profiles/Lab/Server"), "new.example");
+    }
+    {
+        ExpectName name("Home");
+        ExpectBox yes(wxID_YES);
+        wxTEST_DIALOG(Click("new"), name, yes);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Home", "Work", "Lab"}));
+        EXPECT_EQ(AgentSettings::Get()->Writable().Read("Profiles/Home/Username"), "ann");
+        EXPECT_EQ(AgentSettings::Get()->Writable().Read("Profiles/Home/Auth"), "password");
+    }
+    {
+        ExpectName cancelled(nullptr);
+        wxTEST_DIALOG(Click("new"), cancelled);
+        EXPECT_EQ(Names().size(), 3u);
+    }
+}
+
+TEST_F(ProfileButtons, DeleteAsksFirst)
+{
+    Select(1);
+    {
+        ExpectBox no(wxID_NO);
+        wxTEST_DIALOG(Click("delete"), no);
+        EXPECT_EQ(no.seen[0], "Delete profile Work?");
+        EXPECT_EQ(Names().size(), 2u);
+    }
+    Select(1);
+    ExpectBox yes(wxID_YES);
+    wxTEST_DIALOG(Click("delete"), yes);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Home"});
+    EXPECT_EQ(StoredFile().find("work.example"), std::string::npos);
+    EXPECT_FALSE(Control<wxButton>("delete").IsEnabled()) << "nothing is selected any more";
+}
+
+TEST_F(ProfileButtons, SaveKeepsTheProfileName)
+{
+    Select(0);
+    Control<wxTextCtrl>("server").ChangeValue("changed.example");
+    ExpectBox yes(wxID_YES);
+    wxTEST_DIALOG(Click("save"), yes);
+    EXPECT_EQ(yes.seen[0], "Save current settings in Home profile?");
+    EXPECT_EQ(AgentSettings::Get()->Writable().Read("Profiles/Home/Server"), "changed.example");
+    EXPECT_EQ(dialog->State().current.name, "Home");
+    EXPECT_NE(Control<wxStaticText>("summary").GetLabel().Find("changed.example"), wxNOT_FOUND);
+}
+
+TEST_F(ProfileButtons, DoubleClickLoadsAProfile)
+{
+    auto& list = Control<wxListBox>("profiles");
+    list.SetFocus();
+    Settle();
+    const wxRect screen = list.GetScreenRect();
+    wxUIActionSimulator mouse;
+    // The second row of the list: "Work".
+    mouse.MouseMove(screen.x + screen.width / 3, screen.y + list.GetCharHeight() * 2 + list.GetCharHeight() / 2);
+    Settle();
+    mouse.MouseDblClick();
+    Settle();
+    EXPECT_EQ(dialog->State().current.name, "Work");
+    EXPECT_EQ(Control<wxTextCtrl>("server").GetValue(), "work.example");
+    EXPECT_EQ(Page(), ConnectDialog::kConnectionPage);
+}
+
+TEST_F(ProfileButtons, EnterInTheListLoadsAndNotConnects)
+{
+    auto& list = Control<wxListBox>("profiles");
+    Select(0);
+    list.SetFocus();
+    Settle();
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN);
+    Settle();
+    EXPECT_TRUE(dialog->IsShown()) << "Enter did not press Connect";
+    EXPECT_EQ(dialog->State().current.name, "Home");
+    EXPECT_EQ(Page(), ConnectDialog::kConnectionPage);
+    EXPECT_EQ(dialog->GetDefaultItem(), &Control<wxButton>("connect")) << "Connect is the default again";
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// The agent's connection dialog over a temporary settings store, with the controls looked up
+// by name and the modal answers of the task tests.
+#pragma once
+
+#include "app/AgentOptions.h"
+#include "protocol/SettingsScope.h"
+#include "task/TaskFixture.h"
+#include "ui/connect/CKwCnxDialog.h"
+
+#include <wx/textdlg.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+// Answers a text-entry dialog with `answer` (OK), or cancels it when `answer` is null.
+class ExpectName : public wxExpectModalBase<wxTextEntryDialog, ExpectName> {
+public:
+    explicit ExpectName(const char* answer) : answer(answer) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override;
+
+private:
+    const char* answer;
+};
+
+class DialogTest : public testing::Test {
+protected:
+    DialogTest();
+    ~DialogTest() override;
+
+    void Store(const std::map<std::string, std::string>& values);
+    std::string StoredFile();
+    // A new dialog over what is stored now.
+    CKwCnxDialog& Open();
+    // Shows the dialog without a modal loop and waits until it is on screen.
+    void ShowOnScreen();
+    // Runs pending events so that what the user did has taken effect.
+    static void Settle();
+
+    template <typename T>
+    T& Control(const char* name)
+    {
+        wxWindow* found = wxWindow::FindWindowByName(name, dialog.get());
+        if (found == nullptr || dynamic_cast<T*>(found) == nullptr)
+            throw std::runtime_error(std::string("no control ") + name);
+        return *dynamic_cast<T*>(found);
+    }
+    void Click(const char* buttonName);
+    int Page() const;
+
+    SettingsScope scope;
+    std::unique_ptr<CKwCnxDialog> dialog;
+};
