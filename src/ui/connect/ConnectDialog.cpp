@@ -205,9 +205,10 @@ wxBoxSizer* ConnectDialog::CreateProfilesPage()
         buttons->Add(button, 0, wxEXPAND | wxBOTTOM, kBorder);
     listRow->Add(buttons, 0);
     column->Add(listRow, 1, wxEXPAND | wxBOTTOM, kBorder);
-    // Three lines of summary keep their room even while no profile is selected.
-    summary = new wxStaticText(frame, wxID_ANY, "\n\n", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
-                               "summary");
+    // Three lines of summary keep their room even while no profile is selected; a long line
+    // is shortened rather than wrapped into a fourth one.
+    summary = new wxStaticText(frame, wxID_ANY, "\n\n", wxDefaultPosition, wxDefaultSize,
+                               wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "summary");
     column->Add(summary, 0, wxEXPAND);
     box->Add(column, 1, wxEXPAND | wxALL, kBorder);
     page->Add(box, 1, wxEXPAND | wxALL, kBorder);
