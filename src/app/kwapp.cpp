@@ -15,8 +15,10 @@
 #include "task/CKwSSLEvent.h"
 #include "task/CKwSplashScreen.h"
 #include "task/CKwTaskBarIcon.h"
+#include "ui/connect/IConnectDialog.h"
 
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -429,6 +431,10 @@ bool kwapp::ConfirmQuit()
 void kwapp::ReallyQuit()
 {
     LogPrintf("ReallyQuit: %p", static_cast<void*>(wxThread::IsMain() ? nullptr : wxThread::This()));
+    // The connection dialog may hold start-up in its own loop: answering it ends start-up too.
+    auto* dialog = dynamic_cast<wxDialog*>(connectionDialog);
+    if (wxThread::IsMain() && dialog != nullptr && dialog->IsModal())
+        dialog->EndModal(wxID_CANCEL);
     ExitMainLoop();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Log.h"
 #include "app/kwapp.h"
+#include "ui/connect/ConnectionStart.h"
 
 AgentOptions& AgentTaskHost::Options()
 {
@@ -11,8 +12,7 @@ AgentOptions& AgentTaskHost::Options()
 
 std::unique_ptr<ConnectionStartDialog> AgentTaskHost::CreateConnectionDialog()
 {
-    // The connection dialog is not part of the program yet.
-    return nullptr;
+    return CreateConnectionStartDialog();
 }
 
 bool AgentTaskHost::StartInitialBrowser()

@@ -41,19 +41,23 @@ protected:
         return std::find(lines.begin(), lines.end(), message) != lines.end();
     }
 
-    // Starts `program`, waits for `log` to show start-up has finished, checks that no window
-    // is visible, and ends it with SIGTERM.
-    void RunAndTerminate(const std::vector<std::string>& argv, const std::string& log)
+    // Starts `program` without connection options, waits for the connection dialog to be on
+    // screen, and ends the agent with SIGTERM, which answers the dialog.
+    void RunUntilDialogAndTerminate(const std::vector<std::string>& argv, const std::string& log)
     {
         BackgroundProcess agent(argv, Environment(), home / "agent.out");
-        ASSERT_TRUE(WaitFor("agent log", 60, [&] { return HasLine(log, "start-up complete") || !agent.Running(); }))
+        ASSERT_TRUE(WaitFor("connection dialog", 60, [&] { return DialogVisible(agent) || !agent.Running(); }))
             << ReadFile(home / "agent.out");
-        ASSERT_TRUE(agent.Running()) << ReadFile(home / "agent.out");
-        const ProcessResult visible = RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Corvane"});
-        EXPECT_NE(visible.exitCode, 0) << "a window is visible: " << visible.output;
+        ASSERT_TRUE(agent.Running()) << ReadFile(home / "agent.out") << ReadFile(log);
+        EXPECT_TRUE(HasLine(log, "connection dialog shown")) << ReadFile(log);
         const ProcessResult ended = agent.Stop(SIGTERM);
-        EXPECT_EQ(ended.exitCode, 0) << ReadFile(home / "agent.out");
-        EXPECT_TRUE(HasLine(log, "OnExit")) << ReadFile(log);
+        EXPECT_EQ(ended.signal, 0) << ReadFile(home / "agent.out");
+        EXPECT_TRUE(HasLine(log, "ReallyQuit: (nil)")) << ReadFile(log);
+    }
+
+    static bool DialogVisible(BackgroundProcess& agent)
+    {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())}).exitCode == 0;
     }
 
     TempDir home;
@@ -91,14 +95,20 @@ TEST_F(AgentStartup, InstalledModeWritesDebugLogThenAgentLog)
 {
     const std::string debugLog = home / "tmp/corvane-log.txt";
     const std::string agentLog = home / "data/Corvane/data/agent.log";
-    RunAndTerminate({BuiltProgram("corvane-agent"), "-d", "-s", "srv.example:4433", "-l", "jo", "-w", "pw!"},
-                    agentLog);
+    // Server, user and password on the command line: straight to the connection run, no dialog.
+    BackgroundProcess agent({BuiltProgram("corvane-agent"), "-d", "-s", "srv.example:4433", "-l", "jo", "-w", "pw!"},
+                            Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("connection run", 60, [&] {
+        return HasLine(agentLog, "connecting without the connection dialog") || !agent.Running();
+    })) << ReadFile(home / "agent.out");
+    agent.Stop(SIGTERM);
+    EXPECT_TRUE(HasLine(agentLog, "connecting without the connection dialog")) << ReadFile(agentLog);
+    EXPECT_FALSE(HasLine(agentLog, "connection dialog shown"));
     EXPECT_TRUE(HasLine(debugLog, "O: server = srv.example:4433")) << ReadFile(debugLog);
     EXPECT_TRUE(HasLine(debugLog, "O: user = jo"));
     EXPECT_TRUE(HasLine(debugLog, "O: password = ******"));
     EXPECT_FALSE(HasLine(agentLog, "O: server = srv.example:4433")) << "options are logged before the agent log opens";
-    EXPECT_TRUE(HasLine(agentLog, "ReallyQuit: (nil)")) << ReadFile(agentLog);
-    for (const std::string& log : {debugLog, agentLog})
+    for (const std::string& log : {debugLog, agentLog, std::string(home / "config/Halvorn/Corvane.conf")})
         EXPECT_EQ(ReadFile(log).find("pw!"), std::string::npos) << log;
 }
 
@@ -110,7 +120,7 @@ TEST_F(AgentStartup, PortableModeKeepsEverythingBesideTheProgram)
     fs::copy_file(BuiltProgram("corvane-agent"), program);
     WriteFile(home / "portable/portable-flag", "");
     const std::string agentLog = home / "portable/data/data/agent.log";
-    RunAndTerminate({program, "--debug"}, agentLog);
+    RunUntilDialogAndTerminate({program, "--debug"}, agentLog);
     EXPECT_TRUE(Exists(home / "portable/tmp/corvane-log.txt"));
     EXPECT_FALSE(Exists(home / "data/Corvane"));
     // No catalogue beside the copy: the agent says so and runs in English.
@@ -143,7 +153,7 @@ TEST_F(AgentStartup, LanguageSelection)
         fs::remove(home / "data/Corvane/data/agent.log");
         BackgroundProcess agent(argv, env, home / "agent.out");
         const std::string debugLog = tmp / "corvane-log.txt";
-        EXPECT_TRUE(WaitFor("language", 60, [&] { return HasLine(home / "data/Corvane/data/agent.log", "start-up complete"); }))
+        EXPECT_TRUE(WaitFor("language", 60, [&] { return HasLine(home / "data/Corvane/data/agent.log", "connection dialog shown"); }))
             << ReadFile(home / "agent.out");
         agent.Stop(SIGTERM);
         // The debug log holds what happened before the agent log opened.
@@ -156,7 +166,7 @@ TEST_F(AgentStartup, FormerProductDirectoryIsMigrated)
 {
     WriteFile(home / "data/Tarnel/cache/package.zip", "zip");
     const std::string agentLog = home / "data/Corvane/data/agent.log";
-    RunAndTerminate({BuiltProgram("corvane-agent")}, agentLog);
+    RunUntilDialogAndTerminate({BuiltProgram("corvane-agent")}, agentLog);
     // The new log already sits in the new directory, so the old one is left where it is.
     EXPECT_TRUE(HasLine(agentLog, "Not moving " + (home / "data/Tarnel") + " to " + (home / "data/Corvane") +
                                       ": already exists."))

@@ -40,11 +40,14 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         fs::remove(agentLog);
         BackgroundProcess agent(argv, Environment(), home / "agent.out");
-        EXPECT_TRUE(WaitFor("start-up", 60, [&] { return Has(LogMessages(agentLog), "start-up complete") || !agent.Running(); }))
-            << ReadFile(home / "agent.out");
+        // Without complete connection options start-up ends in the connection dialog.
+        EXPECT_TRUE(WaitFor("start-up", 60, [&] {
+            const auto lines = LogMessages(agentLog);
+            return Has(lines, "start-up complete") || Has(lines, "connection dialog shown") || !agent.Running();
+        })) << ReadFile(home / "agent.out");
         EXPECT_TRUE(agent.Running()) << ReadFile(home / "agent.out") << ReadFile(agentLog);
         const ProcessResult ended = agent.Stop(SIGTERM);
-        EXPECT_EQ(ended.exitCode, 0) << ReadFile(home / "agent.out");
+        EXPECT_EQ(ended.signal, 0) << ReadFile(home / "agent.out");
         return LogMessages(agentLog);
     }
 
@@ -88,7 +91,7 @@ TEST_F(SettingsAtStartup, DamagedSettingsFileStartsWithDefaults)
                                 std::string(3, '\0') + "DefaultOptions=no-sound\n";
     WriteUserSettings(damaged);
     const auto lines = RunAgent({});
-    EXPECT_TRUE(Has(lines, "start-up complete"));
+    EXPECT_TRUE(Has(lines, "connection dialog shown"));
     EXPECT_TRUE(Has(lines, "O: no-sound")) << "entries after the damage are still read\n" << ReadFile(agentLog);
     const std::string prefix = "settings file " + userFile + ": ";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }))

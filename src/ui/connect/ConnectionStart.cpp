@@ -2,6 +2,7 @@
 #include "ui/connect/ConnectionStart.h"
 
 #include "app/AgentOptions.h"
+#include "app/Log.h"
 #include "ui/connect/CKwCnxDialog.h"
 
 namespace {
@@ -12,8 +13,18 @@ public:
     ~CnxDialogStart() override { delete dialog; }
 
     bool ApplyOptions(AgentOptions& options) override { return dialog->ApplyOptions(options); }
-    bool TryAutoConnect() override { return dialog->TryAutoConnect(); }
-    int ShowModal() override { return dialog->ShowModal(); }
+    bool TryAutoConnect() override
+    {
+        if (!dialog->TryAutoConnect())
+            return false;
+        LogPrintf("connecting without the connection dialog");
+        return true;
+    }
+    int ShowModal() override
+    {
+        LogPrintf("connection dialog shown");
+        return dialog->ShowModal();
+    }
 
 private:
     CKwCnxDialog* dialog;
