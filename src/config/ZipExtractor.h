@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+class wxZipEntry;
+class wxZipInputStream;
+
 // Called before each entry with the caller's base count plus the entry's offset in the
 // archive; answers false to abort.
 using ExtractProgress = bool (*)(uint64_t bytes, void* data);
@@ -21,7 +24,7 @@ public:
     [[nodiscard]] bool Run(ExtractProgress progress, void* data, uint64_t base, wxString& reason);
 
 private:
-    bool ExtractEntry(class wxZipInputStream& zip, const class wxZipEntry& entry, wxString& reason);
+    bool ExtractEntry(wxZipInputStream& zip, const wxZipEntry& entry, wxString& reason);
     bool CreateDirectory(const wxString& path, wxString& reason);
     bool ExtractFile(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& path, wxString& reason);
 
