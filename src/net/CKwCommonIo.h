@@ -6,6 +6,7 @@
 #pragma once
 
 #include "net/AddressEntry.h"
+#include "net/ErrorClass.h"
 
 #include <wx/buffer.h>
 #include <wx/string.h>
@@ -15,12 +16,6 @@
 class IConnectionTask;
 class wxOutputStream;
 
-enum ConnectionErrorClass : int {
-    kErrorLocal = 1,           // local or input/output failure
-    kErrorServer = 2,          // the server cannot be reached, or was lost
-    kErrorProtocol = 3,
-    kErrorAuthentication = 4,
-};
 
 class CKwCommonIo {
 public:

@@ -3,6 +3,8 @@
 // identifiers; the log shows them, so they never change.
 #pragma once
 
+#include "net/ErrorClass.h"
+
 enum TaskEventId : int {
     kTaskStepCount = 500,
     kTaskStep = 501,
@@ -26,13 +28,10 @@ enum TaskRunMode : int {
     kRunExtractOnly = 6,
 };
 
-// Error kinds of a failed connection.
-enum TaskErrorKind : int {
-    kErrorLocal = 1,
-    kErrorConnection = 2,
-    kErrorProtocol = 3,
-    kErrorAuthentication = 4,
-};
+// Error kinds of a failed connection are the connection's error classes; a server that cannot
+// be reached is the kind that offers the backup configuration.
+using TaskErrorKind = ConnectionErrorClass;
+constexpr int kErrorConnection = kErrorServer;
 
 // Separates the fields of a text argument (URL, session and target of event 508).
 constexpr wchar_t kRecordSeparator = 0x1E;
