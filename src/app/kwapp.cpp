@@ -8,6 +8,8 @@
 #include "app/FileUtils.h"
 #include "app/Languages.h"
 #include "app/Log.h"
+#include "config/KwConfiguration.h"
+#include "config/PackageCache.h"
 #include "net/CertificateTrust.h"
 #include "platform/app_identity.h"
 #include "platform/sockets.h"
@@ -229,6 +231,8 @@ bool kwapp::StartTask()
 {
     SetCertificateReview(
         [](CKwSSL* channel) { return VerifyServerCertificate(channel, TheAgentApp()->Task().GetSplash()); });
+    ConnectPackageCache();
+    task.SetSequenceFactory(taskHost.SequenceFactory());
     return task.Start();
 }
 
@@ -358,15 +362,29 @@ int kwapp::RunningEngineCount() const
     return 0;
 }
 
+bool kwapp::SetConfiguration(std::unique_ptr<KwConfiguration> newConfiguration)
+{
+    configuration = std::move(newConfiguration);
+    LogPrintf("configuration installed");
+    return true;
+}
+
 bool kwapp::StartInitialBrowser()
 {
-    // Without a loaded configuration there is nothing to open.
-    return false;
+    if (!configuration || !configuration->configured)
+        return false;
+    if (!options.onlyConnect)
+        LogPrintf("configuration loaded: no browser can be started yet");
+    options.onlyConnect = true;
+    return true;
 }
 
 MenuState kwapp::CurrentMenuState() const
 {
     MenuState state;
+    state.configurationLoaded = configuration != nullptr;
+    const AgentSettings* settings = AgentSettings::Get();
+    state.authenticated = settings != nullptr && settings->GetAuthMethod() != AgentSettings::kAuthNone;
     state.enginesRunning = RunningEngineCount() > 0;
     return state;
 }
@@ -383,6 +401,10 @@ void kwapp::OnMenuEvent(wxCommandEvent& event)
     if (id == kMenuDoubleClick)
         id = kMenuOpenHomepage;
     switch (id) {
+    case kMenuReloadConfiguration:
+        // Refused while a run is in progress.
+        (void)task.StartConnect(wxString(), wxString());
+        break;
     case kMenuAbout:
         ShowAboutDialog(LanguageCanonicalName());
         break;

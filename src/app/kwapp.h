@@ -18,6 +18,7 @@ class wxLocale;
 class wxMenu;
 class IConnectDialog;
 class CKwTaskBarIcon;
+class KwConfiguration;
 
 // Command identifiers of the notification icon's menu; -1 is its left double-click.
 enum MenuCommand : int {
@@ -70,6 +71,9 @@ public:
 
     static void ShowError(const wxString& message);
     bool HasOpenSessions() const;
+    // Takes over `newConfiguration`, releasing the one held before. GUI thread only.
+    bool SetConfiguration(std::unique_ptr<KwConfiguration> newConfiguration);
+    KwConfiguration* Configuration() const { return configuration.get(); }
     bool StartInitialBrowser();
     void BuildMenu(wxMenu& menu) const;
     void OnMenuEvent(wxCommandEvent& event);
@@ -111,6 +115,7 @@ private:
     void OpenHomepage();
 
     CKwTaskBarIcon* notificationIcon = nullptr;
+    std::unique_ptr<KwConfiguration> configuration;
     AgentTaskHost taskHost{*this};
     CKwTask task{taskHost};
     AgentOptions options;

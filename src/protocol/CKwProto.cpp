@@ -221,12 +221,30 @@ void CKwProto::OnBytesReceived(size_t count)
 {
     if (!progressActive || progressTotal == 0)
         return;
-    progressDone += static_cast<uint32_t>(count);
+    ShowPercentOf(progressDone + static_cast<uint32_t>(count));
+}
+
+void CKwProto::UpdateProgress(uint32_t done)
+{
+    if (!progressActive || progressTotal == 0)
+        return;
+    ShowPercentOf(done);
+}
+
+void CKwProto::ShowPercentOf(uint32_t done)
+{
+    progressDone = done;
     const auto percent = static_cast<int32_t>(uint64_t{progressDone} * kPercent / progressTotal);
     if (percent == progressLastPercent)
         return;
     progressLastPercent = percent;
     ReportProgress(percent);
+}
+
+void CKwProto::SetDetail(const wxString& text)
+{
+    if (worker != nullptr)
+        ReportWorkerDetail(*worker, text);
 }
 
 void CKwProto::ReportProgress(int percent)

@@ -52,6 +52,8 @@ public:
     const std::vector<wxString>& ServerFeatures() const { return serverFeatures; }
     // "QUIT"; any status will do.
     [[nodiscard]] bool Quit();
+    // Ends the connection without a word to the server.
+    void Disconnect() { Close(); }
 
     // The whole opening, up to an authenticated session with a server that serves
     // configurations: transport, HELLO, SET SERVER, format and features, AUTH.
@@ -71,6 +73,14 @@ public:
     void EnableProgress(bool enabled) { progressEnabled = enabled; }
     void StartProgress(uint32_t total);
     void SetProgressActive(bool active) { progressActive = active; }
+    // While progress is active: `done` bytes of the total so far, shown when the percentage
+    // changes.
+    void UpdateProgress(uint32_t done);
+
+    // Reports to the run's task (nothing outside a run).
+    void SetStep(int step);
+    void SetProgress(int percent) { ReportProgress(percent); }
+    void SetDetail(const wxString& text);
 
 protected:
     // A connection outside a task run (an in-memory peer): no progress to report and no user to
@@ -93,7 +103,7 @@ private:
     bool AuthenticateWithPassword();
     bool AuthenticateWithKerberos();
     wxString ClientFeatureString();
-    void SetStep(int step);
+    void ShowPercentOf(uint32_t done);
 
     CKwTaskThread* worker = nullptr;
     std::vector<wxString> serverFeatures;

@@ -15,6 +15,11 @@ void ReportWorkerProgress(CKwTaskThread& worker, int percent)
     worker.SetProgress(percent);
 }
 
+void ReportWorkerDetail(CKwTaskThread& worker, const wxString& text)
+{
+    worker.SetDetail(text);
+}
+
 wxString AskWorkerChallenge(CKwTaskThread& worker, CKwSSL* channel, const wxString& challenge)
 {
     return AskChallengeResponse(worker, channel, challenge);

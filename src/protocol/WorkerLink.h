@@ -14,6 +14,7 @@ class IConnectionTask;
 
 IConnectionTask* ConnectionTaskOf(CKwTaskThread& worker);
 void ReportWorkerProgress(CKwTaskThread& worker, int percent);
+void ReportWorkerDetail(CKwTaskThread& worker, const wxString& text);
 // Blocks until the GUI thread's challenge prompt has answered; empty when dismissed.
 wxString AskWorkerChallenge(CKwTaskThread& worker, CKwSSL* channel, const wxString& challenge);
 

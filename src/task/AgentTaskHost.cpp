@@ -3,6 +3,10 @@
 
 #include "app/Log.h"
 #include "app/kwapp.h"
+#include "config/ConfigBackup.h"
+#include "config/KwConfiguration.h"
+#include "config/PackageCache.h"
+#include "protocol/ConfigurationSequence.h"
 #include "ui/connect/ConnectionStart.h"
 
 AgentOptions& AgentTaskHost::Options()
@@ -38,13 +42,18 @@ bool AgentTaskHost::AskProxyCredentials()
 
 wxString AgentTaskHost::BackupConfigurationPath()
 {
-    // No backup configuration is written yet, so none can be offered.
-    return wxString();
+    return BackupPath();
 }
 
-BackupInstall AgentTaskHost::InstallBackupConfiguration(const wxString&, wxString&)
+BackupInstall AgentTaskHost::InstallBackupConfiguration(const wxString& path, wxString& message)
 {
-    return BackupInstall::NotConfigured;
+    std::unique_ptr<KwConfiguration> configuration = KwConfiguration::FromBackupFile(path);
+    if (!configuration || !configuration->configured)
+        return BackupInstall::NotConfigured;
+    if (!PrepareUserDirectories(message))
+        return BackupInstall::DirectoriesFailed;
+    (void)app.SetConfiguration(std::move(configuration));
+    return BackupInstall::Installed;
 }
 
 void AgentTaskHost::OpenUrl(const wxString& url, const wxString&, const wxString&)
@@ -62,4 +71,16 @@ void AgentTaskHost::ReportOpenFailure(const wxString& message, int displayError,
     LogPrintfWide("open run failed: %s", message);
     if (displayError != 0)
         kwapp::ShowError(message);
+}
+
+TaskSequenceFactory AgentTaskHost::SequenceFactory()
+{
+    kwapp* application = &app;
+    return [application]() -> std::unique_ptr<TaskSequence> {
+        return std::make_unique<ConfigurationSequence>(
+            [application](std::unique_ptr<KwConfiguration> configuration) {
+                (void)application->SetConfiguration(std::move(configuration));
+            },
+            [application] { return application->Configuration(); });
+    };
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The running agent as the connection task sees it. Where the part of the agent the task
-// relies on is not in the program yet, the answer says so plainly: no dialog, no backup, no
-// routing, and the log tells what was not done.
+// relies on is not in the program yet, the answer says so plainly: no routing, and the log
+// tells what was not done.
 #pragma once
 
 #include "task/TaskHost.h"
+#include "task/TaskSequence.h"
 
 class kwapp;
 
@@ -23,6 +24,9 @@ public:
     void OpenUrl(const wxString& url, const wxString& session, const wxString& target) override;
     void OpenBrowser() override;
     void ReportOpenFailure(const wxString& message, int displayError, const wxString& target) override;
+
+    // Runs over the configuration server that install what they fetch into the application.
+    TaskSequenceFactory SequenceFactory();
 
 private:
     kwapp& app;

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "protocol/PackageDownload.h"
+
+#include "app/FileUtils.h"
+#include "app/FrameworkErrorScope.h"
+#include "app/Log.h"
+#include "config/DirectoryKinds.h"
+#include "config/KwPackageFile.h"
+#include "config/PackageCache.h"
+#include "protocol/CKwProto.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/wfstream.h>
+
+namespace {
+
+constexpr char kTemporaryPrefix[] = "download-";
+constexpr char kDigestSuffix[] = ".digest";
+
+// The temporary file is removed on every way out unless it has been put in place.
+class TemporaryDownload {
+public:
+    TemporaryDownload() = default;
+    ~TemporaryDownload() { Discard(); }
+    TemporaryDownload(const TemporaryDownload&) = delete;
+    TemporaryDownload& operator=(const TemporaryDownload&) = delete;
+
+    [[nodiscard]] bool Create(const wxString& directory)
+    {
+        path = wxFileName::CreateTempFileName(directory + wxFILE_SEP_PATH + kTemporaryPrefix, &file);
+        return !path.empty() && file.IsOpened();
+    }
+    wxFile& File() { return file; }
+    const wxString& Path() const { return path; }
+    void Close() { file.Close(); }
+    void Discard()
+    {
+        file.Close();
+        if (!path.empty() && wxFileName::FileExists(path))
+            (void)wxRemoveFile(path);
+        path.clear();
+    }
+    // Ownership of the file passes to `target`.
+    [[nodiscard]] bool MoveTo(const wxString& target)
+    {
+        if (!EnsureParentDir(target) || !wxRenameFile(path, target, true))
+            return false;
+        path.clear();
+        return true;
+    }
+
+private:
+    wxFile file;
+    wxString path;
+};
+
+void ReportNoTemporaryFile(CKwProto& proto, const wxString& directory)
+{
+    const wxString message = wxFileName::DirExists(directory) ? _("Unable to create file in %s")
+                                                              : _("Unable to create directory %s");
+    proto.SetError(kErrorLocal, wxString::Format(message, directory), false);
+}
+
+bool Fetch(CKwProto& proto, const KwPackageFile& file, TemporaryDownload& temporary, wxString& digest)
+{
+    wxFileOutputStream stream(temporary.File());
+    const bool received = proto.GetToStream("PACKAGE " + CKwProto::QuoteArg(file.file), stream, &digest);
+    const bool written = stream.Close();
+    temporary.Close();
+    if (received && !written) {
+        proto.SetError(kErrorLocal, wxString::Format(_("Unable to create file in %s"), temporary.Path()), false);
+        return false;
+    }
+    return received;
+}
+
+}  // namespace
+
+bool DownloadPackageFile(CKwProto& proto, const KwPackageFile& file)
+{
+    FrameworkErrorScope quiet;
+    LogPrintfWide("Downloading %s\n", file.file);
+    const wxString directory = ResolveDirectory(DirectoryKind::kSharedCache, wxString(), true);
+    TemporaryDownload temporary;
+    if (!temporary.Create(directory)) {
+        ReportNoTemporaryFile(proto, directory);
+        return false;
+    }
+    wxString digest;
+    if (!Fetch(proto, file, temporary, digest))
+        return false;
+    const wxString digestPath = file.localPath + kDigestSuffix;
+    // The same version is already in place, whole; a second copy would only churn the disk. A
+    // file whose digest matches but whose size does not is replaced, or it would be fetched
+    // again on every run.
+    if (FileHoldsDigest(digestPath, file.sha1) && !CachedFileIsMissingAt(file, file.localPath))
+        return true;
+    if (!temporary.MoveTo(file.localPath)) {
+        proto.SetError(kErrorLocal, _("An error occurred while renaming temporary file."), false);
+        return false;
+    }
+    if (!WriteTextFile(digestPath, digest))
+        LogPrintfWide("Unable to write %s\n", digestPath);
+    return true;
+}

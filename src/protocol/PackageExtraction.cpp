@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "protocol/PackageExtraction.h"
+
+#include "app/FileUtils.h"
+#include "app/FrameworkErrorScope.h"
+#include "app/Log.h"
+#include "config/KwConfiguration.h"
+#include "config/PackageChecks.h"
+#include "config/PackageInstaller.h"
+#include "protocol/CKwProto.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int kStepExtracting = 16;
+constexpr char kDigestSuffix[] = ".digest";
+
+uint32_t ProgressScale(uint64_t bytes)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()));
+}
+
+bool SelectedForExtraction(KwPackage& package, const KwConfigEngine* filter, const KwConfiguration& configuration)
+{
+    return PackageIsNeeded(package, filter, &configuration) && PackageNeedsExtraction(package);
+}
+
+bool ExtractionProgress(uint64_t bytes, void* data)
+{
+    auto& proto = *static_cast<CKwProto*>(data);
+    if (proto.IsCancelled())
+        return false;
+    proto.UpdateProgress(ProgressScale(bytes));
+    return true;
+}
+
+// A file the digest does not confirm may be what broke the extraction.
+void DropUnconfirmed(const KwPackageFile& file)
+{
+    FrameworkErrorScope quiet;
+    const wxString digest = file.localPath + kDigestSuffix;
+    if (FileHoldsDigest(digest, file.sha1))
+        return;
+    LogPrintfWide("Removing unconfirmed cache file %s\n", file.localPath);
+    if (wxFileName::FileExists(file.localPath))
+        (void)wxRemoveFile(file.localPath);
+    if (wxFileName::FileExists(digest))
+        (void)wxRemoveFile(digest);
+}
+
+void ReportFailure(CKwProto& proto, const KwPackage& package, const wxString& detail)
+{
+    DropUnconfirmed(package.file);
+    if (package.patch)
+        DropUnconfirmed(*package.patch);
+    if (proto.IsCancelled())
+        return;
+    wxString message = wxString::Format(_("Unable to extract package %s"), package.id);
+    if (!detail.empty())
+        message += " (" + detail + ")";
+    proto.SetError(kErrorLocal, message, false);
+}
+
+uint64_t BytesToExtract(KwConfiguration& configuration, const KwConfigEngine* filter)
+{
+    uint64_t total = 0;
+    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i)
+        if (SelectedForExtraction(*package, filter, configuration))
+            total += PackageTotalSize(*package);
+    return total;
+}
+
+bool ExtractSelected(CKwProto& proto, KwConfiguration& configuration, const KwConfigEngine* filter)
+{
+    uint64_t done = 0;
+    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i) {
+        if (!SelectedForExtraction(*package, filter, configuration))
+            continue;
+        proto.SetDetail(package->name);
+        wxString detail;
+        if (!ExtractPackage(*package, ExtractionProgress, &proto, done, detail)) {
+            ReportFailure(proto, *package, detail);
+            return false;
+        }
+        done += PackageTotalSize(*package);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ExtractPackages(CKwProto& proto, KwConfiguration& configuration, const KwConfigEngine* filter)
+{
+    proto.SetStep(kStepExtracting);
+    const uint64_t total = BytesToExtract(configuration, filter);
+    LogPrintf("Need to extract %llu bytes\n", static_cast<unsigned long long>(total));
+    if (total != 0) {
+        proto.EnableProgress(true);
+        proto.SetProgressActive(true);
+        proto.StartProgress(ProgressScale(total));
+        proto.SetProgress(0);
+        if (!ExtractSelected(proto, configuration, filter))
+            return false;
+        proto.EnableProgress(false);
+        proto.SetProgress(-1);
+    }
+    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i)
+        ForgetPackageAnswers(*package);
+    return true;
+}
