@@ -13,6 +13,9 @@
 
 bool CKwSSL::Connect(const wxString& server)
 {
+    // A channel connected again lets go of its earlier session and socket first.
+    if (ssl != nullptr || socket >= 0)
+        Close();
     const bool reached = ProxySettings::Get().IsProxyEnabled() ? ConnectThroughProxy(server) : ConnectDirectly(server);
     if (!reached)
         return false;
