@@ -55,8 +55,10 @@ bool RunEventLoopUntil(bool (*done)(void*), void* context, double seconds)
 
 int main(int argc, char** argv)
 {
+    // Listing the tests (CTest's discovery) needs no display; gtest removes its flags from argv.
+    const bool listing = OnlyListing(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    if (OnlyListing(argc, argv))
+    if (listing)
         return RUN_ALL_TESTS();
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
