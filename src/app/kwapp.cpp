@@ -12,6 +12,7 @@
 #include "config/PackageCache.h"
 #include "net/CertificateTrust.h"
 #include "platform/app_identity.h"
+#include "platform/modal_dialogs.h"
 #include "platform/sockets.h"
 #include "task/CKwAboutDlg.h"
 #include "task/CKwSSLEvent.h"
@@ -29,7 +30,11 @@
 #include <wx/textdlg.h>
 #include <wx/thread.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <limits>
 
 namespace {
@@ -46,11 +51,40 @@ void ShowBox(const wxString& text, const wxString& caption, long style)
     box.ShowModal();
 }
 
+// How long the agent may take to wind down once the session has ended.
+constexpr int kQuitGraceSeconds = 5;
+
+// Every dialog still waiting for an answer gets Cancel: nobody is left to give one.
+void CancelOpenDialogs()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    }
+    CancelNativeDialogs();
+}
+
+// Should the agent still be running after the grace period (a handler that opened yet another
+// box, a worker that does not answer), it leaves anyway rather than hang the logout.
+void StartQuitWatchdog()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(kQuitGraceSeconds));
+        LogPrintf("still running %d s after the end of the session: leaving now", kQuitGraceSeconds);
+        _exit(0);
+    }).detach();
+}
+
 void OnTerminateSignal(int signal)
 {
     LogPrintf("signal %d: ending the session", signal);
-    if (kwapp* app = TheAgentApp())
-        app->ReallyQuit();
+    kwapp* app = TheAgentApp();
+    if (app == nullptr)
+        return;
+    app->ReallyQuit();
+    CancelOpenDialogs();
+    StartQuitWatchdog();
 }
 
 }  // namespace
@@ -87,6 +121,7 @@ wxString QuitConfirmationText(int runningEngines)
 }
 
 bool kwapp::helpShown = false;
+bool kwapp::quitRequested = false;
 
 kwapp::kwapp() : ackTimer(std::make_unique<wxTimer>(this, kAckTimer))
 {
@@ -453,6 +488,7 @@ bool kwapp::ConfirmQuit()
 void kwapp::ReallyQuit()
 {
     LogPrintf("ReallyQuit: %p", static_cast<void*>(wxThread::IsMain() ? nullptr : wxThread::This()));
+    quitRequested = true;
     // The connection dialog may hold start-up in its own loop: answering it ends start-up too.
     auto* dialog = dynamic_cast<wxDialog*>(connectionDialog);
     if (wxThread::IsMain() && dialog != nullptr && dialog->IsModal())

@@ -61,6 +61,8 @@ public:
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     bool OnCmdLineHelp(wxCmdLineParser& parser) override;
     static bool HelpWasShown() { return helpShown; }
+    // The user (or the session's end) asked the agent to quit, possibly during start-up.
+    static bool QuitWasRequested() { return quitRequested; }
     void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
     void OnUnhandledException() override;
 
@@ -126,6 +128,7 @@ private:
     bool ackPending = false;
     std::unique_ptr<wxLocale> locale;
     static bool helpShown;
+    static bool quitRequested;
 };
 
 // The running agent application, or null when the process runs another application object

@@ -52,6 +52,7 @@ protected:
         EXPECT_TRUE(HasLine(log, "connection dialog shown")) << ReadFile(log);
         const ProcessResult ended = agent.Stop(SIGTERM);
         EXPECT_EQ(ended.signal, 0) << ReadFile(home / "agent.out");
+        EXPECT_EQ(ended.exitCode, 0) << "a quit is not a failure: " << ReadFile(home / "agent.out");
         EXPECT_TRUE(HasLine(log, "ReallyQuit: (nil)")) << ReadFile(log);
     }
 
@@ -101,7 +102,10 @@ TEST_F(AgentStartup, InstalledModeWritesDebugLogThenAgentLog)
     ASSERT_TRUE(WaitFor("connection run", 60, [&] {
         return HasLine(agentLog, "connecting without the connection dialog") || !agent.Running();
     })) << ReadFile(home / "agent.out");
-    agent.Stop(SIGTERM);
+    // The run fails (no such server) and its error box may be up: the end of the session
+    // answers it and the agent ends cleanly.
+    const ProcessResult ended = agent.Stop(SIGTERM);
+    EXPECT_EQ(ended.exitCode, 0) << ReadFile(home / "agent.out") << ReadFile(agentLog);
     EXPECT_TRUE(HasLine(agentLog, "connecting without the connection dialog")) << ReadFile(agentLog);
     EXPECT_FALSE(HasLine(agentLog, "connection dialog shown"));
     EXPECT_TRUE(HasLine(debugLog, "O: server = srv.example:4433")) << ReadFile(debugLog);
