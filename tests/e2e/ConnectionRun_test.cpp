@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: MIT
+// The real agent connecting to the real development server: configuration retrieval, package
+// download into the cache, installation, the backup file, and the ways a run can fail.
+#include "support/LogCapture.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "tools/DevServerHarness.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPassword[] = "Pw-7b1e-unlikely";
+constexpr double kRunSeconds = 120;
+
+std::vector<fs::path> FilesUnder(const fs::path& root)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    return files;
+}
+
+std::string Inflate(const std::string& bytes)
+{
+    std::string out(1 << 20, '\0');
+    uLongf length = out.size();
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+                   bytes.size()) != Z_OK)
+        return std::string();
+    out.resize(length);
+    return out;
+}
+
+// The value of "key" for package `id` in the demo document (sizes and digests are filled in by
+// the build).
+std::string PackageField(const std::string& document, const std::string& id, const std::string& key)
+{
+    const size_t at = document.find("\"" + id + "\"");
+    std::smatch match;
+    const std::string rest = document.substr(at);
+    const std::regex pattern("\"" + key + "\": *\"?([^\",\n]*)");
+    return std::regex_search(rest, match, pattern) ? match[1].str() : std::string();
+}
+
+class ConnectionRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* dir : {"home", "tmp", "data", "config/Halvorn", "etc-xdg", "run"})
+            fs::create_directories(home / dir);
+        fs::copy(std::string(CORVANE_BUILD_DIR) + "/demo", content, fs::copy_options::recursive);
+        WriteFile(content + "/users.json", std::string(R"({"demo": {"password": ")") + kPassword + "\"}}");
+        document = ReadFile(content + "/config.json");
+    }
+
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"HOME", home / "home"},
+                {"TMPDIR", home / "tmp"},
+                {"XDG_DATA_HOME", home / "data"},
+                {"XDG_CONFIG_HOME", home / "config"},
+                {"XDG_CONFIG_DIRS", home / "etc-xdg"},
+                {"XDG_RUNTIME_DIR", home / "run"},
+                {"LANG", "C.UTF-8"},
+                {"LC_ALL", "\x01"},
+                {"LANGUAGE", "\x01"},
+                {"http_proxy", "\x01"},
+                {"https_proxy", "\x01"},
+                {"all_proxy", "\x01"}};
+    }
+
+    // The server, with its certificate already accepted by the user.
+    void StartServer(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), {"--content", content});
+        // A server of its own directory each time: a stopped one's output names its old port.
+        server.reset();
+        serverDirs.push_back(std::make_unique<TempDir>());
+        server = std::make_unique<DevServer>(*serverDirs.back(), args);
+        ASSERT_TRUE(server->Started()) << server->Output();
+        WriteFile(home / "config/Halvorn/Corvane.conf",
+                  "[Agent/ServerFingerprint]\n" + ServerName() + "=" + server->Fingerprint() + "\n");
+    }
+
+    std::string ServerName() const { return "127.0.0.1:" + std::to_string(server->Port()); }
+
+    std::vector<std::string> AgentArgs(std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> argv{BuiltProgram("corvane-agent"), "-O", "-s", ServerName(), "-l", "demo",
+                                      "-w", kPassword};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return argv;
+    }
+
+    std::string Log() const { return Exists(LogPath()) ? ReadFile(LogPath()) : std::string(); }
+    std::string LogPath() const { return home / "data/Corvane/data/agent.log"; }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    // Each run starts the log afresh; removing it first keeps the last run's lines from
+    // answering for the next one.
+    size_t Mark() const
+    {
+        fs::remove(LogPath());
+        return 0;
+    }
+    std::string LogSince(size_t mark) const
+    {
+        const std::string log = Log();
+        return log.substr(std::min(mark, log.size()));
+    }
+
+    static bool WindowVisible(BackgroundProcess& agent)
+    {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())}).exitCode == 0;
+    }
+
+    // Presses `key` in the agent's visible message box.
+    static void Answer(BackgroundProcess& agent, const std::string& key)
+    {
+        ASSERT_TRUE(WaitFor("message box", kRunSeconds, [&] { return WindowVisible(agent) || !agent.Running(); }));
+        const ProcessResult windows =
+            RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())});
+        std::istringstream ids(windows.output);
+        std::string id;
+        while (std::getline(ids, id))
+            // Without a window manager the box gets the keyboard only when focused explicitly.
+            RunProgram({"xdotool", "windowfocus", "--sync", id, "key", key});
+    }
+
+    // A successful run: the configuration is installed and the agent stays in the notification area.
+    void RunToInstalled(const std::vector<std::string>& argv)
+    {
+        const size_t mark = Mark();
+        BackgroundProcess agent(argv, Environment(), home / "agent.out");
+        ASSERT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
+            return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
+        })) << ReadFile(home / "agent.out");
+        // A connection run installs the configuration just before its end event; the offline
+        // start has no run.
+        if (LogSince(mark).find("Loading backup configuration") == std::string::npos)
+            ASSERT_TRUE(WaitFor("end of run", kRunSeconds, [&] {
+                return LogSince(mark).find("CKwTask: event 510/0") != std::string::npos || !agent.Running();
+            }));
+        EXPECT_TRUE(agent.Running()) << LogSince(mark);
+        const ProcessResult ended = agent.Stop(SIGTERM);
+        EXPECT_EQ(ended.signal, 0) << ReadFile(home / "agent.out");
+        EXPECT_NE(LogSince(mark).find("configuration installed"), std::string::npos) << LogSince(mark);
+    }
+
+    fs::path Find(const std::string& name) const
+    {
+        for (const fs::path& file : FilesUnder(home / "data"))
+            if (file.filename() == name)
+                return file;
+        return fs::path();
+    }
+
+    std::vector<fs::path> TemporaryDownloads() const
+    {
+        std::vector<fs::path> found;
+        for (const fs::path& file : FilesUnder(home / "data"))
+            if (file.filename().string().rfind("download-", 0) == 0)
+                found.push_back(file);
+        return found;
+    }
+
+    TempDir home;
+    std::vector<std::unique_ptr<TempDir>> serverDirs;
+    std::string content = home / "content";
+    std::string document;
+    std::unique_ptr<DevServer> server;
+};
+
+TEST_F(ConnectionRun, FullRunInstallsThePackagesAndASecondRunDownloadsNothing)
+{
+    StartServer();
+    RunToInstalled(AgentArgs());
+    const std::string log = Log();
+    for (const char* step : {"1/10: Resolving server name", "Negociating parameters", "Authenticating user",
+                             "Retrieving Corvane configuration", "Analyzing Corvane configuration",
+                             "Retrieving Corvane packages", "Extracting Corvane packages", ": Done"})
+        EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+    EXPECT_NE(log.find("GetConfigInternal(getcfg=1, url='https://intranet.example.com/', engine='')"),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("Need to download 0 bytes"), std::string::npos);
+
+    // The prefetched and the browser's packages arrive; the one only an engine asks for does not.
+    for (const std::string id : {"demo-browser", "demo-office"}) {
+        const fs::path cached = Find(id + ".zip");
+        ASSERT_FALSE(cached.empty()) << id;
+        EXPECT_EQ(ReadFile(cached.string()), ReadFile(content + "/packages/" + id + ".zip"));
+        EXPECT_EQ(ReadFile(cached.string() + ".digest"), "SHA1:" + PackageField(document, id, "sha1"));
+    }
+    EXPECT_TRUE(Find("demo-legacy.zip").empty());
+    int installedPackages = 0;
+    for (const fs::path& file : FilesUnder(home / "data"))
+        if (file.filename() == "digest.txt") {
+            ++installedPackages;
+            const std::string id = file.parent_path().filename().string();
+            EXPECT_EQ(ReadFile(file.string()), "SHA1:" + PackageField(document, id, "sha1")) << file;
+        }
+    EXPECT_EQ(installedPackages, 2);
+    EXPECT_FALSE(Find("README.txt").empty());
+    EXPECT_FALSE(Find("bookmarks.txt").empty());
+
+    // The backup is the document as served: zlib-compressed under ZJSON.
+    const fs::path backup = Find("config.json");
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(Inflate(ReadFile(backup.string())), document);
+    const fs::path cacheJson = Find("cache.json");
+    ASSERT_FALSE(cacheJson.empty());
+    EXPECT_NE(ReadFile(cacheJson.string()).find("demo-office"), std::string::npos);
+    EXPECT_TRUE(TemporaryDownloads().empty());
+
+    const size_t mark = Mark();
+    RunToInstalled(AgentArgs());
+    EXPECT_NE(LogSince(mark).find("Need to download 0 bytes"), std::string::npos) << LogSince(mark);
+    EXPECT_NE(LogSince(mark).find("Need to extract 0 bytes"), std::string::npos) << LogSince(mark);
+    EXPECT_EQ(LogSince(mark).find("Downloading "), std::string::npos);
+
+    // A removed package directory is extracted again from the cache, without a download.
+    fs::remove_all(Find("README.txt").parent_path());
+    const size_t third = Mark();
+    RunToInstalled(AgentArgs());
+    EXPECT_NE(LogSince(third).find("Need to download 0 bytes"), std::string::npos);
+    EXPECT_EQ(LogSince(third).find("Need to extract 0 bytes"), std::string::npos);
+    EXPECT_FALSE(Find("README.txt").empty());
+
+    for (const fs::path& file : FilesUnder(home.Path()))
+        if (file.string().find("content") == std::string::npos)
+            EXPECT_EQ(ReadFile(file.string()).find(kPassword), std::string::npos) << file;
+}
+
+TEST_F(ConnectionRun, Md5DigestIsKeptAndTheFileIsFetchedAgain)
+{
+    StartServer({"--digest", "md5"});
+    RunToInstalled(AgentArgs());
+    const fs::path cached = Find("demo-office.zip");
+    ASSERT_FALSE(cached.empty());
+    EXPECT_EQ(ReadFile(cached.string() + ".digest").rfind("MD5:", 0), 0u);
+    server->Stop();
+    StartServer();
+    const size_t mark = Mark();
+    RunToInstalled(AgentArgs());
+    EXPECT_NE(LogSince(mark).find("Downloading demo-office.zip"), std::string::npos) << LogSince(mark);
+    EXPECT_EQ(ReadFile(cached.string() + ".digest"), "SHA1:" + PackageField(document, "demo-office", "sha1"));
+}
+
+TEST_F(ConnectionRun, ConnectionLostInAPackageLeavesNoPartialFile)
+{
+    StartServer({"--fault", "GET PACKAGE demo-office.zip=close-after:300"});
+    BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("failure", kRunSeconds, [&] { return Logged("CKwTask: event 510/0") || !agent.Running(); }));
+    // No backup yet: the failure message is a warning to acknowledge, then the agent quits.
+    Answer(agent, "Return");
+    ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
+    EXPECT_TRUE(Logged("Downloading demo-office.zip")) << Log();
+    EXPECT_TRUE(TemporaryDownloads().empty());
+    const fs::path partial = Find("demo-office.zip");
+    EXPECT_TRUE(partial.empty() || !Exists(partial.string() + ".digest")) << partial;
+    EXPECT_TRUE(Find("config.json").empty());
+}
+
+TEST_F(ConnectionRun, CorruptArchiveIsReportedAndDropped)
+{
+    const std::string archive = content + "/packages/demo-office.zip";
+    std::string bytes = ReadFile(archive);
+    std::fill(bytes.begin() + static_cast<long>(bytes.size() / 4), bytes.end(), 'x');
+    WriteFile(archive, bytes);
+    StartServer();
+    BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("failure", kRunSeconds, [&] {
+        return Logged("Unable to extract package demo-office") || !agent.Running();
+    })) << Log();
+    Answer(agent, "Return");
+    ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
+    EXPECT_TRUE(std::regex_search(Log(), std::regex("Unable to extract package demo-office \\(.+\\)"))) << Log();
+    EXPECT_TRUE(Find("demo-office.zip").empty());
+    EXPECT_TRUE(Find("demo-office.zip.digest").empty());
+    EXPECT_FALSE(Find("demo-browser.zip").empty());
+}
+
+TEST_F(ConnectionRun, OfflineStartWithoutBackupShowsWhyAndEnds)
+{
+    BackgroundProcess agent({BuiltProgram("corvane-agent"), "-F", "-O"}, Environment(), home / "agent.out");
+    Answer(agent, "Return");
+    ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
+    EXPECT_EQ(agent.Stop(SIGTERM).signal, 0);
+    EXPECT_FALSE(Logged("Loading backup configuration"));
+    EXPECT_FALSE(Logged("configuration installed"));
+}
+
+TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
+{
+    StartServer();
+    RunToInstalled(AgentArgs());
+    const std::string server_name = ServerName();
+    server->Stop();
+
+    const size_t offline = Mark();
+    RunToInstalled({BuiltProgram("corvane-agent"), "-F", "-O"});
+    EXPECT_NE(LogSince(offline).find("Loading backup configuration from"), std::string::npos) << LogSince(offline);
+    EXPECT_EQ(LogSince(offline).find("1/10"), std::string::npos) << "no connection is attempted";
+
+    // The server is gone: the agent offers the backup, and Yes installs it.
+    const size_t unreachable = Mark();
+    BackgroundProcess agent({BuiltProgram("corvane-agent"), "-O", "-s", server_name, "-l", "demo", "-w", kPassword},
+                            Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("failure", kRunSeconds, [&] {
+        return LogSince(unreachable).find("CKwTask: event 510/0") != std::string::npos || !agent.Running();
+    }));
+    Answer(agent, "Return");
+    ASSERT_TRUE(WaitFor("backup", kRunSeconds, [&] {
+        return LogSince(unreachable).find("configuration installed") != std::string::npos || !agent.Running();
+    })) << LogSince(unreachable);
+    EXPECT_TRUE(agent.Running());
+    EXPECT_NE(LogSince(unreachable).find("Loading backup configuration from"), std::string::npos);
+    agent.Stop(SIGTERM);
+}
+
+}  // namespace
