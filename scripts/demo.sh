@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the agent and starts it. On a desktop (DISPLAY set) it runs
-# in your session until you choose Quit or press Ctrl+C; on a headless machine it starts its
-# own X server, saves screenshots of what a user would see into build/demo/, and stops.
+# Installs what is missing, builds the agent and the development server, starts the server on
+# the bundled demo content and the agent connected to it as the demo user. On a desktop
+# (DISPLAY set) it runs in your session until you choose Quit or press Ctrl+C; on a headless
+# machine it starts its own X server, saves screenshots of what a user would see into
+# build/demo/, and stops.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build/release"
@@ -14,11 +16,28 @@ cmake --build "$build" -j "$(nproc)"
 rm -rf "$demo"
 mkdir -p "$demo/home"
 export HOME="$demo/home" XDG_DATA_HOME="$demo/home/.local/share" XDG_CONFIG_HOME="$demo/home/.config"
-agent=("$build/corvane-agent" --debug "$@")
+
+# Each package reply waits a moment, so that the progress window can be watched.
+"$build/corvane-devserver" --content "$build/demo" --port 0 --fault 'GET PACKAGE *=stall:700' \
+  >"$demo/devserver.out" 2>"$demo/devserver.log" &
+server=$!
+trap 'kill -TERM $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do grep -q '^port ' "$demo/devserver.out" && break; sleep 0.1; done
+port="$(sed -n 's/^port //p' "$demo/devserver.out")"
+fingerprint="$(sed -n 's/^fingerprint //p' "$demo/devserver.out")"
+[ -n "$port" ] || { echo "The development server did not start:"; cat "$demo/devserver.log"; exit 1; }
+
+# The demo user has accepted this server's certificate before, so no review dialog is shown.
+mkdir -p "$XDG_CONFIG_HOME/Halvorn"
+printf '[Agent/ServerFingerprint]\n127.0.0.1:%s=%s\n' "$port" "$fingerprint" >"$XDG_CONFIG_HOME/Halvorn/Corvane.conf"
+
+agent=("$build/corvane-agent" --debug -s "127.0.0.1:$port" -l demo -w demo "$@")
+echo "Demo server on 127.0.0.1:$port (log: $demo/devserver.log)"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CORVANE_DEMO_HEADLESS:-}" ]; then
   echo "Starting the agent; its log is $XDG_DATA_HOME/Corvane/data/agent.log"
-  exec "${agent[@]}"
+  "${agent[@]}" || true
+  exit 0
 fi
 
-exec "$here/scripts/demo-headless.sh" "$demo" "${agent[@]}"
+"$here/scripts/demo-headless.sh" "$demo" "${agent[@]}"
