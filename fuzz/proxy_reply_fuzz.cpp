@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// Whatever a proxy answers to CONNECT, and whatever text is offered as host and port: never a
+// crash, never a read past the input, and an open tunnel only after a 200 status.
+#include "net/CKwCommonIo.h"
+#include "net/HostPort.h"
+#include "net/IConnectionTask.h"
+#include "net/ProxyTunnel.h"
+
+#include <wx/init.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+struct SilentTask : IConnectionTask {
+    bool IsCancelled() override { return false; }
+    void SetErrorKind(int) override {}
+    void SetErrorMessage(const wxString&) override {}
+    void SetStep(int) override {}
+    void RequestProxyCredentials(const wxString&) override {}
+};
+
+class Channel : public CKwCommonIo {
+public:
+    Channel(IConnectionTask* task, int fd) : CKwCommonIo(task, "fuzz") { socket = fd; flags = IO_CONNECTED; }
+    ~Channel() override { CloseSocket(); }
+
+protected:
+    void Close() override { CloseSocket(); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static wxInitializer toolkit;
+    wxString host;
+    uint16_t port = 0;
+    (void)ParseHostPort(wxString::FromUTF8(reinterpret_cast<const char*>(data), size), host, port);
+
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return 0;
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    // The whole reply is there before the exchange starts; the peer then hangs up.
+    const size_t fits = size < 100000 ? size : 100000;
+    if (write(fds[1], data, fits) < 0) {
+        close(fds[1]);
+        close(fds[0]);
+        return 0;
+    }
+    shutdown(fds[1], SHUT_WR);
+    SilentTask task;
+    Channel channel(&task, fds[0]);
+    const bool opened = ProxyTunnel(channel, &task).Open("srv.example", wxString());
+    if (opened && (fits < 12 || (memcmp(data, "HTTP/1.0 200", 12) != 0 && memcmp(data, "HTTP/1.1 200", 12) != 0)))
+        __builtin_trap();
+    close(fds[1]);
+    return 0;
+}
