@@ -273,6 +273,7 @@ bool kwapp::StartTask()
 
 void kwapp::ReleaseSingletons()
 {
+    task.Shutdown();
     AgentImages::Destroy();
     AgentSettings::Destroy();
     delete notificationIcon;

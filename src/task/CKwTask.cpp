@@ -49,6 +49,11 @@ CKwTask::CKwTask(TaskHost& host) : host(host), channel(std::make_shared<TaskChan
 
 CKwTask::~CKwTask()
 {
+    Shutdown();
+}
+
+void CKwTask::Shutdown()
+{
     channel->Detach();
     CloseSplash();
 }

@@ -36,6 +36,9 @@ public:
     [[nodiscard]] bool StartOpen(const wxString& url, const wxString& session, const wxString& target,
                                  bool extractOnly, int32_t delegateErrors, bool openBrowser);
     bool IsRunning() const { return worker != nullptr; }
+    // The application is ending: a worker still running posts into nothing from now on, and
+    // the splash goes while the toolkit's windows still exist.
+    void Shutdown();
     int32_t RunMode() const { return runMode; }
 
     // Any thread.
