@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "task/AgentTaskHost.h"
 
+
 #include "app/Log.h"
 #include "app/kwapp.h"
 #include "config/ConfigBackup.h"
 #include "config/KwConfiguration.h"
 #include "config/PackageCache.h"
+#include "net/ProxySettings.h"
 #include "protocol/ConfigurationSequence.h"
 #include "ui/connect/ConnectionStart.h"
 
@@ -36,8 +38,7 @@ void AgentTaskHost::ReallyQuit()
 
 bool AgentTaskHost::AskProxyCredentials()
 {
-    LogPrintf("no proxy credentials dialog: the run is not repeated");
-    return false;
+    return ProxySettings::Get().AskProxyCredentials();
 }
 
 wxString AgentTaskHost::BackupConfigurationPath()

@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/Tinyproxy.h"
 #include "tools/DevServerHarness.h"
 
 #include <gtest/gtest.h>
@@ -147,10 +148,11 @@ protected:
         })) << ReadFile(home / "agent.out");
         // A connection run installs the configuration just before its end event; the offline
         // start has no run.
-        if (LogSince(mark).find("Loading backup configuration") == std::string::npos)
+        if (LogSince(mark).find("Loading backup configuration") == std::string::npos) {
             ASSERT_TRUE(WaitFor("end of run", kRunSeconds, [&] {
                 return LogSince(mark).find("CKwTask: event 510/0") != std::string::npos || !agent.Running();
             }));
+        }
         EXPECT_TRUE(agent.Running()) << LogSince(mark);
         const ProcessResult ended = agent.Stop(SIGTERM);
         EXPECT_EQ(ended.signal, 0) << ReadFile(home / "agent.out");
@@ -236,9 +238,11 @@ TEST_F(ConnectionRun, FullRunInstallsThePackagesAndASecondRunDownloadsNothing)
     EXPECT_EQ(LogSince(third).find("Need to extract 0 bytes"), std::string::npos);
     EXPECT_FALSE(Find("README.txt").empty());
 
-    for (const fs::path& file : FilesUnder(home.Path()))
-        if (file.string().find("content") == std::string::npos)
+    for (const fs::path& file : FilesUnder(home.Path())) {
+        if (file.string().find("content") == std::string::npos) {
             EXPECT_EQ(ReadFile(file.string()).find(kPassword), std::string::npos) << file;
+        }
+    }
 }
 
 TEST_F(ConnectionRun, Md5DigestIsKeptAndTheFileIsFetchedAgain)
@@ -326,6 +330,41 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
     EXPECT_TRUE(agent.Running());
     EXPECT_NE(LogSince(unreachable).find("Loading backup configuration from"), std::string::npos);
     agent.Stop(SIGTERM);
+}
+
+
+
+// Through a real proxy that wants Basic credentials: the first run ends with the proxy's 407,
+// the user gives the credentials in the dialog, and the repeated run succeeds.
+TEST_F(ConnectionRun, ProxyCredentialsAreAskedAndTheRunRepeated)
+{
+    StartServer();
+    Tinyproxy proxy("proxyuser", "Proxy-pw-1");
+    const size_t mark = Mark();
+    BackgroundProcess agent(AgentArgs({"-x", proxy.HostPort()}), Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("credentials dialog", kRunSeconds, [&] {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Proxy authentication"}).exitCode == 0 ||
+               !agent.Running();
+    })) << LogSince(mark);
+    ASSERT_TRUE(agent.Running()) << LogSince(mark);
+    EXPECT_NE(LogSince(mark).find("Proxy HTTP reply: 407"), std::string::npos) << LogSince(mark);
+    const std::string window =
+        RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Proxy authentication"}).output;
+    const std::string id = window.substr(0, window.find('\n'));
+    RunProgram({"xdotool", "windowfocus", "--sync", id});
+    RunProgram({"xdotool", "type", "--delay", "20", "proxyuser"});
+    RunProgram({"xdotool", "key", "Tab"});
+    RunProgram({"xdotool", "type", "--delay", "20", "Proxy-pw-1"});
+    RunProgram({"xdotool", "key", "Return"});
+    EXPECT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
+        return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
+    })) << LogSince(mark);
+    EXPECT_NE(LogSince(mark).find("Connected through proxy"), std::string::npos) << LogSince(mark);
+    agent.Stop(SIGTERM);
+    EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos);
+    for (const fs::path& file : FilesUnder(home.Path())) {
+        EXPECT_EQ(ReadFile(file.string()).find("Proxy-pw-1"), std::string::npos) << file;
+    }
 }
 
 }  // namespace
