@@ -2,6 +2,7 @@
 #include "task/CKwSplashScreen.h"
 
 #include "app/AgentImages.h"
+#include "platform/gauge_colour.h"
 #include "task/CKwSplashScreenWindow.h"
 
 #include <wx/gauge.h>
@@ -43,7 +44,7 @@ CKwSplashScreen::CKwSplashScreen()
     gauge = new wxGauge(panel, wxID_ANY, kGaugeRange, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
                         wxDefaultValidator, "gauge");
     gauge->SetSize(kGaugeLeft, height - kGaugeBottomOffset, width - kGaugeWidthShortfall, kGaugeHeight);
-    gauge->SetForegroundColour(kGaugeColour);
+    SetGaugeBarColour(*gauge, kGaugeColour);
     gauge->Hide();
 
     SetIcons(images.AppIcons());
