@@ -22,7 +22,9 @@ for target in "$build"/fuzz-*; do
   mkdir -p "$work"
   echo "== $name: ${seconds}s on $(ls "$corpus" | wc -l) seed inputs"
   if [ "$quick" -eq 1 ]; then
-    "$target" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$build/" "$corpus" 2>"$build/$name.log" \
+    # New inputs go to the build directory; the committed corpus is only read.
+    "$target" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$build/" "$work" "$corpus" \
+      2>"$build/$name.log" \
       || { tail -50 "$build/$name.log"; exit 1; }
   else
     "$target" -max_total_time="$seconds" -artifact_prefix="$build/" "$work" "$corpus"
