@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real agent binary, started as a user would start it, in a private home.
 #include "support/LogCapture.h"
+#include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -16,24 +17,9 @@ namespace {
 
 class AgentStartup : public testing::Test {
 protected:
-    std::map<std::string, std::string> Environment() const
-    {
-        return {{"HOME", home / "home"},
-                {"TMPDIR", home / "tmp"},
-                {"XDG_DATA_HOME", home / "data"},
-                {"XDG_CONFIG_HOME", home / "config"},
-                {"XDG_CONFIG_DIRS", home / "etc-xdg"},
-                {"XDG_RUNTIME_DIR", home / "run"},
-                {"LANG", "C.UTF-8"},
-                {"LC_ALL", "\x01"},
-                {"LANGUAGE", "\x01"}};
-    }
+    std::map<std::string, std::string> Environment() const { return PrivateHomeEnvironment(home); }
 
-    void SetUp() override
-    {
-        for (const char* dir : {"home", "tmp", "data", "config", "etc-xdg", "run"})
-            fs::create_directories(home / dir);
-    }
+    void SetUp() override { MakePrivateHome(home); }
 
     static bool HasLine(const std::string& path, const std::string& message)
     {

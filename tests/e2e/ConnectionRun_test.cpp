@@ -2,6 +2,7 @@
 // The real agent connecting to the real development server: configuration retrieval, package
 // download into the cache, installation, the backup file, and the ways a run can fail.
 #include "support/LogCapture.h"
+#include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/Tinyproxy.h"
@@ -58,27 +59,19 @@ class ConnectionRun : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* dir : {"home", "tmp", "data", "config/Halvorn", "etc-xdg", "run"})
-            fs::create_directories(home / dir);
+        MakePrivateHome(home);
         fs::copy(std::string(CORVANE_BUILD_DIR) + "/demo", content, fs::copy_options::recursive);
         WriteFile(content + "/users.json", std::string(R"({"demo": {"password": ")") + kPassword + "\"}}");
         document = ReadFile(content + "/config.json");
     }
 
+    // A private home, and no proxy from the test's own environment.
     std::map<std::string, std::string> Environment() const
     {
-        return {{"HOME", home / "home"},
-                {"TMPDIR", home / "tmp"},
-                {"XDG_DATA_HOME", home / "data"},
-                {"XDG_CONFIG_HOME", home / "config"},
-                {"XDG_CONFIG_DIRS", home / "etc-xdg"},
-                {"XDG_RUNTIME_DIR", home / "run"},
-                {"LANG", "C.UTF-8"},
-                {"LC_ALL", "\x01"},
-                {"LANGUAGE", "\x01"},
-                {"http_proxy", "\x01"},
-                {"https_proxy", "\x01"},
-                {"all_proxy", "\x01"}};
+        auto env = PrivateHomeEnvironment(home);
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+            env[name] = "\x01";
+        return env;
     }
 
     // The server, with its certificate already accepted by the user.
