@@ -309,10 +309,24 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
     EXPECT_NE(LogSince(offline).find("Loading backup configuration from"), std::string::npos) << LogSince(offline);
     EXPECT_EQ(LogSince(offline).find("1/10"), std::string::npos) << "no connection is attempted";
 
-    // The server is gone: the agent offers the backup, and Yes installs it.
+    // The server is gone: the agent offers the backup. No, after an automatic connection,
+    // ends the agent without loading it.
+    const std::vector<std::string> unreachableArgs{BuiltProgram("corvane-agent"), "-O", "-s", server_name, "-l",
+                                                   "demo", "-w", kPassword};
+    const size_t refused = Mark();
+    BackgroundProcess declining(unreachableArgs, Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("failure", kRunSeconds, [&] {
+        return LogSince(refused).find("CKwTask: event 510/0") != std::string::npos || !declining.Running();
+    }));
+    ASSERT_TRUE(WaitFor("backup offer", kRunSeconds, [&] { return WindowVisible(declining); }));
+    Answer(declining, "alt+n");
+    ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !declining.Running(); })) << LogSince(refused);
+    EXPECT_EQ(declining.Stop(SIGTERM).signal, 0);
+    EXPECT_EQ(LogSince(refused).find("Loading backup configuration"), std::string::npos) << LogSince(refused);
+
+    // Yes installs it.
     const size_t unreachable = Mark();
-    BackgroundProcess agent({BuiltProgram("corvane-agent"), "-O", "-s", server_name, "-l", "demo", "-w", kPassword},
-                            Environment(), home / "agent.out");
+    BackgroundProcess agent(unreachableArgs, Environment(), home / "agent.out");
     ASSERT_TRUE(WaitFor("failure", kRunSeconds, [&] {
         return LogSince(unreachable).find("CKwTask: event 510/0") != std::string::npos || !agent.Running();
     }));
