@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Kept apart from the channel's own code: the task's headers name the error classes too.
+// The one place where the channel reaches into the connection task; the rest of the transport
+// knows only IConnectionTask.
 #include "net/CertificateReviewRoute.h"
 
 #include "app/Log.h"

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the protocol client asks of the worker thread that runs it, beyond the connection's
 // own task interface (progress values, the user's answer to a challenge), and of the running
-// application (its language). Kept apart so that
-// the channel's declarations and the task's never meet in one translation unit (both name the
-// error classes).
+// application (its language). The protocol client reaches the task and the application only
+// through these functions, so its own code needs none of their headers.
 #pragma once
 
 #include <wx/string.h>
