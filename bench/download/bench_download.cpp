@@ -278,7 +278,9 @@ bool DownloadOurs(const wxString& server, const KwPackageFile& file, std::string
 bool CheckOurs(const KwPackageFile& file)
 {
     const fs::path path(file.localPath.utf8_string());
-    const bool bytes = fs::file_size(path) == kPackageBytes && FileSha1(path, 0, kPackageBytes) == file.sha1.utf8_string();
+    std::error_code error;
+    const bool bytes = fs::file_size(path, error) == kPackageBytes && !error &&
+                       FileSha1(path, 0, kPackageBytes) == file.sha1.utf8_string();
     const bool digest = ReadWhole(path.string() + ".digest") == "SHA1:" + file.sha1.utf8_string();
     if (!bytes || !digest)
         std::fprintf(stderr, "ours: the cached file or its digest file is wrong\n");
@@ -323,14 +325,10 @@ bool CheckOpenssl(const fs::path& output, const std::string& sha1)
     return ok;
 }
 
-void Sync()
-{
-    ::sync();
-}
-
+// Each side starts with the other's written bytes on the disk, not in dirty pages.
 double Seconds(const std::function<bool()>& work)
 {
-    Sync();
+    ::sync();
     const auto start = Clock::now();
     if (!work())
         return -1;
@@ -405,6 +403,10 @@ bool Bench(const fs::path& work, const std::string& devserver)
     std::printf("download 256 MiB package    ours %.1f MB/s   openssl s_client %.1f MB/s   ratio %.2f%s\n",
                 MegabytesPerSecond(bestOurs), MegabytesPerSecond(bestOpenssl), ratio,
                 ratio < kAimedRatio ? "  (below the aim of 0.9)" : "");
+    // The package stays for the next run; the two received copies are checked and done with.
+    std::error_code ignored;
+    fs::remove(cached, ignored);
+    fs::remove(received, ignored);
     return true;
 }
 
