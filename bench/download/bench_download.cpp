@@ -344,6 +344,9 @@ double MegabytesPerSecond(double seconds)
 // fingerprint, so that the certificate is accepted without a dialog; the cache is there too.
 bool PrepareAgent(const fs::path& work, const wxString& server, const std::string& fingerprint)
 {
+    // The server's certificate is new on every start: the fingerprints of earlier runs go.
+    std::error_code ignored;
+    fs::remove(work / "agent.config", ignored);
     AgentPaths& paths = AgentPaths::Get();
     paths.SetConfigFile((work / "agent.config").string());
     paths.SetCacheDir((work / "cache").string());
@@ -406,6 +409,7 @@ bool Bench(const fs::path& work, const std::string& devserver)
     // The package stays for the next run; the two received copies are checked and done with.
     std::error_code ignored;
     fs::remove(cached, ignored);
+    fs::remove(cached.string() + ".digest", ignored);
     fs::remove(received, ignored);
     return true;
 }
