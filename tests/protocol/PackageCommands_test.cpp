@@ -1,0 +1,500 @@
+// SPDX-License-Identifier: MIT
+// The configuration and package commands against the real development server over TLS, on the
+// demo content: completing a configuration already held, a download that finds the cached
+// version in place, cancellation inside a download and inside an extraction, the clean-up after
+// a failed extraction, the engine filter, and the extraction-only run of the real task.
+#include "task/TaskFixture.h"
+
+#include "ProtoTestSupport.h"
+#include "ScriptedOpening.h"
+
+#include "app/AgentPaths.h"
+#include "app/AgentSettings.h"
+#include "config/DirectoryKinds.h"
+#include "config/KwConfiguration.h"
+#include "config/PackageCache.h"
+#include "net/ServerFingerprints.h"
+#include "protocol/ConfigurationRetrieval.h"
+#include "protocol/ConfigurationSequence.h"
+#include "protocol/PackageDownload.h"
+#include "support/LogCapture.h"
+#include "tools/DevServerHarness.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUser[] = "demo";
+constexpr char kPassword[] = "Pw-3c9d-unlikely";
+constexpr int kStepRetrievingConfiguration = 9;
+constexpr int kStepExtracting = 16;
+constexpr int kStepAnalyzingConfiguration = 17;
+constexpr int kStepDone = 18;
+
+// An environment variable set for the life of the object, then put back as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name(name)
+    {
+        if (const char* old = getenv(name))
+            saved = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+// Cancels the run when it reaches a given step, as the splash's abort button would.
+struct CancellingTask : RecordingTask {
+    int cancelAtStep = -1;
+    void SetStep(int step) override
+    {
+        RecordingTask::SetStep(step);
+        if (step == cancelAtStep)
+            cancelled = true;
+    }
+};
+
+// The protocol client on the GUI thread, which checks the server certificate in place against
+// the fingerprint stored beforehand; it lets the test watch the byte progress.
+class ServerProto : public CKwProto {
+public:
+    explicit ServerProto(RecordingTask& task) : CKwProto(&task) {}
+    std::vector<int> progress;
+    std::function<void(int)> onProgress;
+
+protected:
+    void ReportProgress(int percent) override
+    {
+        progress.push_back(percent);
+        if (onProgress)
+            onProgress(percent);
+    }
+};
+
+std::string Sha1Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+std::unique_ptr<KwConfiguration> BuildFrom(const std::string& document)
+{
+    wxMemoryBuffer bytes;
+    bytes.AppendData(document.data(), document.size());
+    return KwConfiguration::FromDocument(bytes);
+}
+
+KwPackage& PackageOf(KwConfiguration& configuration, const std::string& id)
+{
+    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i)
+        if (package->id.utf8_string() == id)
+            return *package;
+    throw std::runtime_error("no package " + id);
+}
+
+bool Installed(const KwPackage& package)
+{
+    return Exists(package.directory.utf8_string() + "/digest.txt");
+}
+
+class PackageCommands : public testing::Test {
+protected:
+    PackageCommands()
+    {
+        fs::copy(std::string(CORVANE_BUILD_DIR) + "/demo", content, fs::copy_options::recursive);
+        WriteFile(content + "/users.json",
+                  std::string(R"({")") + kUser + R"(": {"password": ")" + kPassword + "\"}}");
+        document = ReadFile(content + "/config.json");
+    }
+    ~PackageCommands() override
+    {
+        EXPECT_FALSE(SecretLeaked(kPassword, log.Text(), settings.Dir()));
+    }
+
+    // The server on its own copy of the demo content, its certificate already accepted.
+    void StartServer(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), {"--content", content});
+        server.reset();
+        serverDirs.push_back(std::make_unique<TempDir>());
+        server = std::make_unique<DevServer>(*serverDirs.back(), args);
+        ASSERT_TRUE(server->Started()) << server->Output();
+        const wxString name = wxString::Format("127.0.0.1:%d", server->Port());
+        ASSERT_TRUE(AgentSettings::Get()->SetServer(name));
+        ASSERT_TRUE(ServerFingerprints::Write(name, wxString::FromUTF8(server->Fingerprint())));
+        KwSensitiveValue password;
+        password.SetText(kPassword);
+        ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(kUser, password));
+    }
+
+    // A whole sequence that fetches the document.
+    bool Fetch(ServerProto& proto, const wxString& engine, bool allEngines)
+    {
+        return GetConfigInternal(proto, nullptr, wxString(), engine, allEngines, fetched);
+    }
+
+    static std::string CacheDir() { return ResolveDirectory(DirectoryKind::kSharedCache, wxString(), false).utf8_string(); }
+    static std::string Cached(const std::string& name) { return CacheDir() + "/" + name; }
+
+    static std::vector<std::string> TemporaryDownloads()
+    {
+        std::vector<std::string> found;
+        if (!fs::is_directory(CacheDir()))
+            return found;
+        for (const auto& entry : fs::directory_iterator(CacheDir()))
+            if (entry.path().filename().string().rfind("download-", 0) == 0)
+                found.push_back(entry.path().string());
+        return found;
+    }
+
+    // Puts the served archive of `id` in the cache as a download would have left it.
+    void PlaceInCache(KwConfiguration& configuration, const std::string& id)
+    {
+        const KwPackageFile& file = PackageOf(configuration, id).file;
+        fs::create_directories(fs::path(file.localPath.utf8_string()).parent_path());
+        fs::copy_file(content + "/packages/" + id + ".zip", file.localPath.utf8_string(),
+                      fs::copy_options::overwrite_existing);
+        WriteFile(file.localPath.utf8_string() + ".digest", "SHA1:" + file.sha1.utf8_string());
+    }
+
+    // Forgets every file of the agent's data home, as if the user had never run it.
+    void ClearDataHome() { fs::remove_all(dataHome); }
+
+    SettingsScope settings;
+    std::string dataHome = settings.Dir() / "data";
+    ScopedEnv dataEnv{"XDG_DATA_HOME", dataHome};
+    ScopedEnv homeEnv{"HOME", settings.Dir() / "home"};
+    LogCapture log;
+    TempDir contentRoot;
+    std::string content = contentRoot / "content";
+    std::string document;
+    std::vector<std::unique_ptr<TempDir>> serverDirs;
+    std::unique_ptr<DevServer> server;
+    std::unique_ptr<KwConfiguration> fetched;
+};
+
+TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserDirectories)
+{
+    // Packages go to a shared directory and the user's own data directory cannot be created, so
+    // a run that prepared the user directories would fail.
+    const TempDir shared;
+    AgentPaths::Get().SetSharedDir(shared.Path());
+    const std::string localData = AgentPaths::Get().LocalDataDir().utf8_string();
+    fs::create_directories(fs::path(localData).parent_path());
+    WriteFile(localData, "not a directory");
+    StartServer();
+
+    std::unique_ptr<KwConfiguration> held = BuildFrom(document);
+    ASSERT_TRUE(held && held->configured);
+    RecordingTask task;
+    ServerProto proto(task);
+    ASSERT_TRUE(GetConfigInternal(proto, held.get(), wxString(), wxString(), true, fetched)) << proto.LastError();
+    EXPECT_EQ(fetched, nullptr);
+    EXPECT_TRUE(task.errors.empty());
+    const std::string served = server->Output();
+    EXPECT_EQ(served.find("GET KW-CONFIG"), std::string::npos) << served;
+    for (const char* file : {"GET PACKAGE demo-browser.zip", "GET PACKAGE demo-office.zip"})
+        EXPECT_NE(served.find(file), std::string::npos) << file << "\n" << served;
+    for (int step : {kStepRetrievingConfiguration, kStepAnalyzingConfiguration})
+        EXPECT_EQ(std::count(task.steps.begin(), task.steps.end(), step), 0) << step;
+    EXPECT_EQ(task.steps.back(), kStepDone);
+    EXPECT_TRUE(log.Contains("GetConfigInternal(getcfg=0, url='https://intranet.example.com/', engine='')"))
+        << log.Text();
+    for (const char* id : {"demo-browser", "demo-office"}) {
+        KwPackage& package = PackageOf(*held, id);
+        EXPECT_FALSE(FileIsMissing(package.file, true)) << id;
+        EXPECT_TRUE(Installed(package)) << id;
+        EXPECT_EQ(package.directory.utf8_string().rfind(shared.Path(), 0), 0u) << package.directory;
+    }
+    EXPECT_FALSE(Exists(PackageOf(*held, "demo-legacy").file.localPath.utf8_string()));
+
+    // The same directories stop a run that fetches the document: only it prepares them.
+    RecordingTask fetchTask;
+    ServerProto fetchProto(fetchTask);
+    EXPECT_FALSE(Fetch(fetchProto, wxString(), true));
+    EXPECT_EQ(fetched, nullptr);
+    ASSERT_EQ(fetchTask.errors.size(), 1u);
+    EXPECT_EQ(fetchTask.errors[0].first, kErrorLocal);
+    EXPECT_EQ(fetchTask.errors[0].second.rfind("An error occurred while creating user directory " + localData, 0),
+              0u)
+        << fetchTask.errors[0].second;
+}
+
+// A cached file whose digest file already names the configured version stays as it is, byte
+// for byte and time stamp; one of another size is replaced, or it would be fetched on every run.
+TEST_F(PackageCommands, DownloadLeavesTheCachedVersionInPlace)
+{
+    const struct {
+        const char* name;
+        bool sizeAsDeclared;
+        bool keptAsItWas;
+    } cases[] = {
+        {"same version, whole", true, true},
+        {"same digest, truncated", false, false},
+    };
+    StartServer();
+    RecordingTask task;
+    ServerProto proto(task);
+    ASSERT_TRUE(proto.OpenSession()) << proto.LastError();
+    const std::string served = ReadFile(content + "/packages/demo-office.zip");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KwConfiguration> configuration = BuildFrom(document);
+        const KwPackageFile& file = PackageOf(*configuration, "demo-office").file;
+        const std::string path = file.localPath.utf8_string();
+        const std::string marker(c.sizeAsDeclared ? served.size() : served.size() / 2, 'M');
+        WriteFile(path, marker);
+        WriteFile(path + ".digest", "SHA1:" + file.sha1.utf8_string());
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        fs::last_write_time(path, old);
+
+        ASSERT_TRUE(DownloadPackageFile(proto, file)) << proto.LastError();
+        EXPECT_EQ(ReadFile(path), c.keptAsItWas ? marker : served);
+        EXPECT_EQ(fs::last_write_time(path) == old, c.keptAsItWas);
+        EXPECT_EQ(ReadFile(path + ".digest"), "SHA1:" + file.sha1.utf8_string());
+        EXPECT_TRUE(TemporaryDownloads().empty());
+    }
+    EXPECT_TRUE(task.errors.empty());
+    EXPECT_TRUE(proto.Quit());
+}
+
+TEST_F(PackageCommands, CancelInsideADownloadLeavesNoFileAndNoMessage)
+{
+    // One byte at a time, so the cancellation lands while the archive is arriving.
+    StartServer({"--fault", "GET PACKAGE *=trickle:5"});
+    RecordingTask task;
+    ServerProto proto(task);
+    proto.onProgress = [&](int percent) {
+        if (percent > 0)
+            task.cancelled = true;
+    };
+    EXPECT_FALSE(Fetch(proto, wxString(), true));
+    EXPECT_EQ(fetched, nullptr);
+    EXPECT_TRUE(task.cancelled);
+    EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
+    EXPECT_TRUE(log.Contains("Downloading demo-browser.zip")) << log.Text();
+    EXPECT_TRUE(TemporaryDownloads().empty());
+    std::unique_ptr<KwConfiguration> after = BuildFrom(document);
+    for (const char* id : {"demo-browser", "demo-office"})
+        EXPECT_TRUE(FileIsMissing(PackageOf(*after, id).file, true)) << id;
+}
+
+TEST_F(PackageCommands, CancelInsideAnExtractionStopsBeforeTheNextEntryAndSaysNothing)
+{
+    StartServer();
+    CancellingTask task;
+    task.cancelAtStep = kStepExtracting;
+    ServerProto proto(task);
+    EXPECT_FALSE(Fetch(proto, wxString(), true));
+    EXPECT_EQ(fetched, nullptr);
+    EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
+    EXPECT_FALSE(log.Contains("Unable to extract package")) << log.Text();
+    EXPECT_TRUE(log.Contains("Extract demo-browser")) << log.Text();
+    EXPECT_FALSE(log.Contains("Extract demo-office")) << log.Text();
+    std::unique_ptr<KwConfiguration> after = BuildFrom(document);
+    KwPackage& browser = PackageOf(*after, "demo-browser");
+    EXPECT_FALSE(Installed(browser));
+    EXPECT_FALSE(Exists(browser.directory.utf8_string() + "/README.txt"));
+    // The downloads themselves were whole and confirmed: they stay for the next run.
+    for (const char* id : {"demo-browser", "demo-office"})
+        EXPECT_FALSE(FileIsMissing(PackageOf(*after, id).file, true)) << id;
+}
+
+// A damaged archive fails its extraction; the cached file goes only when its digest file does
+// not confirm it as the configured version.
+TEST_F(PackageCommands, FailedExtractionDropsOnlyAnUnconfirmedCachedFile)
+{
+    const std::string archive = content + "/packages/demo-office.zip";
+    const std::string original = ReadFile(archive);
+    std::string damaged = original;
+    std::fill(damaged.begin() + static_cast<long>(damaged.size() / 4), damaged.end(), 'x');
+    WriteFile(archive, damaged);
+    const std::string originalDocument = document;
+    const std::string confirmingDocument = [&] {
+        std::string text = document;
+        const std::string sha1 = Sha1Hex(original);
+        text.replace(text.find(sha1), sha1.size(), Sha1Hex(damaged));
+        return text;
+    }();
+    const struct {
+        const char* name;
+        const std::string& served;
+        bool kept;
+    } cases[] = {
+        {"the document names the damaged bytes", confirmingDocument, true},
+        {"the document names other bytes", originalDocument, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDataHome();
+        WriteFile(content + "/config.json", c.served);
+        StartServer();
+        RecordingTask task;
+        ServerProto proto(task);
+        EXPECT_FALSE(Fetch(proto, wxString(), true));
+        ASSERT_EQ(task.errors.size(), 1u);
+        EXPECT_EQ(task.errors[0].first, kErrorLocal);
+        const std::string& message = task.errors[0].second;
+        EXPECT_EQ(message.rfind("Unable to extract package demo-office (", 0), 0u) << message;
+        EXPECT_GT(message.size(), std::string("Unable to extract package demo-office ()").size()) << message;
+        EXPECT_EQ(message.back(), ')');
+        EXPECT_EQ(Exists(Cached("demo-office.zip")), c.kept);
+        EXPECT_EQ(Exists(Cached("demo-office.zip.digest")), c.kept);
+        EXPECT_TRUE(Exists(Cached("demo-browser.zip")));
+        EXPECT_TRUE(Exists(Cached("demo-browser.zip.digest")));
+    }
+}
+
+TEST_F(PackageCommands, EngineFilterIsTheEngineAskedForByName)
+{
+    std::unique_ptr<KwConfiguration> configuration = BuildFrom(document);
+    ASSERT_TRUE(configuration && configuration->configured);
+    const struct {
+        const char* url;
+        const char* engine;
+        const char* filter;  // empty: none
+    } cases[] = {
+        {"", "", ""},
+        {"", "legacy", "legacy"},
+        {"https://intranet.example.com/", "office", "office"},
+        {"", "Office", ""},
+        {"", "nosuch", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + "|" + c.engine);
+        const KwConfigEngine* filter = EngineFilterFor(*configuration, c.url, c.engine);
+        EXPECT_EQ(filter ? filter->id.utf8_string() : std::string(), c.filter);
+    }
+}
+
+// The real task drives the sequence, as the application does.
+class PackageRuns : public PackageCommands {
+protected:
+    PackageRuns()
+    {
+        host.configurationLoaded = true;
+        InstallCertificateReview(true);
+        task.SetSequenceFactory([this] {
+            return std::make_unique<ConfigurationSequence>(
+                [this](std::unique_ptr<KwConfiguration> configuration) { installed = std::move(configuration); },
+                [this] { return held.get(); });
+        });
+    }
+    ~PackageRuns() override
+    {
+        WaitForRunEnd();
+        wxTheApp->ProcessIdle();
+        InstallCertificateReview(false);
+    }
+    void WaitForRunEnd()
+    {
+        ASSERT_TRUE(RunEventLoopUntil([this] { return !task.IsRunning(); }, 120)) << "the run hung";
+    }
+
+    RecordingHost host;
+    CKwTask task{host};
+    std::unique_ptr<KwConfiguration> held;
+    std::unique_ptr<KwConfiguration> installed;
+};
+
+// A connection run filters by engine only when it is given a URL or an engine name; an engine
+// name that matches nothing leaves the run unfiltered.
+TEST_F(PackageRuns, ConnectionRunFetchesThePackagesOfTheEngineAskedFor)
+{
+    const struct {
+        const char* engine;
+        const char* logged;
+        bool legacyFetched;
+    } cases[] = {
+        {"", "engine=''", false},
+        {"legacy", "engine='legacy'", true},
+        {"nosuch", "engine=''", false},
+    };
+    StartServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        ClearDataHome();
+        installed.reset();
+        LogCapture runLog;
+        ASSERT_TRUE(task.StartConnect(wxString(), c.engine));
+        WaitForRunEnd();
+        ASSERT_NE(installed, nullptr) << runLog.Text();
+        EXPECT_TRUE(runLog.Contains(std::string("GetConfigInternal(getcfg=1, url='https://intranet.example.com/', ") +
+                                    c.logged + ")"))
+            << runLog.Text();
+        EXPECT_TRUE(Exists(Cached("demo-browser.zip")));
+        EXPECT_TRUE(Exists(Cached("demo-office.zip")));
+        EXPECT_EQ(Exists(Cached("demo-legacy.zip")), c.legacyFetched);
+        EXPECT_EQ(Installed(PackageOf(*installed, "demo-legacy")), c.legacyFetched);
+    }
+}
+
+// Extraction alone works from the cache with the configuration held, without any connection:
+// the server named in the settings does not exist.
+TEST_F(PackageRuns, ExtractOnlyRunInstallsFromTheCacheWithoutConnecting)
+{
+    const struct {
+        const char* session;
+        bool openBrowser;
+        bool legacyInstalled;
+        const char* opened;
+    } cases[] = {
+        {"", true, false, "browser"},
+        {"legacy", false, true, "https://legacy.example.com/a|legacy|peer-1"},
+    };
+    ASSERT_TRUE(AgentSettings::Get()->SetServer("127.0.0.1:1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        ClearDataHome();
+        held = BuildFrom(document);
+        for (const char* id : {"demo-browser", "demo-office", "demo-legacy"})
+            PlaceInCache(*held, id);
+        host.opened.clear();
+        LogCapture runLog;
+        ASSERT_TRUE(task.StartOpen("https://legacy.example.com/a", c.session, "peer-1", true, 0, c.openBrowser));
+        WaitForRunEnd();
+        EXPECT_TRUE(runLog.Contains("CKwTask: event 500/2")) << runLog.Text();
+        EXPECT_TRUE(runLog.Contains("CKwTask: event 501/18")) << runLog.Text();
+        EXPECT_FALSE(runLog.Contains("Resolving server name")) << runLog.Text();
+        EXPECT_FALSE(runLog.Contains("new socket")) << runLog.Text();
+        EXPECT_EQ(host.opened, std::vector<std::string>{c.opened});
+        EXPECT_TRUE(host.failures.empty());
+        EXPECT_TRUE(Installed(PackageOf(*held, "demo-browser")));
+        EXPECT_TRUE(Installed(PackageOf(*held, "demo-office")));
+        EXPECT_EQ(Installed(PackageOf(*held, "demo-legacy")), c.legacyInstalled);
+        EXPECT_EQ(installed, nullptr);
+    }
+}
+
+}  // namespace
