@@ -376,6 +376,41 @@ TEST_F(PackageCommands, FailedExtractionDropsOnlyAnUnconfirmedCachedFile)
     }
 }
 
+// A server patch that leaves no room for the package's digest.txt: the patcher succeeds, the
+// package cannot be marked, and the installer has no text to add to the message.
+TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
+{
+    const std::string mkpatch = BuiltProgram("corvane-mkpatch");
+    ASSERT_TRUE(Exists(mkpatch)) << "build corvane-mkpatch first";
+    const std::string archive = ReadFile(content + "/packages/demo-office.zip");
+    const TempDir trees;
+    for (const char* tree : {"old", "new"})
+        fs::copy(std::string(CORVANE_SOURCE_DIR) + "/resources/demo/packages/demo-office", trees / tree,
+                 fs::copy_options::recursive);
+    WriteFile(trees / "old/digest.txt", "SHA1:" + Sha1Hex(archive));
+    fs::create_directories(trees / "new/digest.txt");
+    WriteFile(trees / "new/digest.txt/taken", "");
+    ASSERT_EQ(RunProgram({mkpatch, trees / "old", trees / "new", content + "/packages/demo-office.patch"}).exitCode, 0);
+    const std::string patch = ReadFile(content + "/packages/demo-office.patch");
+    auto root = nlohmann::ordered_json::parse(document);
+    auto& office = root["packages"]["demo-office"];
+    office["patch_file"] = "demo-office.patch";
+    office["patch_sha1"] = Sha1Hex(patch);
+    office["patch_size"] = patch.size();
+    document = root.dump(2);
+    WriteFile(content + "/config.json", document);
+    StartServer();
+
+    RecordingTask task;
+    ServerProto proto(task);
+    EXPECT_FALSE(Fetch(proto, wxString(), true));
+    ASSERT_EQ(task.errors.size(), 1u);
+    EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorLocal}, std::string("Unable to extract package demo-office")));
+    // Both files are the versions the document names: they stay for the next attempt.
+    EXPECT_EQ(ReadFile(Cached("demo-office.zip.digest")), "SHA1:" + Sha1Hex(archive));
+    EXPECT_EQ(ReadFile(Cached("demo-office.patch.digest")), "SHA1:" + Sha1Hex(patch));
+}
+
 TEST_F(PackageCommands, EngineFilterIsTheEngineAskedForByName)
 {
     std::unique_ptr<KwConfiguration> configuration = BuildFrom(document);
