@@ -158,13 +158,13 @@ protected:
         ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(kUser, password));
     }
 
-    // A whole sequence that fetches the document.
-    bool Fetch(ServerProto& proto, const wxString& engine, bool allEngines)
-    {
-        return GetConfigInternal(proto, nullptr, wxString(), engine, allEngines, fetched);
-    }
+    // A whole sequence that fetches the document, for every engine.
+    bool Fetch(ServerProto& proto) { return GetConfigInternal(proto, nullptr, wxString(), wxString(), true, fetched); }
 
-    static std::string CacheDir() { return ResolveDirectory(DirectoryKind::kSharedCache, wxString(), false).utf8_string(); }
+    static std::string CacheDir()
+    {
+        return ResolveDirectory(DirectoryKind::kSharedCache, wxString(), false).utf8_string();
+    }
     static std::string Cached(const std::string& name) { return CacheDir() + "/" + name; }
 
     static std::vector<std::string> TemporaryDownloads()
@@ -242,7 +242,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     // The same directories stop a run that fetches the document: only it prepares them.
     RecordingTask fetchTask;
     ServerProto fetchProto(fetchTask);
-    EXPECT_FALSE(Fetch(fetchProto, wxString(), true));
+    EXPECT_FALSE(Fetch(fetchProto));
     EXPECT_EQ(fetched, nullptr);
     ASSERT_EQ(fetchTask.errors.size(), 1u);
     EXPECT_EQ(fetchTask.errors[0].first, kErrorLocal);
@@ -299,7 +299,7 @@ TEST_F(PackageCommands, CancelInsideADownloadLeavesNoFileAndNoMessage)
         if (percent > 0)
             task.cancelled = true;
     };
-    EXPECT_FALSE(Fetch(proto, wxString(), true));
+    EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.cancelled);
     EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
@@ -316,7 +316,7 @@ TEST_F(PackageCommands, CancelInsideAnExtractionStopsBeforeTheNextEntryAndSaysNo
     CancellingTask task;
     task.cancelAtStep = kStepExtracting;
     ServerProto proto(task);
-    EXPECT_FALSE(Fetch(proto, wxString(), true));
+    EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
     EXPECT_FALSE(log.Contains("Unable to extract package")) << log.Text();
@@ -362,7 +362,7 @@ TEST_F(PackageCommands, FailedExtractionDropsOnlyAnUnconfirmedCachedFile)
         StartServer();
         RecordingTask task;
         ServerProto proto(task);
-        EXPECT_FALSE(Fetch(proto, wxString(), true));
+        EXPECT_FALSE(Fetch(proto));
         ASSERT_EQ(task.errors.size(), 1u);
         EXPECT_EQ(task.errors[0].first, kErrorLocal);
         const std::string& message = task.errors[0].second;
@@ -403,7 +403,7 @@ TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
 
     RecordingTask task;
     ServerProto proto(task);
-    EXPECT_FALSE(Fetch(proto, wxString(), true));
+    EXPECT_FALSE(Fetch(proto));
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorLocal}, std::string("Unable to extract package demo-office")));
     // Both files are the versions the document names: they stay for the next attempt.
