@@ -210,7 +210,7 @@ bool CKwProto::Quit()
     return SendCommand("QUIT");
 }
 
-void CKwProto::StartProgress(uint32_t total)
+void CKwProto::StartProgress(uint64_t total)
 {
     progressTotal = total;
     progressDone = 0;
@@ -221,20 +221,20 @@ void CKwProto::OnBytesReceived(size_t count)
 {
     if (!progressActive || progressTotal == 0)
         return;
-    ShowPercentOf(progressDone + static_cast<uint32_t>(count));
+    ShowPercentOf(progressDone + count);
 }
 
-void CKwProto::UpdateProgress(uint32_t done)
+void CKwProto::UpdateProgress(uint64_t done)
 {
     if (!progressActive || progressTotal == 0)
         return;
     ShowPercentOf(done);
 }
 
-void CKwProto::ShowPercentOf(uint32_t done)
+void CKwProto::ShowPercentOf(uint64_t done)
 {
     progressDone = done;
-    const auto percent = static_cast<int32_t>(uint64_t{progressDone} * kPercent / progressTotal);
+    const auto percent = static_cast<int32_t>(progressDone * kPercent / progressTotal);
     if (percent == progressLastPercent)
         return;
     progressLastPercent = percent;

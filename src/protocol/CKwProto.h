@@ -71,11 +71,11 @@ public:
     // Byte progress of the package phases: enabled while a download or an extraction runs;
     // `total` must not be 0.
     void EnableProgress(bool enabled) { progressEnabled = enabled; }
-    void StartProgress(uint32_t total);
+    void StartProgress(uint64_t total);
     void SetProgressActive(bool active) { progressActive = active; }
     // While progress is active: `done` bytes of the total so far, shown when the percentage
     // changes.
-    void UpdateProgress(uint32_t done);
+    void UpdateProgress(uint64_t done);
 
     // Reports to the run's task (nothing outside a run).
     void SetStep(int step);
@@ -103,13 +103,13 @@ private:
     bool AuthenticateWithPassword();
     bool AuthenticateWithKerberos();
     wxString ClientFeatureString();
-    void ShowPercentOf(uint32_t done);
+    void ShowPercentOf(uint64_t done);
 
     CKwTaskThread* worker = nullptr;
     std::vector<wxString> serverFeatures;
     bool progressEnabled = false;
     bool progressActive = false;
-    uint32_t progressTotal = 0;
-    uint32_t progressDone = 0;
+    uint64_t progressTotal = 0;
+    uint64_t progressDone = 0;
     int32_t progressLastPercent = -1;
 };

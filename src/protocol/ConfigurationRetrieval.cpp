@@ -14,9 +14,6 @@
 
 #include <wx/intl.h>
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 constexpr int kStepRetrievingConfiguration = 9;
@@ -76,7 +73,7 @@ bool DownloadPackages(CKwProto& proto, KwConfiguration& configuration, const KwC
         return true;
     proto.EnableProgress(true);
     proto.SetProgressActive(false);
-    proto.StartProgress(static_cast<uint32_t>(std::min<uint64_t>(total, std::numeric_limits<uint32_t>::max())));
+    proto.StartProgress(total);
     proto.SetProgress(0);
     if (!DownloadSelected(proto, configuration, filter))
         return false;

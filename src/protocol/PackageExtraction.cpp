@@ -12,18 +12,10 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 constexpr int kStepExtracting = 16;
 constexpr char kDigestSuffix[] = ".digest";
-
-uint32_t ProgressScale(uint64_t bytes)
-{
-    return static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()));
-}
 
 bool SelectedForExtraction(KwPackage& package, const KwConfigEngine* filter, const KwConfiguration& configuration)
 {
@@ -35,7 +27,7 @@ bool ExtractionProgress(uint64_t bytes, void* data)
     auto& proto = *static_cast<CKwProto*>(data);
     if (proto.IsCancelled())
         return false;
-    proto.UpdateProgress(ProgressScale(bytes));
+    proto.UpdateProgress(bytes);
     return true;
 }
 
@@ -102,7 +94,7 @@ bool ExtractPackages(CKwProto& proto, KwConfiguration& configuration, const KwCo
     if (total != 0) {
         proto.EnableProgress(true);
         proto.SetProgressActive(true);
-        proto.StartProgress(ProgressScale(total));
+        proto.StartProgress(total);
         proto.SetProgress(0);
         if (!ExtractSelected(proto, configuration, filter))
             return false;

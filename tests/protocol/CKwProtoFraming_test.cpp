@@ -136,7 +136,7 @@ TEST(Framing, ByteProgressIsReportedOnlyWhenThePercentageChanges)
     PeerProto proto(nullptr);
     proto.Reply(">" + std::to_string(kBlock) + "\n" + std::string(kBlock, 'p') + "\n+208 abc\n");
     proto.EnableProgress(true);
-    proto.StartProgress(static_cast<uint32_t>(2 * kBlock));
+    proto.StartProgress(2 * kBlock);
     wxMemoryOutputStream sink;
     wxString digest;
     ASSERT_TRUE(proto.GetToStream("PACKAGE p.zip", sink, &digest));
@@ -153,6 +153,18 @@ TEST(Framing, ByteProgressIsReportedOnlyWhenThePercentageChanges)
     proto.Reply(">3\nabc\n+208 d\n");
     ASSERT_TRUE(proto.GetToStream("PACKAGE q.zip", sink, &digest));
     EXPECT_TRUE(proto.progress.empty());
+}
+
+// Runs of several packages can add up to more than 4 GiB; the percentage still follows the bytes.
+TEST(Framing, ProgressBeyondFourGibibytes)
+{
+    constexpr uint64_t kGiB = uint64_t{1} << 30;
+    PeerProto proto(nullptr);
+    proto.SetProgressActive(true);
+    proto.StartProgress(6 * kGiB);
+    for (const uint64_t done : {3 * kGiB, 5 * kGiB, 6 * kGiB})
+        proto.UpdateProgress(done);
+    EXPECT_EQ(proto.progress, (std::vector<int>{50, 83, 100}));
 }
 
 TEST(MemorySink, AnnouncedSizeReservesOnlyUpToTheBoundAndGrowsWithTheBytes)
