@@ -2,10 +2,9 @@
 // Any bytes as a tree patch applied to a small tree that holds a symbolic link to a directory
 // beside it. Never a crash, and nothing outside the tree is ever created or changed.
 #include "platform/binarypatch/binarypatch.h"
+#include "ScratchDirectory.h"
 
 #include <wx/init.h>
-
-#include <dirent.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -31,22 +30,9 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::set<std::string> Names(const fs::path& dir)
-{
-    std::set<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 const fs::path& Scratch()
 {
-    static const fs::path dir = [] {
-        char pattern[] = "/tmp/corvane-fuzz-patch-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return fs::path(made ? made : "/tmp/corvane-fuzz-patch");
-    }();
+    static const fs::path dir = MakeScratchDirectory("patch");
     return dir;
 }
 
@@ -80,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result != 0 && error == nullptr)
         __builtin_trap();
     BinaryPatcher_free(error);
-    if (Names(Scratch()) != std::set<std::string>{"tree", "outside", "patch.zip"} ||
-        Names(outside) != std::set<std::string>{"f"} || ReadFile(outside / "f") != "outside")
+    if (EntryNames(Scratch()) != std::set<std::string>{"tree", "outside", "patch.zip"} ||
+        EntryNames(outside) != std::set<std::string>{"f"} || ReadFile(outside / "f") != "outside")
         __builtin_trap();
     return 0;
 }

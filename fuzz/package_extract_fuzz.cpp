@@ -2,6 +2,7 @@
 // Any bytes as a package archive extracted into a scratch directory. Never a crash, and nothing
 // is written outside the target: not beside it, not in the sibling whose name starts like it.
 #include "config/ZipExtractor.h"
+#include "ScratchDirectory.h"
 
 #include <wx/init.h>
 
@@ -18,21 +19,8 @@ namespace {
 
 const fs::path& Scratch()
 {
-    static const fs::path dir = [] {
-        char pattern[] = "/tmp/corvane-fuzz-extract-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return fs::path(made ? made : "/tmp/corvane-fuzz-extract");
-    }();
+    static const fs::path dir = MakeScratchDirectory("extract");
     return dir;
-}
-
-std::set<std::string> Names(const fs::path& dir)
-{
-    std::set<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 }  // namespace
@@ -55,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool extracted = ZipExtractor(archive.string(), target.string()).Run(nullptr, nullptr, 0, reason);
     if (!extracted && reason.empty())
         __builtin_trap();
-    if (Names(Scratch()) != std::set<std::string>{"pkg", "pkg-x", "archive.zip"} || !Names(sibling).empty())
+    if (EntryNames(Scratch()) != std::set<std::string>{"pkg", "pkg-x", "archive.zip"} || !EntryNames(sibling).empty())
         __builtin_trap();
     return 0;
 }
