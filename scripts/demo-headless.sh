@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The headless half of the demo: a private X server, the agent in it, a screenshot while the
-# progress window shows the package retrieval and one after the run, then a clean stop with
-# SIGTERM, as a logout would do it.
+# The headless half of the demo: a private X server with a notification area (trayer), the
+# agent in it, a screenshot while the progress window shows the package retrieval, one after
+# the run with the agent's icon, one with the icon's menu open, then a clean stop with SIGTERM,
+# as a logout would do it.
 #   demo-headless.sh OUTPUT_DIR AGENT [ARGS...]
 set -euo pipefail
 out="$1"; shift
@@ -11,6 +12,15 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A notification area on the top edge, as a desktop panel would hold it.
+tray=""
+if command -v trayer >/dev/null; then
+  trayer --edge top --align right --widthtype percent --width 100 --height 28 --SetDockType true \
+    --transparent true --alpha 0 --tint 0x3c4a5a >"$out/trayer.log" 2>&1 &
+  tray=$!
+  trap 'kill $tray $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
+fi
 
 "$@" &
 agent=$!
@@ -34,6 +44,16 @@ wait_for_log 'CKwTask: event 510/0' 600 || true
 sleep 1
 import -window root "$out/screen.png"
 echo "Screenshot after the run: $out/screen.png"
+
+# The icon's menu, opened by a right click on the icon in the notification area.
+if [ -n "$tray" ] && icon="$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)" && [ -n "$icon" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove "$((X + WIDTH - 14))" "$((Y + HEIGHT / 2))" click 3
+  sleep 1
+  import -window root "$out/menu.png"
+  echo "Screenshot of the notification icon's menu: $out/menu.png"
+  xdotool key Escape
+fi
 
 kill -TERM "$agent"
 wait "$agent" && status=0 || status=$?

@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev libssl-dev nlohmann-json3-dev libkrb5-dev comerr-dev
   libproxy-dev libbz2-dev zlib1g-dev gettext
   googletest libgtest-dev libgmock-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick trayer
   tinyproxy krb5-kdc krb5-admin-server krb5-user
   bsdiff zip unzip openssl hyperfine procps locales
 )
