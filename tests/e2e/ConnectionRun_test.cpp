@@ -341,6 +341,47 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
 
 
 
+// After the run the agent lives in the notification area: its icon sits in a real tray
+// (trayer) and a right click on it opens the agent's menu.
+TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
+{
+    StartServer();
+    BackgroundProcess tray({"trayer", "--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32"});
+    ASSERT_TRUE(WaitFor("tray", kRunSeconds, [] {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).exitCode == 0;
+    }));
+    const size_t mark = Mark();
+    BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("end of run", kRunSeconds, [&] {
+        return LogSince(mark).find("CKwTask: event 510/0") != std::string::npos || !agent.Running();
+    })) << LogSince(mark);
+    const auto visibleWindows = [&] {
+        const ProcessResult found =
+            RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())});
+        return std::count(found.output.begin(), found.output.end(), '\n');
+    };
+    // The splash is gone once the run has ended; what stays is the icon.
+    ASSERT_TRUE(WaitFor("splash closed", kRunSeconds, [&] { return visibleWindows() <= 1; }));
+    const long before = visibleWindows();
+
+    // The icon fills the tray, which is only as wide as its icons: its centre is the icon's.
+    const std::string trayWindows = RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).output;
+    const ProcessResult geometry =
+        RunProgram({"xdotool", "getwindowgeometry", "--shell", trayWindows.substr(0, trayWindows.find('\n'))});
+    const auto value = [&](const std::string& name) {
+        std::smatch match;
+        return std::regex_search(geometry.output, match, std::regex(name + "=(\\d+)")) ? std::stoi(match[1]) : -1;
+    };
+    ASSERT_GT(value("WIDTH"), 0) << geometry.output;
+    RunProgram({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") / 2),
+                std::to_string(value("Y") + value("HEIGHT") / 2), "click", "3"});
+    EXPECT_TRUE(WaitFor("menu", kRunSeconds, [&] { return visibleWindows() > before; }))
+        << "no menu opened from the notification icon";
+    RunProgram({"xdotool", "key", "Escape"});
+    EXPECT_EQ(agent.Stop(SIGTERM).signal, 0);
+    tray.Stop(SIGTERM);
+}
+
 // Through a real proxy that wants Basic credentials: the first run ends with the proxy's 407,
 // the user gives the credentials in the dialog, and the repeated run succeeds.
 TEST_F(ConnectionRun, ProxyCredentialsAreAskedAndTheRunRepeated)
