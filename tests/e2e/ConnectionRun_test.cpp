@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real agent connecting to the real development server: configuration retrieval, package
 // download into the cache, installation, the backup file, and the ways a run can fail.
+#include "support/Bytes.h"
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
 #include "support/Process.h"
@@ -9,7 +10,6 @@
 #include "tools/DevServerHarness.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -31,17 +31,6 @@ std::vector<fs::path> FilesUnder(const fs::path& root)
         if (entry.is_regular_file())
             files.push_back(entry.path());
     return files;
-}
-
-std::string Inflate(const std::string& bytes)
-{
-    std::string out(1 << 20, '\0');
-    uLongf length = out.size();
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                   bytes.size()) != Z_OK)
-        return std::string();
-    out.resize(length);
-    return out;
 }
 
 // The value of "key" for package `id` in the demo document (sizes and digests are filled in by

@@ -2,6 +2,7 @@
 // Tree patches made by corvane-mkpatch (with the real bsdiff) applied to real trees, and
 // hand-made hostile patches that must be refused without touching the tree.
 #include "platform/binarypatch/binarypatch.h"
+#include "support/Bytes.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeFiles.h"
@@ -9,7 +10,6 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <openssl/sha.h>
 
 #include <array>
 #include <cstdint>
@@ -19,19 +19,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-std::string Sha1Hex(const std::string& bytes)
-{
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text;
-}
 
 std::string RandomBytes(size_t length, unsigned seed)
 {

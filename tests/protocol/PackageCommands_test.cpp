@@ -17,11 +17,11 @@
 #include "protocol/ConfigurationRetrieval.h"
 #include "protocol/ConfigurationSequence.h"
 #include "protocol/PackageDownload.h"
+#include "support/Bytes.h"
 #include "support/LogCapture.h"
 #include "tools/DevServerHarness.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -93,20 +93,6 @@ protected:
             onProgress(percent);
     }
 };
-
-std::string Sha1Hex(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
-}
 
 std::unique_ptr<KwConfiguration> BuildFrom(const std::string& document)
 {

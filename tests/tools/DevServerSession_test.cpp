@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The real corvane-devserver driven over TLS by an in-process client.
 #include "DevServerHarness.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <signal.h>
 
@@ -13,35 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string Sha1Hex(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
-std::string Inflate(const std::string& bytes)
-{
-    z_stream stream{};
-    inflateInit2(&stream, 15 + 32);  // zlib or gzip header
-    std::string out(1 << 16, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    inflateEnd(&stream);
-    return result == Z_STREAM_END ? out : "(not compressed)";
-}
 
 void Greet(TlsClient& client)
 {
