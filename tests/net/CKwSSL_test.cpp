@@ -48,8 +48,7 @@ protected:
     DevServerChannelTest()
     {
         EXPECT_TRUE(devserver.Started()) << devserver.Output();
-        ConfigureServer(server);
-        StoreFingerprints(server, devserver.Fingerprint());
+        TrustServer(server, devserver.Fingerprint());
     }
 
     // Greets the server through `channel` and returns its status line.
@@ -96,8 +95,7 @@ TEST_F(DevServerChannelTest, CleanCloseByTheServerIsClassTwo)
     const TempDir closingDir;  // each server writes its own output file
     DevServer closing{closingDir, {"--content", content.directory, "--fault", "HELLO *=close-after:4"}};
     const std::string closingServer = "localhost:" + std::to_string(closing.Port());
-    ConfigureServer(closingServer);
-    StoreFingerprints(closingServer, closing.Fingerprint());
+    TrustServer(closingServer, closing.Fingerprint());
     CKwSSL channel(&task);
     ASSERT_TRUE(channel.Connect(wxString::FromUTF8(closingServer))) << FirstError(task);
     EXPECT_EQ(Greet(channel), "");
@@ -109,8 +107,7 @@ TEST_F(TlsChannelTest, ServerNameIndicationIsTheHostPart)
     const TestCertificate certificate = SelfSigned({});
     TlsTestServer peer(PeerBehaviour::Serve, certificate);
     const std::string server = "localhost:" + std::to_string(peer.Port());
-    ConfigureServer(server);
-    StoreFingerprints(server, certificate.Fingerprint());
+    TrustServer(server, certificate.Fingerprint());
     CKwSSL channel(&task);
     ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task);
     ASSERT_TRUE(channel.WriteString("ping\n") && channel.Flush());
@@ -132,8 +129,7 @@ TEST_F(TlsChannelTest, ReadsTakeWhatTheSessionDeliversButOneByteBeforeIt)
     const TestCertificate certificate = SelfSigned({});
     TlsTestServer peer(PeerBehaviour::Serve, certificate);
     const std::string server = "localhost:" + std::to_string(peer.Port());
-    ConfigureServer(server);
-    StoreFingerprints(server, certificate.Fingerprint());
+    TrustServer(server, certificate.Fingerprint());
     CKwSSL channel(&task);
     ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task);
     ASSERT_TRUE(channel.WriteString("big 12000") && channel.Flush());
@@ -192,8 +188,7 @@ TEST_F(TlsChannelTest, CloseAlertAfterTheHandshakeEndsReads)
     const TestCertificate certificate = SelfSigned({});
     TlsTestServer peer(PeerBehaviour::CloseAfterHandshake, certificate);
     const std::string server = "localhost:" + std::to_string(peer.Port());
-    ConfigureServer(server);
-    StoreFingerprints(server, certificate.Fingerprint());
+    TrustServer(server, certificate.Fingerprint());
     CKwSSL channel(&task);
     ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task);
     EXPECT_EQ(Text(channel.ReadLine(false)), "");

@@ -61,6 +61,12 @@ void TlsFixture::ConfigureServer(const std::string& server)
     ASSERT_TRUE(AgentSettings::Get()->SetServer(wxString::FromUTF8(server)));
 }
 
+void TlsFixture::TrustServer(const std::string& server, const std::string& fingerprint)
+{
+    ConfigureServer(server);
+    StoreFingerprints(server, fingerprint);
+}
+
 void TlsFixture::StoreFingerprints(const std::string& server, const std::string& text)
 {
     ASSERT_TRUE(ServerFingerprints::Write(wxString::FromUTF8(server), wxString::FromUTF8(text)));

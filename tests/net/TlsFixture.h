@@ -36,6 +36,8 @@ protected:
 
     void ConfigureServer(const std::string& server);
     void StoreFingerprints(const std::string& server, const std::string& text);
+    // `server` becomes the server to connect to, with `fingerprint` already accepted.
+    void TrustServer(const std::string& server, const std::string& fingerprint);
     std::string StoredFingerprints(const std::string& server);
     void WriteSetting(const std::string& key, long value);
     // Makes the test's authority the only one the system store knows.

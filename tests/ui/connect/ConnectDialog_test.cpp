@@ -170,10 +170,7 @@ TEST_F(DialogTest, TabMovesThroughTheAuthenticationChoice)
     keys.Char(WXK_TAB, wxMOD_SHIFT);
     EXPECT_EQ(focusName(), "server");
 
-    Control<wxChoice>("authentication").SetSelection(1);
-    wxCommandEvent choose(wxEVT_CHOICE, Control<wxChoice>("authentication").GetId());
-    choose.SetInt(1);
-    Control<wxChoice>("authentication").ProcessWindowEvent(choose);
+    ChooseAuthentication(1);
     Control<wxChoice>("authentication").SetFocus();
     Settle();
     keys.Char(WXK_TAB);
@@ -187,12 +184,7 @@ TEST_F(DialogTest, KerberosServiceFollowsTheServer)
     Store({{"Server", "kdc.example"}});
     Open();
     ShowOnScreen();
-    auto& choice = Control<wxChoice>("authentication");
-    wxCommandEvent choose(wxEVT_CHOICE, choice.GetId());
-    choose.SetInt(1);
-    choice.SetSelection(1);
-    choice.ProcessWindowEvent(choose);
-    Settle();
+    ChooseAuthentication(1);
     EXPECT_EQ(Control<wxTextCtrl>("service").GetValue(), "corvane@kdc.example");
 
     auto& server = Control<wxTextCtrl>("server");
@@ -259,12 +251,7 @@ TEST_F(DialogTest, ValidateNamesWhatIsMissing)
 {
     Open();
     ShowOnScreen();
-    auto& choice = Control<wxChoice>("authentication");
-    wxCommandEvent choose(wxEVT_CHOICE, choice.GetId());
-    choose.SetInt(1);
-    choice.SetSelection(1);
-    choice.ProcessWindowEvent(choose);
-    Settle();
+    ChooseAuthentication(1);
     Control<wxTextCtrl>("service").ChangeValue("");
     {
         ExpectBox box(wxID_OK);

@@ -86,6 +86,16 @@ void DialogTest::Click(const char* buttonName)
     button.ProcessWindowEvent(click);
 }
 
+void DialogTest::ChooseAuthentication(int index)
+{
+    auto& choice = Control<wxChoice>("authentication");
+    choice.SetSelection(index);
+    wxCommandEvent choose(wxEVT_CHOICE, choice.GetId());
+    choose.SetInt(index);
+    choice.ProcessWindowEvent(choose);
+    Settle();
+}
+
 int DialogTest::Page() const
 {
     return dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("notebook", dialog.get()))->GetSelection();

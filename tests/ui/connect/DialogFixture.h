@@ -49,6 +49,8 @@ protected:
         return *dynamic_cast<T*>(found);
     }
     void Click(const char* buttonName);
+    // Picks entry `index` of the authentication choice as the user would, then settles.
+    void ChooseAuthentication(int index);
     int Page() const;
 
     SettingsScope scope;
