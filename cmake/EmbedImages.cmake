@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # cmake -DOUT=file.cpp -DDIR=images -DNAMES="a;b" -P EmbedImages.cmake
-set(body "// Generated from resources/images; do not edit.\n#include \"app/ImageData.h\"\n\nnamespace {\n")
+set(body "// Generated from resources/images; do not edit.\n#include \"ui/ImageData.h\"\n\nnamespace {\n")
 set(table "")
 foreach(name IN LISTS NAMES)
   file(READ ${DIR}/${name}.png hex HEX)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Base64Decode in every mode: never reads or writes outside its buffers, and what it decodes
 // survives a round trip through Base64Encode.
-#include "app/Base64.h"
+#include "base/Base64.h"
 
 #include <cstdint>
 #include <cstring>

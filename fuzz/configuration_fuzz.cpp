@@ -3,8 +3,8 @@
 // over: the first byte chooses whether the rest is read as it is or first compressed (zlib or
 // gzip) so that the reader behind the decompression sees the same variety. Never a crash, and
 // a model that reads well is complete.
-#include "app/AgentPaths.h"
-#include "config/KwConfiguration.h"
+#include "settings/AgentPaths.h"
+#include "config/AgentConfiguration.h"
 
 #include <wx/init.h>
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     wxMemoryBuffer bytes;
     bytes.AppendData(document.data(), document.size());
-    const auto configuration = KwConfiguration::FromDocument(bytes);
+    const auto configuration = AgentConfiguration::FromDocument(bytes);
     if (configuration->configured && !configuration->cacheState.is_object())
         __builtin_trap();
     for (const auto& engine : configuration->engines) {

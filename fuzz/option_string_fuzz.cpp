@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Option strings and URL arguments as they arrive from DefaultOptions, a URL query or the
 // command line: any bytes, never a crash.
-#include "app/AgentOptions.h"
-#include "app/AgentPaths.h"
+#include "settings/AgentOptions.h"
+#include "settings/AgentPaths.h"
 
 #include <wx/init.h>
 

@@ -3,7 +3,7 @@
 // into memory, a package into a stream, output data to give), the rest are the server's bytes,
 // served from memory. Never a crash, never a read past a buffer, and an announced size never
 // reserves more than the memory sink's bound.
-#include "protocol/CKwProto.h"
+#include "protocol/ProtocolClient.h"
 #include "protocol/MemorySink.h"
 
 #include <wx/init.h>
@@ -18,9 +18,9 @@
 namespace {
 
 // The protocol client over a server that has said everything it will say.
-class MemoryServerProto : public CKwProto {
+class MemoryServerProto : public ProtocolClient {
 public:
-    MemoryServerProto(const uint8_t* data, size_t size) : CKwProto(static_cast<IConnectionTask*>(nullptr)), data(data), left(size)
+    MemoryServerProto(const uint8_t* data, size_t size) : ProtocolClient(static_cast<RunContext*>(nullptr)), data(data), left(size)
     {
         socket = ::open("/dev/null", O_RDONLY);  // never read: the bytes come from memory
         flags = IO_CONNECTED | IO_OPEN;
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0: {
         wxMemoryBuffer buffer;
         (void)proto.Get("KW-CONFIG", buffer, data[0] & 0x10);
-        if (buffer.GetBufSize() > MemorySink::kMaxReserveBytes + size + CKwCommonIo::kChunkBytes)
+        if (buffer.GetBufSize() > MemorySink::kMaxReserveBytes + size + ByteChannel::kChunkBytes)
             abort();
         break;
     }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Whatever a proxy answers to CONNECT, and whatever text is offered as host and port: never a
 // crash, never a read past the input, and an open tunnel only after a 200 status.
-#include "net/CKwCommonIo.h"
+#include "net/ByteChannel.h"
 #include "net/HostPort.h"
-#include "net/IConnectionTask.h"
+#include "net/RunContext.h"
 #include "net/ProxyTunnel.h"
 
 #include <wx/init.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-struct SilentTask : IConnectionTask {
+struct SilentTask : RunContext {
     bool IsCancelled() override { return false; }
     void SetErrorKind(int) override {}
     void SetErrorMessage(const wxString&) override {}
@@ -25,9 +25,9 @@ struct SilentTask : IConnectionTask {
     void RequestProxyCredentials(const wxString&) override {}
 };
 
-class Channel : public CKwCommonIo {
+class Channel : public ByteChannel {
 public:
-    Channel(IConnectionTask* task, int fd) : CKwCommonIo(task, "fuzz") { socket = fd; flags = IO_CONNECTED; }
+    Channel(RunContext* task, int fd) : ByteChannel(task, "fuzz") { socket = fd; flags = IO_CONNECTED; }
     ~Channel() override { CloseSocket(); }
 
 protected:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Settings files as a user, an administrator or a damaged disk may leave them: any bytes are
 // read without a crash, every entry can be read, and a write keeps the new value readable.
-#include "app/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <wx/init.h>
 

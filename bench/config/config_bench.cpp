@@ -2,8 +2,8 @@
 // Building the configuration model from a large generated document, next to a plain
 // nlohmann::json parse of the same bytes. The model's reader keeps member order, tolerates
 // hand-edited documents and converts every text, so the ratio shows what that costs.
-#include "app/AgentPaths.h"
-#include "config/KwConfiguration.h"
+#include "settings/AgentPaths.h"
+#include "config/AgentConfiguration.h"
 #include "config/TolerantJsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     bytes.AppendData(document.data(), document.size());
 
     size_t modelEngines = 0;
-    auto buildModel = [&] { modelEngines = KwConfiguration::FromDocument(bytes)->engines.size(); };
+    auto buildModel = [&] { modelEngines = AgentConfiguration::FromDocument(bytes)->engines.size(); };
     if (modelOnly) {
         BestSeconds({buildModel});
         return 0;

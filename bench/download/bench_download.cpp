@@ -7,12 +7,12 @@
 // shared cache through DownloadPackageFile, progress armed. The reference pipes the same
 // commands through s_client into a file on the same disk. The sides alternate; the best time
 // of each counts, and both received files are checked byte for byte through their SHA1.
-#include "app/AgentPaths.h"
-#include "app/AgentSettings.h"
-#include "config/KwPackageFile.h"
-#include "net/IConnectionTask.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
+#include "config/PackageFile.h"
+#include "net/RunContext.h"
 #include "net/ServerFingerprints.h"
-#include "protocol/CKwProto.h"
+#include "protocol/ProtocolClient.h"
 #include "protocol/PackageDownload.h"
 
 #include <wx/init.h>
@@ -228,7 +228,7 @@ private:
 };
 
 // The connection's task in a benchmark: never cancelled; a failure is printed.
-class BenchTask : public IConnectionTask {
+class BenchTask : public RunContext {
 public:
     bool IsCancelled() override { return false; }
     void SetErrorKind(int kind) override { std::fprintf(stderr, "error class %d: ", kind); }
@@ -238,9 +238,9 @@ public:
 };
 
 // The protocol client outside a task run; progress reports are only counted.
-class BenchProto : public CKwProto {
+class BenchProto : public ProtocolClient {
 public:
-    explicit BenchProto(IConnectionTask* task) : CKwProto(task) {}
+    explicit BenchProto(RunContext* task) : ProtocolClient(task) {}
     int progressReports = 0;
 
 protected:
@@ -253,7 +253,7 @@ std::string SessionParameters(SSL* session)
     return std::string("Protocol version: ") + SSL_get_version(session) + ", Ciphersuite: " + SSL_get_cipher_name(session);
 }
 
-bool DownloadOurs(const wxString& server, const KwPackageFile& file, std::string& parameters)
+bool DownloadOurs(const wxString& server, const PackageFile& file, std::string& parameters)
 {
     BenchTask task;
     BenchProto proto(&task);
@@ -275,7 +275,7 @@ bool DownloadOurs(const wxString& server, const KwPackageFile& file, std::string
 }
 
 // The cached file and its digest file as a configuration run leaves them.
-bool CheckOurs(const KwPackageFile& file)
+bool CheckOurs(const PackageFile& file)
 {
     const fs::path path(file.localPath.utf8_string());
     std::error_code error;
@@ -351,7 +351,7 @@ bool PrepareAgent(const fs::path& work, const wxString& server, const std::strin
     paths.SetConfigFile((work / "agent.config").string());
     paths.SetCacheDir((work / "cache").string());
     AgentSettings::Create();
-    return CKwSSL::CreateContext() && AgentSettings::Get()->SetServer(server) &&
+    return TlsChannel::CreateContext() && AgentSettings::Get()->SetServer(server) &&
            ServerFingerprints::Write(server, wxString::FromUTF8(fingerprint));
 }
 
@@ -371,7 +371,7 @@ bool Bench(const fs::path& work, const std::string& devserver)
     if (!PrepareAgent(work, wxString::FromUTF8(address), server.Fingerprint()))
         return false;
 
-    KwPackageFile file(kPackageFile, static_cast<uint32_t>(kPackageBytes), wxString::FromUTF8(sha1));
+    PackageFile file(kPackageFile, static_cast<uint32_t>(kPackageBytes), wxString::FromUTF8(sha1));
     file.localPath = wxString::FromUTF8((work / "cache" / kPackageFile).string());
     const fs::path cached(file.localPath.utf8_string());
     const fs::path commands = work / "openssl-commands.txt";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
-#include "app/AgentOptions.h"
+#include "settings/AgentOptions.h"
 
 #include <wx/cmdline.h>
 #include <wx/intl.h>

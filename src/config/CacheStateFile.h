@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: MIT
 // Where the configuration meets cache.json, the package cache's bookkeeping file: it is read
 // while a configuration is built from a received document and written right before the backup
-// file. The package cache installs the functions that do the work; until it has, reading keeps
-// the fresh state and writing does nothing and fails.
+// file.
 #pragma once
 
 #include <cstdint>
 
-class KwConfiguration;
+class AgentConfiguration;
 
-struct CacheStateFileHandlers {
-    // Reads cache.json over configuration.cacheState (rebuilding it when needed).
-    void (*read)(KwConfiguration& configuration) = nullptr;
-    // Writes configuration.cacheState to cache.json.
-    bool (*write)(KwConfiguration& configuration) = nullptr;
+// Where a configuration's cache state lives between runs. CacheJsonStore() is cache.json of
+// the package cache; tests give their own.
+class CacheStateStore {
+public:
+    virtual ~CacheStateStore() = default;
+    // Reads the stored state over configuration.cacheState (rebuilding it when needed).
+    virtual void Read(AgentConfiguration& configuration) = 0;
+    // Stores configuration.cacheState.
+    [[nodiscard]] virtual bool Write(AgentConfiguration& configuration) = 0;
 };
 
-// Replaces the handlers; pass a default-constructed value to disconnect.
-void SetCacheStateFileHandlers(const CacheStateFileHandlers& handlers);
-void ReadCacheStateFile(KwConfiguration& configuration);
-[[nodiscard]] bool WriteCacheStateFile(KwConfiguration& configuration);
+// cache.json in the data directory.
+CacheStateStore& CacheJsonStore();
 
 // A cache.json time stamp: seconds since 1970-01-01 UTC, or -1 when the count is negative or
 // does not fit below 2147483647.

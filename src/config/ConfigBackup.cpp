@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "config/ConfigBackup.h"
 
-#include "app/FrameworkErrorScope.h"
-#include "app/Log.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
 #include "config/CacheStateFile.h"
 #include "config/DirectoryKinds.h"
-#include "config/KwConfiguration.h"
+#include "config/AgentConfiguration.h"
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -39,10 +39,10 @@ wxString BackupPath()
     return wxFileName::FileExists(path) ? path : wxString();
 }
 
-bool WriteBackup(KwConfiguration& configuration)
+bool WriteBackup(AgentConfiguration& configuration, CacheStateStore& cacheStore)
 {
     FrameworkErrorScope quiet;
-    (void)WriteCacheStateFile(configuration);
+    (void)cacheStore.Write(configuration);
     bool written = false;
     if (configuration.document.GetDataLen() != 0) {
         const wxString path = ResolveDirectory(DirectoryKind::kData, kBackupFile, true);

@@ -3,13 +3,15 @@
 // agent start from the last configuration when the server cannot be reached.
 #pragma once
 
+#include "config/CacheStateFile.h"
+
 #include <wx/string.h>
 
-class KwConfiguration;
+class AgentConfiguration;
 
 // The path of config.json when it exists, otherwise empty (the data directory is created).
 wxString BackupPath();
 
 // Writes cache.json, then config.json from the document's bytes; the configuration lets go of
 // those bytes in every case. False when config.json was not written.
-[[nodiscard]] bool WriteBackup(KwConfiguration& configuration);
+[[nodiscard]] bool WriteBackup(AgentConfiguration& configuration, CacheStateStore& cacheStore = CacheJsonStore());

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "config/ConfigDocument.h"
 
-#include "app/FrameworkErrorScope.h"
-#include "app/Log.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
 #include "config/TolerantJsonReader.h"
 
 #include <wx/mstream.h>

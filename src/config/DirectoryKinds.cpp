@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "config/DirectoryKinds.h"
 
-#include "app/AgentPaths.h"
-#include "app/FrameworkErrorScope.h"
+#include "settings/AgentPaths.h"
+#include "base/FrameworkErrorScope.h"
 
 #include <wx/filename.h>
 

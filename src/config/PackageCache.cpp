@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "config/PackageCache.h"
 
-#include "app/AgentPaths.h"
-#include "app/FileUtils.h"
-#include "app/FrameworkErrorScope.h"
-#include "app/Log.h"
+#include "settings/AgentPaths.h"
+#include "base/FileUtils.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
 #include "config/CacheStateFile.h"
 #include "config/DirectoryKinds.h"
-#include "config/KwConfiguration.h"
-#include "config/KwPackageFile.h"
+#include "config/AgentConfiguration.h"
+#include "config/PackageFile.h"
 #include "config/PathNames.h"
 #include "config/TolerantJsonReader.h"
 
@@ -177,7 +177,7 @@ bool PrepareUserDirectories(wxString& errorOut)
     return RemoveRoamingExec(errorOut);
 }
 
-bool CachedFileIsMissingAt(const KwPackageFile& file, const wxString& path)
+bool CachedFileIsMissingAt(const PackageFile& file, const wxString& path)
 {
     if (!file.IsValid())
         return false;
@@ -189,7 +189,7 @@ bool CachedFileIsMissingAt(const KwPackageFile& file, const wxString& path)
     return !FileHoldsDigest(path + kDigestSuffix, file.sha1);
 }
 
-bool FileIsMissing(KwPackageFile& file, bool force)
+bool FileIsMissing(PackageFile& file, bool force)
 {
     if (force)
         file.missingKnown = false;
@@ -209,7 +209,7 @@ bool FileIsMissing(KwPackageFile& file, bool force)
     return missing;
 }
 
-void ReadCacheJson(KwConfiguration& configuration)
+void ReadCacheJson(AgentConfiguration& configuration)
 {
     FrameworkErrorScope quiet;
     const wxString path = CacheJsonPath();
@@ -236,7 +236,7 @@ void ReadCacheJson(KwConfiguration& configuration)
     }
 }
 
-void RebuildCacheJson(KwConfiguration& configuration)
+void RebuildCacheJson(AgentConfiguration& configuration)
 {
     FrameworkErrorScope quiet;
     LogPrintf("Creating new cache.json.");
@@ -253,7 +253,7 @@ void RebuildCacheJson(KwConfiguration& configuration)
     AddMissingMembers(ObjectMember(configuration.cacheState, kCacheMember), files, now);
 }
 
-bool WriteCacheJson(KwConfiguration& configuration)
+bool WriteCacheJson(AgentConfiguration& configuration)
 {
     FrameworkErrorScope quiet;
     const std::string text = configuration.cacheState.dump(kJsonIndent);
@@ -263,7 +263,7 @@ bool WriteCacheJson(KwConfiguration& configuration)
     return written;
 }
 
-void CleanUpExpiredCache(const KwConfiguration& configuration, int32_t ttlDays)
+void CleanUpExpiredCache(const AgentConfiguration& configuration, int32_t ttlDays)
 {
     FrameworkErrorScope quiet;
     const wxString cacheDir = ResolveDirectory(DirectoryKind::kUserCache, wxString(), true);
@@ -279,7 +279,18 @@ void CleanUpExpiredCache(const KwConfiguration& configuration, int32_t ttlDays)
                    [&packagesDir](const wxString& name) { RemoveExpiredPackage(packagesDir, name); });
 }
 
-void ConnectPackageCache()
+namespace {
+
+class CacheJsonFile : public CacheStateStore {
+public:
+    void Read(AgentConfiguration& configuration) override { ReadCacheJson(configuration); }
+    bool Write(AgentConfiguration& configuration) override { return WriteCacheJson(configuration); }
+};
+
+}  // namespace
+
+CacheStateStore& CacheJsonStore()
 {
-    SetCacheStateFileHandlers({&ReadCacheJson, &WriteCacheJson});
+    static CacheJsonFile store;
+    return store;
 }

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-class KwConfiguration;
-class KwPackageFile;
+class AgentConfiguration;
+class PackageFile;
 
 // Creates the local data directory, moves the roaming packages and cache there and removes
 // the roaming exec directory. On failure `errorOut` holds the message for the user.
@@ -17,18 +17,16 @@ class KwPackageFile;
 
 // The raw check: true when `path` is absent, has another size than declared, or its ".digest"
 // file does not hold "SHA1:" and the declared digest. An invalid descriptor is never missing.
-bool CachedFileIsMissingAt(const KwPackageFile& file, const wxString& path);
+bool CachedFileIsMissingAt(const PackageFile& file, const wxString& path);
 // The check with the descriptor's cached answer; `force` drops that answer first. With shared
 // directories a file absent there but intact in the user cache is used from there.
-bool FileIsMissing(KwPackageFile& file, bool force);
+bool FileIsMissing(PackageFile& file, bool force);
 
-void ReadCacheJson(KwConfiguration& configuration);
+void ReadCacheJson(AgentConfiguration& configuration);
 // Adds every package directory and cached file that cache.json does not know yet, stamped now.
-void RebuildCacheJson(KwConfiguration& configuration);
-[[nodiscard]] bool WriteCacheJson(KwConfiguration& configuration);
+void RebuildCacheJson(AgentConfiguration& configuration);
+[[nodiscard]] bool WriteCacheJson(AgentConfiguration& configuration);
 // Deletes cached files and package directories of the user whose stamp is older than
 // `ttlDays` days. The shared directories are never looked into.
-void CleanUpExpiredCache(const KwConfiguration& configuration, int32_t ttlDays);
+void CleanUpExpiredCache(const AgentConfiguration& configuration, int32_t ttlDays);
 
-// Makes building a configuration read cache.json and the backup step write it (start-up).
-void ConnectPackageCache();

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "config/PackageChecks.h"
 
-#include "app/FileUtils.h"
-#include "app/FrameworkErrorScope.h"
-#include "app/Log.h"
-#include "config/KwConfigEngine.h"
-#include "config/KwConfiguration.h"
-#include "config/KwPackage.h"
+#include "base/FileUtils.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
+#include "config/EngineConfig.h"
+#include "config/AgentConfiguration.h"
+#include "config/EnginePackage.h"
 #include "config/PackageCache.h"
 
 namespace {
 
 // Listed by the engine itself, or by the browser that the engine runs inside.
-bool IsListedFor(const KwPackage& package, const KwConfigEngine& engine)
+bool IsListedFor(const EnginePackage& package, const EngineConfig& engine)
 {
     if (ArrayContains(engine.packages, package.id))
         return true;
@@ -20,14 +20,14 @@ bool IsListedFor(const KwPackage& package, const KwConfigEngine& engine)
 }
 
 // Without an engine only the browser's list counts.
-bool IsConsidered(const KwPackage& package, const KwConfigEngine* engine, const KwConfiguration* configuration)
+bool IsConsidered(const EnginePackage& package, const EngineConfig* engine, const AgentConfiguration* configuration)
 {
     if (engine)
         return IsListedFor(package, *engine);
     return configuration && ArrayContains(configuration->browserPackages, package.id);
 }
 
-const wxString& FinalSha1(const KwPackage& package)
+const wxString& FinalSha1(const EnginePackage& package)
 {
     return package.patch ? package.patch->sha1 : package.file.sha1;
 }
@@ -39,17 +39,17 @@ wxString PackageDigestText(const wxString& sha1)
     return "SHA1:" + sha1;
 }
 
-bool PackageIsNeeded(const KwPackage& package, const KwConfigEngine* engine, const KwConfiguration* configuration)
+bool PackageIsNeeded(const EnginePackage& package, const EngineConfig* engine, const AgentConfiguration* configuration)
 {
     return package.prefetch || IsConsidered(package, engine, configuration);
 }
 
-bool PackageNeedsDownload(KwPackage& package)
+bool PackageNeedsDownload(EnginePackage& package)
 {
     return FileIsMissing(package.file, false) || (package.patch && FileIsMissing(*package.patch, false));
 }
 
-uint64_t PackageBytesToDownload(KwPackage& package)
+uint64_t PackageBytesToDownload(EnginePackage& package)
 {
     uint64_t bytes = FileIsMissing(package.file, false) ? package.file.size : 0;
     if (package.patch && FileIsMissing(*package.patch, false))
@@ -57,19 +57,19 @@ uint64_t PackageBytesToDownload(KwPackage& package)
     return bytes;
 }
 
-uint64_t PackageTotalSize(const KwPackage& package)
+uint64_t PackageTotalSize(const EnginePackage& package)
 {
     return uint64_t{package.file.size} + (package.patch ? package.patch->size : 0);
 }
 
-bool PackageDirectoryUpToDate(const KwPackage& package, const wxString& directory)
+bool PackageDirectoryUpToDate(const EnginePackage& package, const wxString& directory)
 {
     FrameworkErrorScope quiet;
     return wxFileName::DirExists(directory) &&
            FileHoldsDigest(directory + wxFILE_SEP_PATH + kPackageDigestFile, FinalSha1(package));
 }
 
-bool PackageNeedsExtraction(KwPackage& package)
+bool PackageNeedsExtraction(EnginePackage& package)
 {
     if (!package.needsExtractionKnown) {
         package.needsExtraction = !PackageDirectoryUpToDate(package, package.directory);
@@ -78,7 +78,7 @@ bool PackageNeedsExtraction(KwPackage& package)
     return package.needsExtraction;
 }
 
-void ForgetPackageAnswers(KwPackage& package)
+void ForgetPackageAnswers(EnginePackage& package)
 {
     package.needsExtractionKnown = false;
     package.file.missingKnown = false;
@@ -86,12 +86,12 @@ void ForgetPackageAnswers(KwPackage& package)
         package.patch->missingKnown = false;
 }
 
-bool FindMissingPackages(KwConfiguration& configuration, const KwConfigEngine* engine, bool& onlyExtract)
+bool FindMissingPackages(AgentConfiguration& configuration, const EngineConfig* engine, bool& onlyExtract)
 {
     const wxString who = engine ? engine->id : wxString("No engine");
     onlyExtract = true;
     int missing = 0;
-    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i) {
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i) {
         if (!IsConsidered(*package, engine, &configuration) || PackageDirectoryUpToDate(*package, package->directory))
             continue;
         const bool fetch = FileIsMissing(package->file, true) || (package->patch && FileIsMissing(*package->patch, true));

@@ -7,23 +7,23 @@
 
 #include <cstdint>
 
-class KwConfigEngine;
-class KwConfiguration;
-class KwPackage;
+class EngineConfig;
+class AgentConfiguration;
+class EnginePackage;
 
 // A prefetch package always; otherwise when the engine (or, without one, the browser) lists it.
-bool PackageIsNeeded(const KwPackage& package, const KwConfigEngine* engine, const KwConfiguration* configuration);
-bool PackageNeedsDownload(KwPackage& package);
-uint64_t PackageBytesToDownload(KwPackage& package);
+bool PackageIsNeeded(const EnginePackage& package, const EngineConfig* engine, const AgentConfiguration* configuration);
+bool PackageNeedsDownload(EnginePackage& package);
+uint64_t PackageBytesToDownload(EnginePackage& package);
 // Package file plus patch: the progress scale of one extraction.
-uint64_t PackageTotalSize(const KwPackage& package);
+uint64_t PackageTotalSize(const EnginePackage& package);
 // `directory` exists and its digest.txt names the package's final content.
-bool PackageDirectoryUpToDate(const KwPackage& package, const wxString& directory);
-bool PackageNeedsExtraction(KwPackage& package);
-void ForgetPackageAnswers(KwPackage& package);
+bool PackageDirectoryUpToDate(const EnginePackage& package, const wxString& directory);
+bool PackageNeedsExtraction(EnginePackage& package);
+void ForgetPackageAnswers(EnginePackage& package);
 // True when a package the engine (or the browser) uses is not installed; `onlyExtract` stays
 // true when every such package is in the cache already.
-bool FindMissingPackages(KwConfiguration& configuration, const KwConfigEngine* engine, bool& onlyExtract);
+bool FindMissingPackages(AgentConfiguration& configuration, const EngineConfig* engine, bool& onlyExtract);
 
 // The text digest.txt holds for an installed package directory.
 wxString PackageDigestText(const wxString& sha1);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "config/PackageInstaller.h"
 
-#include "app/AgentPaths.h"
-#include "app/FileUtils.h"
-#include "app/FrameworkErrorScope.h"
-#include "app/Log.h"
+#include "settings/AgentPaths.h"
+#include "base/FileUtils.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
 #include "config/DirectoryKinds.h"
-#include "config/KwPackage.h"
+#include "config/EnginePackage.h"
 #include "config/PackageChecks.h"
 #include "platform/binarypatch/binarypatch.h"
 
@@ -42,7 +42,7 @@ wxString DigestPath(const wxString& directory)
 
 // A fresh directory of our own in the shared packages directory: an existing name may be
 // another agent's extraction in progress, so it is skipped rather than removed.
-bool CreateSharedTemp(const KwPackage& package, uint32_t& stamp, wxString& target, wxString& errorOut)
+bool CreateSharedTemp(const EnginePackage& package, uint32_t& stamp, wxString& target, wxString& errorOut)
 {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt, ++stamp) {
         target = ResolveDirectory(DirectoryKind::kEnginePackages,
@@ -69,7 +69,7 @@ bool CreateOwnTarget(const wxString& target, wxString& errorOut)
     return true;
 }
 
-bool ExtractArchive(const KwPackage& package, const wxString& target, ExtractProgress progress, void* data,
+bool ExtractArchive(const EnginePackage& package, const wxString& target, ExtractProgress progress, void* data,
                     uint64_t base, wxString& errorOut)
 {
     const wxString& archive = package.file.localPath;
@@ -85,7 +85,7 @@ bool ExtractArchive(const KwPackage& package, const wxString& target, ExtractPro
     return true;
 }
 
-bool PatchExtracted(const KwPackage& package, const wxString& target, ExtractProgress progress, void* data,
+bool PatchExtracted(const EnginePackage& package, const wxString& target, ExtractProgress progress, void* data,
                     uint64_t base, wxString& errorOut)
 {
     const wxString& patchFile = package.patch->localPath;
@@ -109,7 +109,7 @@ void RemoveTemporary(const wxString& temp)
 }
 
 // The last resort: the package goes to the user's own packages directory.
-bool PublishToUser(KwPackage& package, const wxString& temp, wxString& errorOut)
+bool PublishToUser(EnginePackage& package, const wxString& temp, wxString& errorOut)
 {
     const wxString user = ResolveDirectory(DirectoryKind::kUserPackages, package.id, true);
     if (wxFileName::DirExists(user) && !DeleteTree(user)) {
@@ -125,7 +125,7 @@ bool PublishToUser(KwPackage& package, const wxString& temp, wxString& errorOut)
 }
 
 // Puts the extracted tree in place of the package directory, moving an outdated one aside.
-bool PublishShared(KwPackage& package, const wxString& temp, uint32_t stamp, wxString& errorOut)
+bool PublishShared(EnginePackage& package, const wxString& temp, uint32_t stamp, wxString& errorOut)
 {
     const wxString final = package.directory;
     if (PackageDirectoryUpToDate(package, final)) {
@@ -159,7 +159,7 @@ bool PublishShared(KwPackage& package, const wxString& temp, uint32_t stamp, wxS
 
 }  // namespace
 
-bool ApplyPackagePatch(const KwPackage& package, const wxString& directory, wxString& errorOut)
+bool ApplyPackagePatch(const EnginePackage& package, const wxString& directory, wxString& errorOut)
 {
     if (!package.patch || !wxFileName::DirExists(directory) ||
         !FileHoldsDigest(DigestPath(directory), package.file.sha1))
@@ -174,7 +174,7 @@ bool ApplyPackagePatch(const KwPackage& package, const wxString& directory, wxSt
     return WriteTextFile(DigestPath(directory), PackageDigestText(package.patch->sha1));
 }
 
-bool ExtractPackage(KwPackage& package, ExtractProgress progress, void* data, uint64_t base, wxString& errorOut)
+bool ExtractPackage(EnginePackage& package, ExtractProgress progress, void* data, uint64_t base, wxString& errorOut)
 {
     FrameworkErrorScope quiet;
     uint32_t stamp = MillisecondStamp();

@@ -11,15 +11,15 @@
 
 #include <cstdint>
 
-class KwPackage;
+class EnginePackage;
 
 // The whole transaction. `progress` (may be null) gets `base` plus the progress inside this
 // package and may abort. On failure `errorOut` holds the message for the user (it may be
 // empty when the patcher gave no text).
-[[nodiscard]] bool ExtractPackage(KwPackage& package, ExtractProgress progress, void* data, uint64_t base,
+[[nodiscard]] bool ExtractPackage(EnginePackage& package, ExtractProgress progress, void* data, uint64_t base,
                                   wxString& errorOut);
 
 // Applies the package's patch to a directory that holds the extracted archive (its digest.txt
 // names the package file) and then marks the directory with the patch's digest. False without
 // a text when there is nothing to patch.
-[[nodiscard]] bool ApplyPackagePatch(const KwPackage& package, const wxString& directory, wxString& errorOut);
+[[nodiscard]] bool ApplyPackagePatch(const EnginePackage& package, const wxString& directory, wxString& errorOut);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "config/SettingsFiles.h"
 
-#include "app/FileUtils.h"
-#include "app/Log.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
 #include "config/PathNames.h"
 #include "config/PathVariables.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "config/UserSettings.h"
 
-#include "app/FrameworkErrorScope.h"
+#include "base/FrameworkErrorScope.h"
 #include "config/DirectoryKinds.h"
-#include "config/KwConfiguration.h"
+#include "config/AgentConfiguration.h"
 
 #include <wx/convauto.h>
 #include <wx/fileconf.h>
@@ -22,13 +22,13 @@ wxString ReadUserSetting(const wxString& keyPath, const wxString& fallback)
     return settings.Read(keyPath, fallback);
 }
 
-wxString StartPage(const KwConfiguration& configuration, const wxString& requestedUrl)
+wxString StartPage(const AgentConfiguration& configuration, const wxString& requestedUrl)
 {
     if (!configuration.configured)
         return wxString();
     wxString url = requestedUrl;
     if (url.empty()) {
-        if (configuration.instances.empty() && ReadUserSetting("general/startup", "homepage") == "lastSession")
+        if (configuration.runningPrograms == 0 && ReadUserSetting("general/startup", "homepage") == "lastSession")
             return wxString();
         url = configuration.HomePage();
         if (url.empty())

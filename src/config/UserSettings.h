@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-class KwConfiguration;
+class AgentConfiguration;
 
 // The value at `keyPath` ("group/key"), or `fallback` when the file or the key is missing.
 wxString ReadUserSetting(const wxString& keyPath, const wxString& fallback);
@@ -14,4 +14,4 @@ wxString ReadUserSetting(const wxString& keyPath, const wxString& fallback);
 // requested, no browser runs yet and the user asked for the last session to be restored.
 // Otherwise the requested URL or the home page ("about:blank" when there is none), with
 // "http://" in front when it has no ":".
-wxString StartPage(const KwConfiguration& configuration, const wxString& requestedUrl);
+wxString StartPage(const AgentConfiguration& configuration, const wxString& requestedUrl);

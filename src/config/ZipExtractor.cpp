@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "config/ZipExtractor.h"
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <wx/ffile.h>
 #include <wx/filefn.h>

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "net/CertificateTrust.h"
 
-#include "app/AgentSettings.h"
-#include "app/Log.h"
-#include "net/CKwSSL.h"
-#include "net/CRevievCertDialog.h"
+#include "settings/AgentSettings.h"
+#include "base/Log.h"
+#include "net/TlsChannel.h"
 #include "net/CertificateInfo.h"
 #include "net/ServerFingerprints.h"
 #include "platform/trust_store.h"
 
-#include <wx/app.h>
+#include <wx/defs.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
+#include <wx/thread.h>
 
 namespace {
 
@@ -34,35 +33,30 @@ bool SystemStoreDisabled()
     return settings != nullptr && settings->ReadNumber(Setting::kDontUseWindowsCertificateStore) != 0;
 }
 
-// The review dialog with the progress window out of its way.
-int ReviewCertificate(const CertificateInfo& info, const wxString& server, const wxString& known,
-                      wxWindow* progressWindow)
-{
-    const bool hideProgress = progressWindow != nullptr && progressWindow->IsShown();
-    if (hideProgress)
-        progressWindow->Hide();
-    CRevievCertDialog dialog(nullptr, info, server, known, PolicyForbidsUntrusted());
-    const int result = dialog.ShowModal();
-    if (hideProgress)
-        progressWindow->Show();
-    return result;
-}
 
 }  // namespace
 
-bool VerifyServerCertificate(CKwSSL* channel, wxWindow* progressWindow)
+bool VerifyServerCertificate(TlsChannel* channel, CertificateReviewer* reviewer)
 {
     const CertificateInfo info(channel != nullptr ? channel->Session() : nullptr);
     if (info.fingerprint.empty()) {
         LogPrintf("No server certificate or no digest\n");
-        wxMessageBox(_("SHA1 sum of server certificate is empty"), _("Invalid server certificate"),
-                     wxOK | wxICON_ERROR, wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
+        if (reviewer != nullptr)
+            reviewer->ReportMissingCertificate();
         return false;
     }
-    return CheckServerCertificate(info, progressWindow);
+    return CheckServerCertificate(info, reviewer);
 }
 
-bool CheckServerCertificate(const CertificateInfo& info, wxWindow* progressWindow)
+bool DecideCertificateWithoutUser(TlsChannel& channel)
+{
+    if (wxIsMainThread())
+        return VerifyServerCertificate(&channel, nullptr);
+    LogPrintf("No one to review the server certificate\n");
+    return false;
+}
+
+bool CheckServerCertificate(const CertificateInfo& info, CertificateReviewer* reviewer)
 {
     const wxString server = ConfiguredServer();
     if (server.empty()) {
@@ -76,7 +70,11 @@ bool CheckServerCertificate(const CertificateInfo& info, wxWindow* progressWindo
     }
     if (IsTrustedBySystemStore(info, server))
         return true;
-    const int result = ReviewCertificate(info, server, known, progressWindow);
+    if (reviewer == nullptr) {
+        LogPrintf("No one to review the server certificate\n");
+        return false;
+    }
+    const int result = reviewer->Review(info, server, known, PolicyForbidsUntrusted());
     // Under the policy nothing the dialog answers can accept the certificate.
     if (PolicyForbidsUntrusted()) {
         LogPrintf("Untrusted server certificate refused by policy\n");

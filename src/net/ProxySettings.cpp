@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "net/ProxySettings.h"
 
-#include "app/AgentSettings.h"
-#include "app/Base64.h"
-#include "app/Log.h"
-#include "net/CKwProxyAuthDlg.h"
+#include "settings/AgentSettings.h"
+#include "base/Base64.h"
+#include "base/Log.h"
 #include "net/HostPort.h"
-#include "net/NetUtils.h"
+#include "net/NameResolution.h"
 
 #include <wx/strconv.h>
 
@@ -28,7 +27,7 @@ bool ProxySettings::CheckHostPort(const wxString& text, wxString* reason)
 wxString ProxySettings::DiscoverProxyFor(const wxString& server, unsigned timeoutMs)
 {
     const wxString url = server.empty() ? wxString() : wxString::Format("https://%s/", server);
-    wxString proxy = NetUtilsWinGetProxy(url, timeoutMs);
+    wxString proxy = SystemProxyFor(url, timeoutMs);
     if (!proxy.empty() && proxy.Find(':') == wxNOT_FOUND)
         proxy += ":80";
     return proxy;
@@ -88,9 +87,9 @@ wxString ProxySettings::GetAuthorizationHeader()
 
 void ProxySettings::SetCredentials(const wxString& user, const wxString& password)
 {
-    KwSensitiveValue credentials;
+    SensitiveValue credentials;
     credentials.AppendText(user + ":" + password, false);
-    KwSensitiveValue clear = credentials.UnmaskedCopy();
+    SensitiveValue clear = credentials.UnmaskedCopy();
     wxString text = clear.ToText();
     // Proxies expect ISO-8859-1; a text it cannot hold goes as UTF-8.
     wxCharBuffer bytes = text.mb_str(wxConvISO8859_1);
@@ -101,21 +100,12 @@ void ProxySettings::SetCredentials(const wxString& user, const wxString& passwor
         bytes = text.utf8_str();
         length = bytes.length();
     }
-    KwSensitiveValue token;
+    SensitiveValue token;
     token.SetText(Base64EncodeToString(bytes.data(), length));
     memset(bytes.data(), 0, length);
     text.assign(text.length(), ' ');
     wxCriticalSectionLocker locker(lock);
     authToken.Assign(token, true);
-}
-
-bool ProxySettings::AskProxyCredentials()
-{
-    CKwProxyAuthDlg dialog;
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    SetCredentials(dialog.UserName(), dialog.Password());
-    return true;
 }
 
 void ProxySettings::Reset()

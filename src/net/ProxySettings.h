@@ -4,7 +4,7 @@
 // read by the connection worker; every access goes through the lock.
 #pragma once
 
-#include "app/KwSensitiveValue.h"
+#include "base/SensitiveValue.h"
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -30,8 +30,6 @@ public:
     wxString GetAuthorizationHeader();
     // Stores "user:password" (ISO-8859-1 when it fits, else UTF-8) as a Basic token.
     void SetCredentials(const wxString& user, const wxString& password);
-    // Shows the credentials dialog; false when the user cancelled.
-    bool AskProxyCredentials();
 
     static bool CheckHostPort(const wxString& text, wxString* reason);
     // The system's proxy for "https://<server>/" (host:port, ":80" added when it names no
@@ -47,5 +45,5 @@ private:
     wxCriticalSection lock;
     int32_t mode = kAutomatic;
     wxString hostPort;
-    KwSensitiveValue authToken;
+    SensitiveValue authToken;
 };

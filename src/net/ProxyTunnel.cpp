@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "net/ProxyTunnel.h"
 
-#include "app/Log.h"
-#include "net/CKwCommonIo.h"
-#include "net/IConnectionTask.h"
+#include "base/Log.h"
+#include "net/ByteChannel.h"
+#include "net/RunContext.h"
 
 #include <wx/intl.h>
 
@@ -24,7 +24,7 @@ wxString ProxyTunnel::BuildRequest(const wxString& target, const wxString& autho
 bool ProxyTunnel::Open(const wxString& target, const wxString& authorizationHeader)
 {
     if (task != nullptr)
-        task->SetStep(kStepThroughProxy);
+        task->SetStep(RunStep::kConnectingThroughProxy);
     channel.SetOpenFlag(true);
     if (!channel.WriteString(BuildRequest(target, authorizationHeader)) || !channel.Flush())
         return false;
@@ -51,7 +51,7 @@ bool ProxyTunnel::ReadStatus(wxString& status)
     const wxString line = channel.ReadLine(false);
     if (!line.StartsWith("HTTP/1.0 ") && !line.StartsWith("HTTP/1.1 ")) {
         // A failed read has recorded its own cause already.
-        if ((channel.Flags() & CKwCommonIo::IO_OPEN) != 0)
+        if ((channel.Flags() & ByteChannel::IO_OPEN) != 0)
             channel.SetError(kErrorServer, _("Proxy server has not sent an HTTP reply"), false);
         return false;
     }
@@ -65,7 +65,7 @@ bool ProxyTunnel::ReadHeaders(Challenge* challenge)
     for (;;) {
         const wxString line = channel.ReadLine(false);
         if (line.empty())
-            return (channel.Flags() & CKwCommonIo::IO_OPEN) != 0;
+            return (channel.Flags() & ByteChannel::IO_OPEN) != 0;
         LogPrintfWide("PX-header: %s\n", line);
         const wxString lower = line.Lower();
         if (challenge != nullptr && lower.StartsWith("proxy-authenticate: ")) {

@@ -5,15 +5,14 @@
 
 #include <wx/string.h>
 
-class CKwCommonIo;
-class IConnectionTask;
+class ByteChannel;
+class RunContext;
 
 class ProxyTunnel {
 public:
     // Step reported to the task while the tunnel is opened.
-    static constexpr int kStepThroughProxy = 2;
 
-    ProxyTunnel(CKwCommonIo& channel, IConnectionTask* task) : channel(channel), task(task) {}
+    ProxyTunnel(ByteChannel& channel, RunContext* task) : channel(channel), task(task) {}
 
     // `target` is the server as the user gave it; ":443" is added when it names no port. False
     // when the tunnel could not be opened: either an error is recorded on the channel, or the
@@ -32,6 +31,6 @@ private:
     bool ReadHeaders(Challenge* challenge);
     bool AskForCredentials(Challenge challenge);
 
-    CKwCommonIo& channel;
-    IConnectionTask* task;
+    ByteChannel& channel;
+    RunContext* task;
 };

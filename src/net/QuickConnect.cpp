@@ -2,8 +2,8 @@
 // Connecting to one of several addresses: attempts run in parallel, a new one starts after
 // each second without news (or at once when a refusal leaves nothing pending), and the first
 // attempt that succeeds wins.
-#include "app/Log.h"
-#include "net/CKwCommonIo.h"
+#include "base/Log.h"
+#include "net/ByteChannel.h"
 
 #include <wx/intl.h>
 
@@ -95,7 +95,7 @@ private:
             ::close(fd);
             return NoSocket(index);
         }
-        if (watched_.size() >= CKwCommonIo::kMaxParallelAttempts || fd >= FD_SETSIZE) {
+        if (watched_.size() >= ByteChannel::kMaxParallelAttempts || fd >= FD_SETSIZE) {
             ::close(fd);
             return NoSocket(index);
         }
@@ -128,7 +128,7 @@ private:
             FD_SET(fd, &failed);
             highest = std::max(highest, fd);
         }
-        timeval timeout{CKwCommonIo::kPollSeconds, 0};
+        timeval timeout{ByteChannel::kPollSeconds, 0};
         lastWait_ = select(highest + 1, nullptr, &writable, &failed, &timeout);
         LogPrintf("select rc %d/%d\n", lastWait_, lastWait_ < 0 ? errno : 0);
         if (lastWait_ < 0) {
@@ -184,7 +184,7 @@ private:
 
 }  // namespace
 
-bool CKwCommonIo::QuickConnect(const wxString& description, const AddressEntry* entries, unsigned count)
+bool ByteChannel::QuickConnect(const wxString& description, const AddressEntry* entries, unsigned count)
 {
     LogPrintf("QuickConnect: %u entries\n", count);
     if (count == 0) {

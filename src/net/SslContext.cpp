@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "net/SslContext.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <wx/thread.h>
 

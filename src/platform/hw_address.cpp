@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/hw_address.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>

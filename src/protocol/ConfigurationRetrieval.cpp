@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/ConfigurationRetrieval.h"
 
-#include "app/AgentSettings.h"
-#include "app/Log.h"
+#include "settings/AgentSettings.h"
+#include "base/Log.h"
 #include "config/ConfigBackup.h"
-#include "config/KwConfiguration.h"
+#include "config/AgentConfiguration.h"
 #include "config/PackageCache.h"
 #include "config/PackageChecks.h"
 #include "config/UserSettings.h"
-#include "protocol/CKwProto.h"
+#include "protocol/ProtocolClient.h"
 #include "protocol/PackageDownload.h"
 #include "protocol/PackageExtraction.h"
 
@@ -16,20 +16,16 @@
 
 namespace {
 
-constexpr int kStepRetrievingConfiguration = 9;
-constexpr int kStepRetrievingPackages = 15;
-constexpr int kStepAnalyzingConfiguration = 17;
-constexpr int kStepDone = 18;
 constexpr char kConfigurationName[] = "KW-CONFIG";
 
-std::unique_ptr<KwConfiguration> FetchConfiguration(CKwProto& proto)
+std::unique_ptr<AgentConfiguration> FetchConfiguration(ProtocolClient& proto)
 {
-    proto.SetStep(kStepRetrievingConfiguration);
+    proto.SetStep(RunStep::kRetrievingConfiguration);
     wxMemoryBuffer document;
     if (!proto.Get(kConfigurationName, document, false))
         return nullptr;
-    proto.SetStep(kStepAnalyzingConfiguration);
-    std::unique_ptr<KwConfiguration> configuration = KwConfiguration::FromDocument(document);
+    proto.SetStep(RunStep::kAnalyzingConfiguration);
+    std::unique_ptr<AgentConfiguration> configuration = AgentConfiguration::FromDocument(document);
     if (!configuration || !configuration->configured) {
         proto.SetError(kErrorProtocol, _("Invalid configuration received from server"), false);
         return nullptr;
@@ -37,23 +33,23 @@ std::unique_ptr<KwConfiguration> FetchConfiguration(CKwProto& proto)
     return configuration;
 }
 
-bool SelectedForDownload(KwPackage& package, const KwConfigEngine* filter, const KwConfiguration& configuration)
+bool SelectedForDownload(EnginePackage& package, const EngineConfig* filter, const AgentConfiguration& configuration)
 {
     return PackageIsNeeded(package, filter, &configuration) && PackageNeedsDownload(package);
 }
 
-uint64_t BytesToDownload(KwConfiguration& configuration, const KwConfigEngine* filter)
+uint64_t BytesToDownload(AgentConfiguration& configuration, const EngineConfig* filter)
 {
     uint64_t total = 0;
-    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i)
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i)
         if (SelectedForDownload(*package, filter, configuration))
             total += PackageBytesToDownload(*package);
     return total;
 }
 
-bool DownloadSelected(CKwProto& proto, KwConfiguration& configuration, const KwConfigEngine* filter)
+bool DownloadSelected(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter)
 {
-    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i) {
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i) {
         if (!SelectedForDownload(*package, filter, configuration))
             continue;
         proto.SetDetail(package->name);
@@ -65,7 +61,7 @@ bool DownloadSelected(CKwProto& proto, KwConfiguration& configuration, const KwC
     return true;
 }
 
-bool DownloadPackages(CKwProto& proto, KwConfiguration& configuration, const KwConfigEngine* filter)
+bool DownloadPackages(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter)
 {
     const uint64_t total = BytesToDownload(configuration, filter);
     LogPrintf("Need to download %llu bytes\n", static_cast<unsigned long long>(total));
@@ -82,14 +78,14 @@ bool DownloadPackages(CKwProto& proto, KwConfiguration& configuration, const KwC
     return true;
 }
 
-void CloseSession(CKwProto& proto)
+void CloseSession(ProtocolClient& proto)
 {
-    proto.SetStep(kStepDone);
+    proto.SetStep(RunStep::kDone);
     (void)proto.Quit();
     proto.Disconnect();
 }
 
-void RecordFetched(KwConfiguration& configuration)
+void RecordFetched(AgentConfiguration& configuration)
 {
     if (!WriteBackup(configuration))
         LogPrintf("The backup configuration was not written\n");
@@ -97,7 +93,7 @@ void RecordFetched(KwConfiguration& configuration)
 
 }  // namespace
 
-KwConfigEngine* EngineFilterFor(const KwConfiguration& configuration, const wxString&, const wxString& engineName)
+EngineConfig* EngineFilterFor(const AgentConfiguration& configuration, const wxString&, const wxString& engineName)
 {
     // URL patterns are not matched yet: only an engine asked for by name narrows the run.
     if (engineName.empty())
@@ -105,21 +101,21 @@ KwConfigEngine* EngineFilterFor(const KwConfiguration& configuration, const wxSt
     return configuration.FindConfig(engineName, false);
 }
 
-bool GetConfigInternal(CKwProto& proto, KwConfiguration* current, const wxString& url, const wxString& engineName,
-                       bool allEngines, std::unique_ptr<KwConfiguration>& fetched)
+bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const wxString& url, const wxString& engineName,
+                       bool allEngines, std::unique_ptr<AgentConfiguration>& fetched)
 {
     fetched.reset();
     const bool fetch = current == nullptr;
     if (!proto.OpenSession())
         return false;
-    std::unique_ptr<KwConfiguration> owned;
+    std::unique_ptr<AgentConfiguration> owned;
     if (fetch) {
         owned = FetchConfiguration(proto);
         if (!owned)
             return false;
     }
-    KwConfiguration& configuration = fetch ? *owned : *current;
-    proto.SetStep(kStepRetrievingPackages);
+    AgentConfiguration& configuration = fetch ? *owned : *current;
+    proto.SetStep(RunStep::kRetrievingPackages);
     if (fetch) {
         wxString message;
         if (!PrepareUserDirectories(message)) {
@@ -128,7 +124,7 @@ bool GetConfigInternal(CKwProto& proto, KwConfiguration* current, const wxString
         }
     }
     const wxString startUrl = StartPage(configuration, url);
-    const KwConfigEngine* filter = allEngines ? nullptr : EngineFilterFor(configuration, startUrl, engineName);
+    const EngineConfig* filter = allEngines ? nullptr : EngineFilterFor(configuration, startUrl, engineName);
     LogPrintfWide("GetConfigInternal(getcfg=%d, url='%s', engine='%s')\n", fetch ? 1 : 0, startUrl,
                   filter ? filter->id : wxString());
     if (!DownloadPackages(proto, configuration, filter) || !ExtractPackages(proto, configuration, filter))
@@ -146,13 +142,13 @@ bool GetConfigInternal(CKwProto& proto, KwConfiguration* current, const wxString
     return true;
 }
 
-bool ExtractForUrl(CKwProto& proto, KwConfiguration& current, const wxString& url, const wxString& engineName,
+bool ExtractForUrl(ProtocolClient& proto, AgentConfiguration& current, const wxString& url, const wxString& engineName,
                    bool openBrowser)
 {
     const wxString startUrl = StartPage(current, url);
-    const KwConfigEngine* filter = openBrowser ? nullptr : EngineFilterFor(current, startUrl, engineName);
+    const EngineConfig* filter = openBrowser ? nullptr : EngineFilterFor(current, startUrl, engineName);
     if (!ExtractPackages(proto, current, filter))
         return false;
-    proto.SetStep(kStepDone);
+    proto.SetStep(RunStep::kDone);
     return true;
 }

@@ -8,20 +8,20 @@
 
 #include <memory>
 
-class CKwProto;
-class KwConfigEngine;
-class KwConfiguration;
+class ProtocolClient;
+class EngineConfig;
+class AgentConfiguration;
 
 // The engine whose packages a run retrieves for `url` and `engineName`, or none.
-KwConfigEngine* EngineFilterFor(const KwConfiguration& configuration, const wxString& url, const wxString& engineName);
+EngineConfig* EngineFilterFor(const AgentConfiguration& configuration, const wxString& url, const wxString& engineName);
 
 // With `current` null the document is fetched and the new configuration lands in `fetched`;
 // otherwise `current` is completed in place and `fetched` stays empty. A failure is reported
 // on `proto`; a fetched configuration is then discarded.
-[[nodiscard]] bool GetConfigInternal(CKwProto& proto, KwConfiguration* current, const wxString& url,
+[[nodiscard]] bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const wxString& url,
                                      const wxString& engineName, bool allEngines,
-                                     std::unique_ptr<KwConfiguration>& fetched);
+                                     std::unique_ptr<AgentConfiguration>& fetched);
 
 // Extraction alone, without a connection, for a configuration the application holds.
-[[nodiscard]] bool ExtractForUrl(CKwProto& proto, KwConfiguration& current, const wxString& url,
+[[nodiscard]] bool ExtractForUrl(ProtocolClient& proto, AgentConfiguration& current, const wxString& url,
                                  const wxString& engineName, bool openBrowser);

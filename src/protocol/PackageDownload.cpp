@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/PackageDownload.h"
 
-#include "app/FileUtils.h"
-#include "app/FrameworkErrorScope.h"
-#include "app/Log.h"
+#include "base/FileUtils.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
 #include "config/DirectoryKinds.h"
-#include "config/KwPackageFile.h"
+#include "config/PackageFile.h"
 #include "config/PackageCache.h"
-#include "protocol/CKwProto.h"
+#include "protocol/ProtocolClient.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -55,17 +55,17 @@ private:
     wxString path;
 };
 
-void ReportNoTemporaryFile(CKwProto& proto, const wxString& directory)
+void ReportNoTemporaryFile(ProtocolClient& proto, const wxString& directory)
 {
     const wxString message = wxFileName::DirExists(directory) ? _("Unable to create file in %s")
                                                               : _("Unable to create directory %s");
     proto.SetError(kErrorLocal, wxString::Format(message, directory), false);
 }
 
-bool Fetch(CKwProto& proto, const KwPackageFile& file, TemporaryDownload& temporary, wxString& digest)
+bool Fetch(ProtocolClient& proto, const PackageFile& file, TemporaryDownload& temporary, wxString& digest)
 {
     wxFileOutputStream stream(temporary.File());
-    const bool received = proto.GetToStream("PACKAGE " + CKwProto::QuoteArg(file.file), stream, &digest);
+    const bool received = proto.GetToStream("PACKAGE " + ProtocolClient::QuoteArg(file.file), stream, &digest);
     const bool written = stream.Close();
     temporary.Close();
     if (received && !written) {
@@ -77,7 +77,7 @@ bool Fetch(CKwProto& proto, const KwPackageFile& file, TemporaryDownload& tempor
 
 }  // namespace
 
-bool DownloadPackageFile(CKwProto& proto, const KwPackageFile& file)
+bool DownloadPackageFile(ProtocolClient& proto, const PackageFile& file)
 {
     FrameworkErrorScope quiet;
     LogPrintfWide("Downloading %s\n", file.file);

@@ -4,9 +4,9 @@
 // server declared is kept next to it.
 #pragma once
 
-class CKwProto;
-class KwPackageFile;
+class ProtocolClient;
+class PackageFile;
 
 // True when the cache holds the file afterwards. A failure is reported on `proto` and leaves
 // no temporary file behind.
-[[nodiscard]] bool DownloadPackageFile(CKwProto& proto, const KwPackageFile& file);
+[[nodiscard]] bool DownloadPackageFile(ProtocolClient& proto, const PackageFile& file);

@@ -1,30 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/PackageExtraction.h"
 
-#include "app/FileUtils.h"
-#include "app/FrameworkErrorScope.h"
-#include "app/Log.h"
-#include "config/KwConfiguration.h"
+#include "base/FileUtils.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
+#include "config/AgentConfiguration.h"
 #include "config/PackageChecks.h"
 #include "config/PackageInstaller.h"
-#include "protocol/CKwProto.h"
+#include "protocol/ProtocolClient.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
 
 namespace {
 
-constexpr int kStepExtracting = 16;
 constexpr char kDigestSuffix[] = ".digest";
 
-bool SelectedForExtraction(KwPackage& package, const KwConfigEngine* filter, const KwConfiguration& configuration)
+bool SelectedForExtraction(EnginePackage& package, const EngineConfig* filter, const AgentConfiguration& configuration)
 {
     return PackageIsNeeded(package, filter, &configuration) && PackageNeedsExtraction(package);
 }
 
 bool ExtractionProgress(uint64_t bytes, void* data)
 {
-    auto& proto = *static_cast<CKwProto*>(data);
+    auto& proto = *static_cast<ProtocolClient*>(data);
     if (proto.IsCancelled())
         return false;
     proto.UpdateProgress(bytes);
@@ -32,7 +31,7 @@ bool ExtractionProgress(uint64_t bytes, void* data)
 }
 
 // A file the digest does not confirm may be what broke the extraction.
-void DropUnconfirmed(const KwPackageFile& file)
+void DropUnconfirmed(const PackageFile& file)
 {
     FrameworkErrorScope quiet;
     const wxString digest = file.localPath + kDigestSuffix;
@@ -45,7 +44,7 @@ void DropUnconfirmed(const KwPackageFile& file)
         (void)wxRemoveFile(digest);
 }
 
-void ReportFailure(CKwProto& proto, const KwPackage& package, const wxString& detail)
+void ReportFailure(ProtocolClient& proto, const EnginePackage& package, const wxString& detail)
 {
     DropUnconfirmed(package.file);
     if (package.patch)
@@ -58,19 +57,19 @@ void ReportFailure(CKwProto& proto, const KwPackage& package, const wxString& de
     proto.SetError(kErrorLocal, message, false);
 }
 
-uint64_t BytesToExtract(KwConfiguration& configuration, const KwConfigEngine* filter)
+uint64_t BytesToExtract(AgentConfiguration& configuration, const EngineConfig* filter)
 {
     uint64_t total = 0;
-    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i)
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i)
         if (SelectedForExtraction(*package, filter, configuration))
             total += PackageTotalSize(*package);
     return total;
 }
 
-bool ExtractSelected(CKwProto& proto, KwConfiguration& configuration, const KwConfigEngine* filter)
+bool ExtractSelected(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter)
 {
     uint64_t done = 0;
-    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i) {
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i) {
         if (!SelectedForExtraction(*package, filter, configuration))
             continue;
         proto.SetDetail(package->name);
@@ -86,9 +85,9 @@ bool ExtractSelected(CKwProto& proto, KwConfiguration& configuration, const KwCo
 
 }  // namespace
 
-bool ExtractPackages(CKwProto& proto, KwConfiguration& configuration, const KwConfigEngine* filter)
+bool ExtractPackages(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter)
 {
-    proto.SetStep(kStepExtracting);
+    proto.SetStep(RunStep::kExtracting);
     const uint64_t total = BytesToExtract(configuration, filter);
     LogPrintf("Need to extract %llu bytes\n", static_cast<unsigned long long>(total));
     if (total != 0) {
@@ -101,7 +100,7 @@ bool ExtractPackages(CKwProto& proto, KwConfiguration& configuration, const KwCo
         proto.EnableProgress(false);
         proto.SetProgress(-1);
     }
-    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i)
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i)
         ForgetPackageAnswers(*package);
     return true;
 }

@@ -3,11 +3,11 @@
 // byte progress on the run's splash.
 #pragma once
 
-class CKwProto;
-class KwConfigEngine;
-class KwConfiguration;
+class ProtocolClient;
+class EngineConfig;
+class AgentConfiguration;
 
 // Extracts every package that `filter` (none: the prefetched and browser packages) selects and
 // that is not installed yet. After a failure the cached files that their digest does not
 // confirm are deleted, so a damaged download is fetched again next time.
-[[nodiscard]] bool ExtractPackages(CKwProto& proto, KwConfiguration& configuration, const KwConfigEngine* filter);
+[[nodiscard]] bool ExtractPackages(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/ReplyLines.h"
 
+#include "protocol/ReplyCodes.h"
+
 namespace {
 
 constexpr size_t kCodeDigits = 3;
@@ -14,9 +16,9 @@ bool IsDigit(wxUniChar c)
 bool CodeFitsStatus(wxUniChar status, uint32_t code)
 {
     if (status == '+')
-        return code >= 200 && code <= 299;
+        return code >= ReplyCode::kFirstSuccess && code <= ReplyCode::kLastSuccess;
     if (status == '-')
-        return code >= 400 && code <= 499;
+        return code >= ReplyCode::kFirstFailure && code <= ReplyCode::kLastFailure;
     return false;
 }
 

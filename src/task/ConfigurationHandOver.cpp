@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "task/ConfigurationHandOver.h"
 
-#include "app/Log.h"
-#include "config/KwConfiguration.h"
-#include "task/CKwExecEvent.h"
-#include "task/CKwTaskThread.h"
+#include "base/Log.h"
+#include "config/AgentConfiguration.h"
+#include "task/GuiRequestEvent.h"
+#include "task/ConnectionWorker.h"
 
 namespace {
 
-class ConfigurationHandOverEvent : public CKwExecEvent {
+class ConfigurationHandOverEvent : public GuiRequestEvent {
 public:
-    ConfigurationHandOverEvent(std::unique_ptr<KwConfiguration> configuration, ConfigurationInstall install)
-        : held(std::make_shared<std::unique_ptr<KwConfiguration>>(std::move(configuration))),
+    ConfigurationHandOverEvent(std::unique_ptr<AgentConfiguration> configuration, ConfigurationInstall install)
+        : held(std::make_shared<std::unique_ptr<AgentConfiguration>>(std::move(configuration))),
           install(std::move(install))
     {
     }
@@ -26,16 +26,16 @@ public:
 
 private:
     // Shared by the copies the queue makes; whichever runs takes the configuration.
-    std::shared_ptr<std::unique_ptr<KwConfiguration>> held;
+    std::shared_ptr<std::unique_ptr<AgentConfiguration>> held;
     ConfigurationInstall install;
 };
 
 }  // namespace
 
-void HandConfigurationOver(CKwTaskThread& worker, std::unique_ptr<KwConfiguration> configuration,
+void HandConfigurationOver(ConnectionWorker& worker, std::unique_ptr<AgentConfiguration> configuration,
                            const ConfigurationInstall& install)
 {
     const ConfigurationHandOverEvent event(std::move(configuration), install);
-    if (!worker.RequestPoster().PostExecEvent(event))
+    if (!worker.RequestPoster().PostGuiRequest(event))
         LogPrintf("The task is gone: the configuration is discarded\n");
 }

@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-class CKwTaskThread;
-class KwConfiguration;
+class ConnectionWorker;
+class AgentConfiguration;
 
-using ConfigurationInstall = std::function<void(std::unique_ptr<KwConfiguration>)>;
+using ConfigurationInstall = std::function<void(std::unique_ptr<AgentConfiguration>)>;
 
 // Worker thread. When the task is gone the configuration is discarded.
-void HandConfigurationOver(CKwTaskThread& worker, std::unique_ptr<KwConfiguration> configuration,
+void HandConfigurationOver(ConnectionWorker& worker, std::unique_ptr<AgentConfiguration> configuration,
                            const ConfigurationInstall& install);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "task/TaskChannel.h"
 
-#include "task/CKwTask.h"
+#include "task/ConnectionTask.h"
 
 void TaskChannel::Detach()
 {
@@ -9,27 +9,16 @@ void TaskChannel::Detach()
     task = nullptr;
 }
 
-void TaskChannel::PostTaskEvent(int id, int argument)
+void TaskChannel::Post(TaskNotification notification)
 {
     wxCriticalSectionLocker hold(lock);
     if (task == nullptr)
         return;
-    auto* event = new wxCommandEvent(wxEVT_MENU, id);
-    event->SetInt(argument);
-    task->QueueEvent(event);
+    const int argument = CarriesText(notification) ? textsPosted++ : NumberOf(notification);
+    task->QueueEvent(new TaskEvent(std::move(notification), argument));
 }
 
-void TaskChannel::PostTaskEvent(int id, const wxString& text)
-{
-    wxCriticalSectionLocker hold(lock);
-    if (task == nullptr)
-        return;
-    auto* event = new wxCommandEvent(wxEVT_MENU, id);
-    event->SetInt(task->AddTextLocked(text));
-    task->QueueEvent(event);
-}
-
-bool TaskChannel::PostExecEvent(const CKwExecEvent& event)
+bool TaskChannel::PostGuiRequest(const GuiRequestEvent& event)
 {
     wxCriticalSectionLocker hold(lock);
     if (task == nullptr)
@@ -43,4 +32,10 @@ bool TaskChannel::IsCancelled()
     wxCriticalSectionLocker hold(lock);
     // A task that is gone cannot take the run's results any more.
     return task == nullptr || task->IsCancelledLocked();
+}
+
+UserPrompts* TaskChannel::Prompts()
+{
+    wxCriticalSectionLocker hold(lock);
+    return task;
 }

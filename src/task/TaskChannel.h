@@ -1,32 +1,37 @@
 // SPDX-License-Identifier: MIT
 // The worker's way to its task, shared by both. Its lock is the task's lock: it guards the
-// splash, the text arguments and the task's very existence, so that a worker still running
-// when the task goes away (the agent quitting in the middle of a run) posts into the void
-// instead of into a destroyed handler.
+// progress view, the count of posted texts and the task's very existence, so that a worker
+// still running when the task goes away (the agent quitting in the middle of a run) posts into
+// the void instead of into a destroyed handler.
 #pragma once
 
-#include "task/CKwExecEvent.h"
+#include "task/GuiRequestEvent.h"
+#include "task/TaskEvents.h"
 
-#include <wx/string.h>
 #include <wx/thread.h>
 
-class CKwTask;
+class ConnectionTask;
+class UserPrompts;
 
-class TaskChannel : public ExecEventPoster {
+class TaskChannel : public GuiRequestPoster {
 public:
-    explicit TaskChannel(CKwTask& task) : task(&task) {}
+    explicit TaskChannel(ConnectionTask& task) : task(&task) {}
 
     // GUI thread, from the task's destructor.
     void Detach();
 
     // Worker thread.
-    void PostTaskEvent(int id, int argument);
-    void PostTaskEvent(int id, const wxString& text);
-    [[nodiscard]] bool PostExecEvent(const CKwExecEvent& event) override;
+    void Post(TaskNotification notification);
+    [[nodiscard]] bool PostGuiRequest(const GuiRequestEvent& event) override;
     bool IsCancelled();
+    // Who answers the run's questions: the task, which performs the requests posted to it; null
+    // once it is gone.
+    UserPrompts* Prompts();
 
     wxCriticalSection lock;
 
 private:
-    CKwTask* task;
+    ConnectionTask* task;
+    // Texts posted so far; a text's number is its place in this count.
+    int textsPosted = 0;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the connection task needs of the rest of the agent: the application's options and
-// decisions, the connection dialog, the backup configuration, and URL routing. The
+// decisions, its windows and dialogs, the backup configuration, and URL routing. The
 // application provides it; tests provide their own.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <memory>
 
 struct AgentOptions;
+class ProgressView;
+class TlsChannel;
 
 // The connection dialog as the task's start uses it: created hidden, given the options, then
 // either connecting without being shown or shown modally.
@@ -39,6 +41,14 @@ public:
     virtual void ReallyQuit() = 0;
     // Asks the user for proxy credentials; true when they were entered.
     virtual bool AskProxyCredentials() = 0;
+    // The user's decision on the certificate of `channel`'s session, and the user's answer to
+    // a challenge (empty when dismissed). The task keeps its progress view out of the way.
+    virtual bool ReviewCertificate(TlsChannel& channel) = 0;
+    virtual wxString AnswerChallenge(const wxString& challenge) = 0;
+    // A new progress view, shown at once; the task dismisses it.
+    virtual ProgressView* CreateProgressView() = 0;
+    // The canonical name of the agent's language (e.g. "fr_FR"), or empty.
+    virtual wxString LanguageName() { return {}; }
 
     // The backup configuration file, empty when there is none.
     virtual wxString BackupConfigurationPath() = 0;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class CKwTaskThread;
+class ConnectionWorker;
 
 class TaskSequence {
 public:
@@ -20,11 +20,11 @@ public:
 
     // Connection run: connect, authenticate, retrieve and install the configuration, reporting
     // through `worker`. An empty URL and session mean every engine.
-    virtual void GetConfig(CKwTaskThread& worker, const wxString& url, const wxString& session) = 0;
+    virtual void GetConfig(ConnectionWorker& worker, const wxString& url, const wxString& session) = 0;
 
     // Open run: fetch (or only extract) what `url` or `session` needs. On failure `error` holds
     // the connection's recorded error text, which may be empty.
-    [[nodiscard]] virtual bool PrepareForUrl(CKwTaskThread& worker, const wxString& url, const wxString& session,
+    [[nodiscard]] virtual bool PrepareForUrl(ConnectionWorker& worker, const wxString& url, const wxString& session,
                                              bool extractOnly, bool openBrowser, wxString& error) = 0;
 };
 

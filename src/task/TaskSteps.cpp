@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "task/TaskSteps.h"
 
+#include "base/ProductIdentity.h"
+
 #include <wx/intl.h>
 
 namespace {
@@ -26,8 +28,6 @@ const char* const kStepTexts[kLastStep + 1] = {
     wxTRANSLATE("Analyzing %s configuration"),
     wxTRANSLATE("Done"),
 };
-
-constexpr char kProductName[] = "Corvane";
 
 }  // namespace
 

@@ -23,23 +23,24 @@ TEST_F(ConfigBackupTest, WritesCacheStateFirstThenTheBytesAsReceived)
     static bool backupExistedDuringCacheWrite;
     backupPath = BackupFile();
     backupExistedDuringCacheWrite = true;
-    SetCacheStateFileHandlers({nullptr, [](KwConfiguration&) {
-                                   backupExistedDuringCacheWrite = Exists(backupPath);
-                                   return true;
-                               }});
+    TestCacheStore store;
+    store.write = [](AgentConfiguration&) {
+        backupExistedDuringCacheWrite = Exists(backupPath);
+        return true;
+    };
     EXPECT_EQ(BackupPath(), "");
     EXPECT_TRUE(Exists(DataDir())) << "asking for the path creates the data directory";
 
     const std::string compressed = GzipCompress(kDocument);
     const auto configuration = BuildConfiguration(compressed);
     ASSERT_TRUE(configuration->configured);
-    EXPECT_TRUE(WriteBackup(*configuration));
+    EXPECT_TRUE(WriteBackup(*configuration, store));
     EXPECT_FALSE(backupExistedDuringCacheWrite);
     EXPECT_EQ(ReadFile(BackupFile()), compressed);
     EXPECT_EQ(configuration->document.GetDataLen(), 0u);
     EXPECT_EQ(BackupPath(), BackupFile());
 
-    const auto restored = KwConfiguration::FromBackupFile(BackupPath());
+    const auto restored = AgentConfiguration::FromBackupFile(BackupPath());
     EXPECT_EQ(Describe(*restored), Describe(*configuration));
 }
 
@@ -48,14 +49,15 @@ TEST_F(ConfigBackupTest, AFailedWriteKeepsThePreviousBackup)
     WriteFile(BackupFile(), "previous");
     const auto configuration = BuildConfiguration(kDocument);
     ASSERT_EQ(chmod(DataDir().c_str(), 0555), 0);
-    const bool written = WriteBackup(*configuration);
+    TestCacheStore none;
+    const bool written = WriteBackup(*configuration, none);
     chmod(DataDir().c_str(), 0755);
     if (geteuid() != 0) {
         EXPECT_FALSE(written);
         EXPECT_EQ(ReadFile(BackupFile()), "previous");
     }
     EXPECT_EQ(configuration->document.GetDataLen(), 0u) << "the document is released in every case";
-    EXPECT_FALSE(WriteBackup(*configuration)) << "nothing left to write";
+    EXPECT_FALSE(WriteBackup(*configuration, none)) << "nothing left to write";
 }
 
 TEST_F(ConfigBackupTest, StartPage)
@@ -64,7 +66,7 @@ TEST_F(ConfigBackupTest, StartPage)
     const auto blank = BuildConfiguration(R"({"browser": {"command": ["b"]}})");
     const auto invalid = BuildConfiguration("[]");
     const struct {
-        const KwConfiguration* configuration;
+        const AgentConfiguration* configuration;
         const char* requested;
         const char* page;
     } cases[] = {
@@ -84,7 +86,7 @@ TEST_F(ConfigBackupTest, LastSessionGivesAnEmptyStartPageOnlyBeforeTheBrowserRun
     const auto configuration = BuildConfiguration(kDocument);
     EXPECT_EQ(StartPage(*configuration, ""), "");
     EXPECT_EQ(StartPage(*configuration, "a.example"), "http://a.example");
-    configuration->instances.emplace_back();
+    configuration->runningPrograms = 1;
     EXPECT_EQ(StartPage(*configuration, ""), "http://intra.example/start");
 }
 

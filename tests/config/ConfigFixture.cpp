@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ConfigFixture.h"
 
-#include "app/AgentPaths.h"
+#include "settings/AgentPaths.h"
 #include "config/CacheStateFile.h"
 
 #include <zlib.h>
@@ -17,15 +17,20 @@ void ConfigFixture::SetUp()
 
 void ConfigFixture::TearDown()
 {
-    SetCacheStateFileHandlers({});
     AgentPaths::Get().ResetForTests();
 }
 
-std::unique_ptr<KwConfiguration> BuildConfiguration(const std::string& document)
+std::unique_ptr<AgentConfiguration> BuildConfiguration(const std::string& document, CacheStateStore& store)
 {
     wxMemoryBuffer bytes;
     bytes.AppendData(document.data(), document.size());
-    return KwConfiguration::FromDocument(bytes);
+    return AgentConfiguration::FromDocument(bytes, store);
+}
+
+std::unique_ptr<AgentConfiguration> BuildConfiguration(const std::string& document)
+{
+    TestCacheStore none;
+    return BuildConfiguration(document, none);
 }
 
 namespace {
@@ -64,7 +69,7 @@ void DescribeMap(std::ostringstream& out, const char* label, const TextMap& map)
     out << "\n";
 }
 
-void DescribeFile(std::ostringstream& out, const KwPackageFile& file)
+void DescribeFile(std::ostringstream& out, const PackageFile& file)
 {
     out << " file " << file.file.utf8_string() << " " << file.size << " " << file.sha1.utf8_string() << " "
         << file.localPath.utf8_string();
@@ -82,7 +87,7 @@ std::string GzipCompress(const std::string& bytes)
     return Deflate(bytes, 15 + 16);
 }
 
-std::string Describe(const KwConfiguration& c)
+std::string Describe(const AgentConfiguration& c)
 {
     std::ostringstream out;
     out << "configured " << c.configured << " homepage " << c.homepage.utf8_string() << " user " << c.userHomepage

@@ -3,11 +3,12 @@
 // so that every directory kind resolves inside it.
 #pragma once
 
-#include "config/KwConfiguration.h"
+#include "config/AgentConfiguration.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,11 +26,26 @@ protected:
     TempDir program;
 };
 
-std::unique_ptr<KwConfiguration> BuildConfiguration(const std::string& document);
+// A cache-state store the test controls: `read` and `write` run in place of cache.json;
+// without them nothing is read and writing fails.
+struct TestCacheStore : CacheStateStore {
+    std::function<void(AgentConfiguration&)> read;
+    std::function<bool(AgentConfiguration&)> write;
+    void Read(AgentConfiguration& configuration) override
+    {
+        if (read)
+            read(configuration);
+    }
+    bool Write(AgentConfiguration& configuration) override { return write && write(configuration); }
+};
+
+// The configuration of `document`, its cache state from `store` (by default none).
+std::unique_ptr<AgentConfiguration> BuildConfiguration(const std::string& document, CacheStateStore& store);
+std::unique_ptr<AgentConfiguration> BuildConfiguration(const std::string& document);
 
 // zlib (78 9C) and gzip (1F 8B) forms of `bytes`.
 std::string ZlibCompress(const std::string& bytes);
 std::string GzipCompress(const std::string& bytes);
 
 // One line per field of the model, for comparing two models.
-std::string Describe(const KwConfiguration& configuration);
+std::string Describe(const AgentConfiguration& configuration);

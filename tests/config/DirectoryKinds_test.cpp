@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ConfigFixture.h"
 
-#include "app/AgentPaths.h"
+#include "settings/AgentPaths.h"
 #include "config/DirectoryKinds.h"
 
 #include <filesystem>

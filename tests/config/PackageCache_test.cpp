@@ -3,9 +3,9 @@
 // preparing the user directories, cache.json read, rebuilt and written, and the TTL cleanup.
 #include "ConfigFixture.h"
 
-#include "app/AgentPaths.h"
+#include "settings/AgentPaths.h"
 #include "config/CacheStateFile.h"
-#include "config/KwPackageFile.h"
+#include "config/PackageFile.h"
 #include "config/PackageCache.h"
 #include "support/LogCapture.h"
 #include "support/TreeFiles.h"
@@ -20,12 +20,6 @@ using Json = nlohmann::ordered_json;
 
 class PackageCache : public ConfigFixture {
 protected:
-    void SetUp() override
-    {
-        ConfigFixture::SetUp();
-        ConnectPackageCache();
-    }
-
     std::string CacheJson() const { return DataDir() + "/cache.json"; }
 };
 
@@ -46,13 +40,13 @@ TEST_F(PackageCache, CachedFileIsPresentOnlyWithItsSizeAndDigest)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(CacheDir());
-        KwPackageFile file("f.zip", 5, "abc");
+        PackageFile file("f.zip", 5, "abc");
         WriteFile(CacheDir() + "/f.zip", c.content);
         if (c.digestFile != "-")
             WriteFile(CacheDir() + "/f.zip.digest", c.digestFile);
         EXPECT_EQ(CachedFileIsMissingAt(file, file.localPath), c.missing);
     }
-    EXPECT_FALSE(CachedFileIsMissingAt(KwPackageFile("../f.zip", 5, "abc"), "/nonexistent"))
+    EXPECT_FALSE(CachedFileIsMissingAt(PackageFile("../f.zip", 5, "abc"), "/nonexistent"))
         << "an invalid descriptor is never missing";
 }
 
@@ -60,7 +54,7 @@ TEST_F(PackageCache, SharedCacheFallsBackToTheUserCache)
 {
     TempDir shared;
     AgentPaths::Get().SetCacheDir(wxString::FromUTF8(shared.Path()));
-    KwPackageFile file("f.zip", 3, "abc");
+    PackageFile file("f.zip", 3, "abc");
     EXPECT_EQ(file.localPath, shared / "f.zip");
     WriteFile(CacheDir() + "/f.zip", "123");
     WriteFile(CacheDir() + "/f.zip.digest", "SHA1:abc");
@@ -100,7 +94,7 @@ TEST_F(PackageCache, DamagedCacheJsonIsRebuiltKeepingWhatWasRead)
     WriteTree(CacheDir(), {{"known.zip", "k"}, {"new.zip", "n"}, {"new.zip.digest", "SHA1:x"}});
     WriteFile(CacheJson(), R"({"packages": {"known": 100, "gone": 200}, "cache": {"known.zip": 300} ,,,)");
     LogCapture log;
-    KwConfiguration configuration;
+    AgentConfiguration configuration;
     const int64_t before = CurrentCacheTimeStamp();
     ReadCacheJson(configuration);
 
@@ -117,7 +111,7 @@ TEST_F(PackageCache, DamagedCacheJsonIsRebuiltKeepingWhatWasRead)
 
 TEST_F(PackageCache, CacheJsonIsWrittenStyledAndReadBack)
 {
-    KwConfiguration written;
+    AgentConfiguration written;
     written.cacheState = {{"packages", {{"p", 1700000000}}}, {"cache", {{"p.zip", 1700000001}}}};
     LogCapture log;
     ASSERT_TRUE(WriteCacheJson(written));
@@ -125,7 +119,7 @@ TEST_F(PackageCache, CacheJsonIsWrittenStyledAndReadBack)
     EXPECT_EQ(ReadFile(CacheJson()),
               "{\n   \"packages\": {\n      \"p\": 1700000000\n   },\n   \"cache\": {\n      \"p.zip\": 1700000001\n   }\n}");
 
-    KwConfiguration read;
+    AgentConfiguration read;
     ReadCacheJson(read);
     EXPECT_EQ(read.cacheState, written.cacheState);
     EXPECT_FALSE(log.Contains("Creating new cache.json."));
@@ -137,7 +131,7 @@ TEST_F(PackageCache, ExpiredEntriesAreRemovedFromTheUserDirectories)
     WriteTree(CacheDir(), {{"old.zip", "o"}, {"old.zip.digest", "SHA1:o"}, {"fresh.zip", "f"}});
     WriteTree(PackagesDir(), {{"old-pkg/file", "o"}, {"fresh-pkg/file", "f"}});
     WriteTree(program / "data", {{"outside/file", "kept"}});
-    KwConfiguration configuration;
+    AgentConfiguration configuration;
     configuration.cacheState = {
         {"packages", {{"old-pkg", now - 1}, {"fresh-pkg", now}, {"vanished-pkg", 0}, {"../outside", 0}}},
         {"cache", {{"old.zip", now - 1}, {"fresh.zip", now}, {"vanished.zip", 0}, {"odd", "text"}}}};

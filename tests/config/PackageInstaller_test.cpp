@@ -4,8 +4,8 @@
 // two processes at once) and the missing-package report.
 #include "ConfigFixture.h"
 
-#include "app/AgentPaths.h"
-#include "config/KwPackage.h"
+#include "settings/AgentPaths.h"
+#include "config/EnginePackage.h"
 #include "config/PackageChecks.h"
 #include "config/PackageInstaller.h"
 #include "support/LogCapture.h"
@@ -24,7 +24,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr char kChildEnv[] = "CORVANE_EXTRACT_CHILD_DIR";
 
-std::string Dir(const KwPackage& package)
+std::string Dir(const EnginePackage& package)
 {
     return package.directory.utf8_string();
 }
@@ -32,13 +32,13 @@ std::string Dir(const KwPackage& package)
 class PackageInstaller : public ConfigFixture {
 protected:
     // A package "pkg" whose archive (and patch, when given) sits in the shared cache kind.
-    std::unique_ptr<KwPackage> Package(const std::vector<ZipItem>& items, const std::string& patch = std::string())
+    std::unique_ptr<EnginePackage> Package(const std::vector<ZipItem>& items, const std::string& patch = std::string())
     {
         WriteZip(CacheDir() + "/pkg.zip", items);
         return PackageFor(ReadFile(CacheDir() + "/pkg.zip"), patch);
     }
 
-    std::unique_ptr<KwPackage> PackageFor(const std::string& archive, const std::string& patch)
+    std::unique_ptr<EnginePackage> PackageFor(const std::string& archive, const std::string& patch)
     {
         WriteFile(CacheDir() + "/pkg.zip", archive);
         Json object = {{"name", "Package"}, {"file", "pkg.zip"}, {"sha1", "archive-sha1"}, {"size", archive.size()}};
@@ -46,10 +46,10 @@ protected:
             WriteFile(CacheDir() + "/pkg.patch", patch);
             object.update({{"patch_file", "pkg.patch"}, {"patch_sha1", "patch-sha1"}, {"patch_size", patch.size()}});
         }
-        return std::make_unique<KwPackage>("pkg", object);
+        return std::make_unique<EnginePackage>("pkg", object);
     }
 
-    static std::string Extract(KwPackage& package)
+    static std::string Extract(EnginePackage& package)
     {
         wxString error;
         return ExtractPackage(package, nullptr, nullptr, 0, error) ? std::string() : error.utf8_string();
@@ -271,7 +271,7 @@ TEST(PackageInstallerChild, ExtractIntoSharedDirectory)
     AgentPaths::Get().ResetForTests(wxString::FromUTF8(std::string(dir) + "/program"));
     AgentPaths::Get().SetSharedDir(wxString::FromUTF8(std::string(dir) + "/shared"));
     const std::string archive = ReadFile(std::string(dir) + "/shared/cache/pkg.zip");
-    KwPackage package("pkg", Json{{"name", "Package"}, {"file", "pkg.zip"}, {"sha1", "archive-sha1"},
+    EnginePackage package("pkg", Json{{"name", "Package"}, {"file", "pkg.zip"}, {"sha1", "archive-sha1"},
                                   {"size", archive.size()}});
     wxString error;
     ASSERT_TRUE(ExtractPackage(package, nullptr, nullptr, 0, error)) << error;
@@ -320,7 +320,7 @@ TEST_F(PackageInstaller, MissingPackagesFollowTheEngineOrTheBrowser)
     ASSERT_TRUE(configuration->configured);
     WriteFile(CacheDir() + "/c.zip", "c");
     WriteFile(CacheDir() + "/c.zip.digest", "SHA1:c");
-    const KwConfigEngine* engine = configuration->FindConfig("eng", false);
+    const EngineConfig* engine = configuration->FindConfig("eng", false);
     ASSERT_NE(engine, nullptr);
 
     LogCapture log;

@@ -5,12 +5,13 @@
 #include "TlsTestPeers.h"
 #include "task/Screenshot.h"
 
-#include "app/AgentSettings.h"
-#include "net/CKwSSL.h"
-#include "net/CRevievCertDialog.h"
+#include "settings/AgentSettings.h"
+#include "net/TlsChannel.h"
+#include "ui/CertificateReviewDialog.h"
 #include "net/CertificateInfo.h"
 #include "net/CertificateReviewContent.h"
 #include "net/CertificateTrust.h"
+#include "ui/CertificateReviewDialog.h"
 #include "net/ServerFingerprints.h"
 #include "support/LogCapture.h"
 
@@ -101,7 +102,7 @@ struct ReviewSeen {
     bool firstTextRed = false;
 };
 
-class ExpectReview : public wxExpectModalBase<CRevievCertDialog, ExpectReview> {
+class ExpectReview : public wxExpectModalBase<CertificateReviewDialog, ExpectReview> {
 public:
     ExpectReview(int answer, ReviewSeen& seen, std::string picture = "")
         : answer(answer), seen(seen), picture(std::move(picture))
@@ -109,7 +110,7 @@ public:
     }
 
 protected:
-    int OnInvoked(CRevievCertDialog* dialog) const override
+    int OnInvoked(CertificateReviewDialog* dialog) const override
     {
         ++seen.count;
         seen.title = dialog->GetTitle();
@@ -131,7 +132,7 @@ protected:
     }
 
 private:
-    void Picture(CRevievCertDialog& dialog) const
+    void Picture(CertificateReviewDialog& dialog) const
     {
         dialog.Show();
         const wxRect client(dialog.GetClientSize());
@@ -164,7 +165,8 @@ protected:
         const ExpectReview review = ExpectReview(wxID_CANCEL, seen).Optional();
         hook.AddExpectation(review);
         const CertificateInfo info(certificate.certificate.get(), nullptr);
-        const bool trusted = CheckServerCertificate(info, nullptr);
+        CertificateReviewDialogs dialogs;
+        const bool trusted = CheckServerCertificate(info, &dialogs);
         hook.CheckUnmetExpectations();
         return {trusted, seen.count};
     }
@@ -218,7 +220,7 @@ protected:
     {
         const ExpectReview review = ExpectReview(answer, seen, picture).Optional();
         hook.AddExpectation(review);
-        CKwSSL channel(&task);
+        TlsChannel channel(&task);
         const bool connected = channel.Connect(wxString::FromUTF8(server));
         hook.CheckUnmetExpectations();
         return connected;
@@ -314,15 +316,17 @@ TEST_F(TlsFixture, NoPeerCertificateIsReportedInABox)
 {
     wxExpectModal<wxMessageDialog> box(wxID_OK);
     hook.AddExpectation(box);
-    CKwSSL channel(&task);
-    EXPECT_FALSE(VerifyServerCertificate(&channel, nullptr));
+    TlsChannel channel(&task);
+    CertificateReviewDialogs dialogs;
+    EXPECT_FALSE(VerifyServerCertificate(&channel, &dialogs));
 }
 
 TEST_F(TlsFixture, NoConfiguredServerRefusesWithoutAQuestion)
 {
     const TestCertificate certificate = SelfSigned({});
     ConfigureServer("");
-    EXPECT_FALSE(CheckServerCertificate(CertificateInfo(certificate.certificate.get(), nullptr), nullptr));
+    CertificateReviewDialogs dialogs;
+    EXPECT_FALSE(CheckServerCertificate(CertificateInfo(certificate.certificate.get(), nullptr), &dialogs));
 }
 
 }  // namespace

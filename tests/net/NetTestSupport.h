@@ -3,14 +3,16 @@
 // records what it is told, and loopback listeners.
 #pragma once
 
-#include "net/CKwCommonIo.h"
-#include "net/IConnectionTask.h"
+#include "net/ByteChannel.h"
+#include "net/CertificateTrust.h"
+#include "net/RunContext.h"
+#include "ui/CertificateReviewDialog.h"
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-struct RecordingTask : IConnectionTask {
+struct RecordingTask : RunContext {
     std::atomic<bool> cancelled{false};
     std::vector<std::pair<int, std::string>> errors;  // kind, then message
     std::vector<int> steps;
@@ -21,12 +23,18 @@ struct RecordingTask : IConnectionTask {
     void SetErrorMessage(const wxString& text) override { errors.back().second = std::string(text.utf8_str()); }
     void SetStep(int step) override { steps.push_back(step); }
     void RequestProxyCredentials(const wxString&) override { ++credentialRequests; }
+    // The review in place, on the thread that connects: the agent's own dialogs.
+    bool AskCertificateDecision(TlsChannel& channel) override
+    {
+        CertificateReviewDialogs dialogs;
+        return VerifyServerCertificate(&channel, &dialogs);
+    }
 };
 
 // The byte channel without TLS: closing just closes the socket.
-class PlainChannel : public CKwCommonIo {
+class PlainChannel : public ByteChannel {
 public:
-    explicit PlainChannel(IConnectionTask* task, const wxString& name = "test channel") : CKwCommonIo(task, name) {}
+    explicit PlainChannel(RunContext* task, const wxString& name = "test channel") : ByteChannel(task, name) {}
     ~PlainChannel() override { CloseSocket(); }
 
     // Takes over an already connected socket as an open channel.

@@ -2,7 +2,7 @@
 #include "net/ProxyTunnel.h"
 
 #include "NetTestSupport.h"
-#include "net/CKwProxyAuthDlg.h"
+#include "ui/ProxyCredentialsDialog.h"
 #include "net/HostPort.h"
 #include "net/ProxySettings.h"
 #include "support/LogCapture.h"
@@ -102,8 +102,8 @@ TEST_F(ScriptedProxyTest, TunnelOpensOn200AndLogsHeaders)
         Exchange("HTTP/1.1 200 Connection established\r\nVia: test\r\nX-Two: 2\r\n\r\n", opened);
     EXPECT_TRUE(opened) << channel.LastError();
     EXPECT_EQ(request, "CONNECT config.example:443 HTTP/1.0\r\n\r\n");
-    EXPECT_FALSE(channel.Flags() & CKwCommonIo::IO_OPEN) << "the TLS handshake marks the channel open";
-    EXPECT_EQ(task.steps, std::vector<int>{ProxyTunnel::kStepThroughProxy});
+    EXPECT_FALSE(channel.Flags() & ByteChannel::IO_OPEN) << "the TLS handshake marks the channel open";
+    EXPECT_EQ(task.steps, std::vector<int>{RunStep::kConnectingThroughProxy});
     for (const char* line : {"Proxy HTTP reply: 200 Connection established", "PX-header: Via: test",
                              "PX-header: X-Two: 2", "Connected through proxy"})
         EXPECT_TRUE(log.Contains(line)) << line;
@@ -201,7 +201,7 @@ TEST_F(ProxySettingsTest, AutomaticModeAsksTheSystem)
 
 TEST(ProxyAuthDialog, BothFieldsAreRequired)
 {
-    CKwProxyAuthDlg dialog;
+    ProxyCredentialsDialog dialog;
     {
         wxTestingModalHook hook;
         wxExpectModal<wxMessageDialog> warning(wxID_OK);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TlsFixture.h"
 
-#include "app/AgentPaths.h"
-#include "app/AgentSettings.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
 #include "net/ProxySettings.h"
 #include "net/ServerFingerprints.h"
 #include "platform/sockets.h"

@@ -4,10 +4,10 @@
 #include "ScriptedOpening.h"
 #include "SettingsScope.h"
 
-#include "app/AgentSettings.h"
+#include "settings/AgentSettings.h"
 #include "net/ServerFingerprints.h"
 #include "support/LogCapture.h"
-#include "task/CKwSplashScreen.h"
+#include "ui/SplashScreen.h"
 #include "task/TaskFixture.h"
 #include "tools/DevServerHarness.h"
 
@@ -31,7 +31,7 @@ std::string StaticTexts(const wxWindow& window)
 // Answers one challenge prompt and notes what it showed.
 class ExpectChallenge : public wxExpectModalBase<wxPasswordEntryDialog, ExpectChallenge> {
 public:
-    ExpectChallenge(const CKwTask& task, const char* answer) : task(task), answer(answer) {}
+    ExpectChallenge(const ConnectionTask& task, const char* answer) : task(task), answer(answer) {}
     mutable std::string caption;
     mutable std::string message;
     mutable bool splashShown = true;
@@ -41,7 +41,7 @@ protected:
     {
         caption = dialog->GetTitle().utf8_string();
         message = StaticTexts(*dialog);
-        splashShown = task.GetSplash() != nullptr && task.GetSplash()->IsShown();
+        splashShown = task.GetSplash() != nullptr && task.GetSplash()->IsShownToUser();
         if (answer == nullptr)
             return wxID_CANCEL;
         dialog->SetValue(wxString::FromUTF8(answer));
@@ -49,7 +49,7 @@ protected:
     }
 
 private:
-    const CKwTask& task;
+    const ConnectionTask& task;
     const char* answer;
 };
 
@@ -57,10 +57,10 @@ class ChallengeRunTest : public TaskTest {
 protected:
     ChallengeRunTest()
     {
-        KwSensitiveValue password;
+        SensitiveValue password;
         password.SetText("pw secret");
         EXPECT_TRUE(AgentSettings::Get()->SetPasswordLogin("bob", password));
-        script.steps = {[this](CKwTaskThread& worker) { RunScriptedOpening(worker, opening); }};
+        script.steps = {[this](ConnectionWorker& worker) { RunScriptedOpening(worker, opening); }};
     }
     void Run()
     {
@@ -118,11 +118,11 @@ TEST_F(ChallengeRunTest, TwoRoundsWithTheDevelopmentServerOverTls)
     const wxString name = wxString::Format("localhost:%d", server.Port());
     ASSERT_TRUE(AgentSettings::Get()->SetServer(name));
     ASSERT_TRUE(ServerFingerprints::Write(name, wxString::FromUTF8(server.Fingerprint())));
-    KwSensitiveValue password;
+    SensitiveValue password;
     password.SetText("pw");
     ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin("bob", password));
-    script.steps = {[this](CKwTaskThread& worker) { RunServerOpening(worker, opening); }};
-    InstallCertificateReview(true);
+    script.steps = {[this](ConnectionWorker& worker) { RunServerOpening(worker, opening); }};
+    host.certificateReview = &ReviewWithDialogs;
 
     ExpectChallenge first(task, "111");
     ExpectChallenge second(task, "2 2");
@@ -131,7 +131,6 @@ TEST_F(ChallengeRunTest, TwoRoundsWithTheDevelopmentServerOverTls)
     hook.AddExpectation(second);
     Run();
     hook.CheckUnmetExpectations();
-    InstallCertificateReview(false);
 
     EXPECT_TRUE(opening.authenticated) << opening.lastError;
     EXPECT_EQ(second.message, "Second code?\n");

@@ -3,7 +3,7 @@
 // the server's refusals and faults, and the exact framing cases through its scripted mode.
 #include "ProtoTestSupport.h"
 
-#include "app/AgentSettings.h"
+#include "settings/AgentSettings.h"
 #include "net/ServerFingerprints.h"
 #include "protocol/KerberosTicket.h"
 #include "support/LogCapture.h"
@@ -19,14 +19,14 @@ namespace {
 
 // The protocol client as the task would make it, used on the GUI thread, which checks the
 // server certificate in place (the fingerprint is stored beforehand).
-class ServerProto : public CKwProto {
+class ServerProto : public ProtocolClient {
 public:
-    explicit ServerProto(IConnectionTask* task) : CKwProto(task) {}
+    explicit ServerProto(RunContext* task) : ProtocolClient(task) {}
 };
 
-KwSensitiveValue Secret(const std::string& text)
+SensitiveValue Secret(const std::string& text)
 {
-    KwSensitiveValue value;
+    SensitiveValue value;
     value.SetText(wxString::FromUTF8(text));
     return value;
 }
@@ -82,7 +82,7 @@ TEST_F(DevServerTest, PasswordOpeningWithSpacesAndQuotesInTheCredentials)
     EXPECT_TRUE(proto.Quit());
     EXPECT_TRUE(log.Contains("st:+ code:202 status:Welcome ann smith")) << log.Text();
     EXPECT_TRUE(task.errors.empty());
-    EXPECT_EQ(task.steps, (std::vector<int>{3, 4, 5, CKwProto::kStepNegotiating, CKwProto::kStepAuthenticating}));
+    EXPECT_EQ(task.steps, (std::vector<int>{3, 4, 5, RunStep::kNegotiating, RunStep::kAuthenticating}));
 }
 
 TEST_F(DevServerTest, KerberosOpening)

@@ -8,14 +8,14 @@
 #include "ProtoTestSupport.h"
 #include "ScriptedOpening.h"
 
-#include "app/AgentPaths.h"
-#include "app/AgentSettings.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
 #include "config/DirectoryKinds.h"
-#include "config/KwConfiguration.h"
+#include "config/AgentConfiguration.h"
 #include "config/PackageCache.h"
 #include "net/ServerFingerprints.h"
 #include "protocol/ConfigurationRetrieval.h"
-#include "protocol/ConfigurationSequence.h"
+#include "app/ConfigurationSequence.h"
 #include "protocol/PackageDownload.h"
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
@@ -79,9 +79,9 @@ struct CancellingTask : RecordingTask {
 
 // The protocol client on the GUI thread, which checks the server certificate in place against
 // the fingerprint stored beforehand; it lets the test watch the byte progress.
-class ServerProto : public CKwProto {
+class ServerProto : public ProtocolClient {
 public:
-    explicit ServerProto(RecordingTask& task) : CKwProto(&task) {}
+    explicit ServerProto(RecordingTask& task) : ProtocolClient(&task) {}
     std::vector<int> progress;
     std::function<void(int)> onProgress;
 
@@ -94,22 +94,22 @@ protected:
     }
 };
 
-std::unique_ptr<KwConfiguration> BuildFrom(const std::string& document)
+std::unique_ptr<AgentConfiguration> BuildFrom(const std::string& document)
 {
     wxMemoryBuffer bytes;
     bytes.AppendData(document.data(), document.size());
-    return KwConfiguration::FromDocument(bytes);
+    return AgentConfiguration::FromDocument(bytes);
 }
 
-KwPackage& PackageOf(KwConfiguration& configuration, const std::string& id)
+EnginePackage& PackageOf(AgentConfiguration& configuration, const std::string& id)
 {
-    for (size_t i = 0; KwPackage* package = configuration.PackageAt(i); ++i)
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i)
         if (package->id.utf8_string() == id)
             return *package;
     throw std::runtime_error("no package " + id);
 }
 
-bool Installed(const KwPackage& package)
+bool Installed(const EnginePackage& package)
 {
     return Exists(package.directory.utf8_string() + "/digest.txt");
 }
@@ -139,7 +139,7 @@ protected:
         const wxString name = wxString::Format("127.0.0.1:%d", server->Port());
         ASSERT_TRUE(AgentSettings::Get()->SetServer(name));
         ASSERT_TRUE(ServerFingerprints::Write(name, wxString::FromUTF8(server->Fingerprint())));
-        KwSensitiveValue password;
+        SensitiveValue password;
         password.SetText(kPassword);
         ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(kUser, password));
     }
@@ -165,9 +165,9 @@ protected:
     }
 
     // Puts the served archive of `id` in the cache as a download would have left it.
-    void PlaceInCache(KwConfiguration& configuration, const std::string& id)
+    void PlaceInCache(AgentConfiguration& configuration, const std::string& id)
     {
-        const KwPackageFile& file = PackageOf(configuration, id).file;
+        const PackageFile& file = PackageOf(configuration, id).file;
         fs::create_directories(fs::path(file.localPath.utf8_string()).parent_path());
         fs::copy_file(content + "/packages/" + id + ".zip", file.localPath.utf8_string(),
                       fs::copy_options::overwrite_existing);
@@ -187,7 +187,7 @@ protected:
     std::string document;
     std::vector<std::unique_ptr<TempDir>> serverDirs;
     std::unique_ptr<DevServer> server;
-    std::unique_ptr<KwConfiguration> fetched;
+    std::unique_ptr<AgentConfiguration> fetched;
 };
 
 TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserDirectories)
@@ -201,7 +201,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     WriteFile(localData, "not a directory");
     StartServer();
 
-    std::unique_ptr<KwConfiguration> held = BuildFrom(document);
+    std::unique_ptr<AgentConfiguration> held = BuildFrom(document);
     ASSERT_TRUE(held && held->configured);
     RecordingTask task;
     ServerProto proto(task);
@@ -218,7 +218,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     EXPECT_TRUE(log.Contains("GetConfigInternal(getcfg=0, url='https://intranet.example.com/', engine='')"))
         << log.Text();
     for (const char* id : {"demo-browser", "demo-office"}) {
-        KwPackage& package = PackageOf(*held, id);
+        EnginePackage& package = PackageOf(*held, id);
         EXPECT_FALSE(FileIsMissing(package.file, true)) << id;
         EXPECT_TRUE(Installed(package)) << id;
         EXPECT_EQ(package.directory.utf8_string().rfind(shared.Path(), 0), 0u) << package.directory;
@@ -256,8 +256,8 @@ TEST_F(PackageCommands, DownloadLeavesTheCachedVersionInPlace)
     const std::string served = ReadFile(content + "/packages/demo-office.zip");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<KwConfiguration> configuration = BuildFrom(document);
-        const KwPackageFile& file = PackageOf(*configuration, "demo-office").file;
+        std::unique_ptr<AgentConfiguration> configuration = BuildFrom(document);
+        const PackageFile& file = PackageOf(*configuration, "demo-office").file;
         const std::string path = file.localPath.utf8_string();
         const std::string marker(c.sizeAsDeclared ? served.size() : served.size() / 2, 'M');
         WriteFile(path, marker);
@@ -291,7 +291,7 @@ TEST_F(PackageCommands, CancelInsideADownloadLeavesNoFileAndNoMessage)
     EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
     EXPECT_TRUE(log.Contains("Downloading demo-browser.zip")) << log.Text();
     EXPECT_TRUE(TemporaryDownloads().empty());
-    std::unique_ptr<KwConfiguration> after = BuildFrom(document);
+    std::unique_ptr<AgentConfiguration> after = BuildFrom(document);
     for (const char* id : {"demo-browser", "demo-office"})
         EXPECT_TRUE(FileIsMissing(PackageOf(*after, id).file, true)) << id;
 }
@@ -308,8 +308,8 @@ TEST_F(PackageCommands, CancelInsideAnExtractionStopsBeforeTheNextEntryAndSaysNo
     EXPECT_FALSE(log.Contains("Unable to extract package")) << log.Text();
     EXPECT_TRUE(log.Contains("Extract demo-browser")) << log.Text();
     EXPECT_FALSE(log.Contains("Extract demo-office")) << log.Text();
-    std::unique_ptr<KwConfiguration> after = BuildFrom(document);
-    KwPackage& browser = PackageOf(*after, "demo-browser");
+    std::unique_ptr<AgentConfiguration> after = BuildFrom(document);
+    EnginePackage& browser = PackageOf(*after, "demo-browser");
     EXPECT_FALSE(Installed(browser));
     EXPECT_FALSE(Exists(browser.directory.utf8_string() + "/README.txt"));
     // The downloads themselves were whole and confirmed: they stay for the next run.
@@ -399,7 +399,7 @@ TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
 
 TEST_F(PackageCommands, EngineFilterIsTheEngineAskedForByName)
 {
-    std::unique_ptr<KwConfiguration> configuration = BuildFrom(document);
+    std::unique_ptr<AgentConfiguration> configuration = BuildFrom(document);
     ASSERT_TRUE(configuration && configuration->configured);
     const struct {
         const char* url;
@@ -414,7 +414,7 @@ TEST_F(PackageCommands, EngineFilterIsTheEngineAskedForByName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.url) + "|" + c.engine);
-        const KwConfigEngine* filter = EngineFilterFor(*configuration, c.url, c.engine);
+        const EngineConfig* filter = EngineFilterFor(*configuration, c.url, c.engine);
         EXPECT_EQ(filter ? filter->id.utf8_string() : std::string(), c.filter);
     }
 }
@@ -425,10 +425,10 @@ protected:
     PackageRuns()
     {
         host.configurationLoaded = true;
-        InstallCertificateReview(true);
+        host.certificateReview = &ReviewWithDialogs;
         task.SetSequenceFactory([this] {
             return std::make_unique<ConfigurationSequence>(
-                [this](std::unique_ptr<KwConfiguration> configuration) { installed = std::move(configuration); },
+                [this](std::unique_ptr<AgentConfiguration> configuration) { installed = std::move(configuration); },
                 [this] { return held.get(); });
         });
     }
@@ -436,7 +436,6 @@ protected:
     {
         WaitForRunEnd();
         wxTheApp->ProcessIdle();
-        InstallCertificateReview(false);
     }
     void WaitForRunEnd()
     {
@@ -444,9 +443,9 @@ protected:
     }
 
     RecordingHost host;
-    CKwTask task{host};
-    std::unique_ptr<KwConfiguration> held;
-    std::unique_ptr<KwConfiguration> installed;
+    ConnectionTask task{host};
+    std::unique_ptr<AgentConfiguration> held;
+    std::unique_ptr<AgentConfiguration> installed;
 };
 
 // A connection run filters by engine only when it is given a URL or an engine name; an engine

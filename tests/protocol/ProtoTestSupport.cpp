@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ProtoTestSupport.h"
 
+#include "task/ConnectionWorker.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,12 +10,12 @@
 #include <cerrno>
 #include <stdexcept>
 
-PeerProto::PeerProto(IConnectionTask* task) : CKwProto(task)
+PeerProto::PeerProto(RunContext* task) : ProtocolClient(task)
 {
     Open();
 }
 
-PeerProto::PeerProto(CKwTaskThread& worker) : CKwProto(worker), viaWorker(true)
+PeerProto::PeerProto(ConnectionWorker& worker) : ProtocolClient(&worker), viaWorker(true)
 {
     Open();
 }
@@ -67,13 +69,13 @@ std::string PeerProto::Sent()
 void PeerProto::ReportProgress(int percent)
 {
     progress.push_back(percent);
-    CKwProto::ReportProgress(percent);
+    ProtocolClient::ReportProgress(percent);
 }
 
 wxString PeerProto::AskChallenge(const wxString& challenge)
 {
     if (viaWorker)
-        return CKwProto::AskChallenge(challenge);
+        return ProtocolClient::AskChallenge(challenge);
     challenges.push_back(challenge.utf8_string());
     if (challenges.size() > answers.size())
         return wxString();

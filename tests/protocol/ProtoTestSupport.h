@@ -3,8 +3,8 @@
 // with the test as its server on the other, and a task that records what it is told.
 #pragma once
 
-#include "net/IConnectionTask.h"
-#include "protocol/CKwProto.h"
+#include "net/RunContext.h"
+#include "protocol/ProtocolClient.h"
 #include "SettingsScope.h"
 
 #include <atomic>
@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-struct RecordingTask : IConnectionTask {
+class ConnectionWorker;
+
+struct RecordingTask : RunContext {
     std::atomic<bool> cancelled{false};
     std::vector<std::pair<int, std::string>> errors;  // kind, then message
     std::vector<int> steps;
@@ -25,10 +27,10 @@ struct RecordingTask : IConnectionTask {
 };
 
 // The protocol client over a plain socket that the test's server end talks to byte for byte.
-class PeerProto : public CKwProto {
+class PeerProto : public ProtocolClient {
 public:
-    explicit PeerProto(IConnectionTask* task);
-    explicit PeerProto(CKwTaskThread& worker);
+    explicit PeerProto(RunContext* task);
+    explicit PeerProto(ConnectionWorker& worker);
     ~PeerProto() override;
 
     // The server's end: write replies into it, read the agent's bytes from it.
@@ -44,8 +46,8 @@ public:
     std::vector<std::string> answers;  // given to challenges in turn; then dismissed
 
 protected:
-    long Send(const void* data, size_t length) override { return CKwCommonIo::Send(data, length); }
-    long Receive(void* buffer, size_t length) override { return CKwCommonIo::Receive(buffer, length); }
+    long Send(const void* data, size_t length) override { return ByteChannel::Send(data, length); }
+    long Receive(void* buffer, size_t length) override { return ByteChannel::Receive(buffer, length); }
     bool HasPendingInput() override { return false; }
     void Close() override { CloseSocket(); }
     void ReportProgress(int percent) override;

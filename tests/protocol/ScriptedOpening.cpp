@@ -2,10 +2,9 @@
 #include "ScriptedOpening.h"
 
 #include "ProtoTestSupport.h"
-#include "net/CertificateTrust.h"
-#include "task/CKwSSLEvent.h"
+#include "task/ConnectionWorker.h"
 
-void RunScriptedOpening(CKwTaskThread& worker, ScriptedOpening& opening)
+void RunScriptedOpening(ConnectionWorker& worker, ScriptedOpening& opening)
 {
     PeerProto proto(worker);
     // As in the task's open runs: the outcome is read here, not shown.
@@ -17,18 +16,12 @@ void RunScriptedOpening(CKwTaskThread& worker, ScriptedOpening& opening)
     opening.lastError = proto.LastError().utf8_string();
 }
 
-void RunServerOpening(CKwTaskThread& worker, ScriptedOpening& opening)
+void RunServerOpening(ConnectionWorker& worker, ScriptedOpening& opening)
 {
-    CKwProto proto(worker);
+    ProtocolClient proto(&worker);
     proto.SetQuiet(true);
     opening.authenticated = proto.OpenSession();
     opening.lastError = proto.LastError().utf8_string();
     if (opening.authenticated)
         (void)proto.Quit();
-}
-
-void InstallCertificateReview(bool install)
-{
-    const CertificateReview review = [](CKwSSL* channel) { return VerifyServerCertificate(channel, nullptr); };
-    SetCertificateReview(install ? review : nullptr);
 }

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-class CKwTaskThread;
+class ConnectionWorker;
 
 struct ScriptedOpening {
     std::string replies;
@@ -18,10 +18,7 @@ struct ScriptedOpening {
 };
 
 // HELLO, then AUTH by the configured method, through the protocol client bound to `worker`.
-void RunScriptedOpening(CKwTaskThread& worker, ScriptedOpening& opening);
-
-// Certificates are reviewed on the GUI thread as the agent does it, or with no review at all.
-void InstallCertificateReview(bool install);
+void RunScriptedOpening(ConnectionWorker& worker, ScriptedOpening& opening);
 
 // The whole opening to the configured server through the protocol client bound to `worker`.
-void RunServerOpening(CKwTaskThread& worker, ScriptedOpening& opening);
+void RunServerOpening(ConnectionWorker& worker, ScriptedOpening& opening);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "SettingsScope.h"
 
-#include "app/AgentPaths.h"
-#include "app/AgentSettings.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
 
 #include <cstdlib>
 #include <filesystem>

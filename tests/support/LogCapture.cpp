@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/LogCapture.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <sstream>

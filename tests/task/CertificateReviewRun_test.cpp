@@ -4,7 +4,6 @@
 #include "TaskFixture.h"
 
 #include "net/CertificateTrust.h"
-#include "task/CKwSSLEvent.h"
 
 #include <atomic>
 
@@ -12,9 +11,9 @@ namespace {
 
 TEST_F(TaskTest, CertificateReviewRunsOnTheGuiThreadWhileTheWorkerWaits)
 {
-    SetCertificateReview([](CKwSSL* channel) { return VerifyServerCertificate(channel, nullptr); });
+    host.certificateReview = &ReviewWithDialogs;
     std::atomic<bool> trusted{true};
-    script.steps = {[&](CKwTaskThread& w) { trusted = ReviewChannelWithoutSession(&w); }};
+    script.steps = {[&](ConnectionWorker& w) { trusted = ReviewChannelWithoutSession(&w); }};
     bool onGuiThread = false;
     ExpectBox box(wxID_OK, [&](wxMessageDialog&) { onGuiThread = wxIsMainThread(); });
     GtestModalHook hook;
@@ -23,7 +22,6 @@ TEST_F(TaskTest, CertificateReviewRunsOnTheGuiThreadWhileTheWorkerWaits)
     ASSERT_TRUE(task.StartConnect("", ""));
     WaitForRunEnd();
     hook.CheckUnmetExpectations();
-    SetCertificateReview(nullptr);
     EXPECT_FALSE(trusted);
     EXPECT_TRUE(onGuiThread);
     ASSERT_EQ(box.seen.size(), 1u);

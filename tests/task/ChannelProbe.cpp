@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ChannelProbe.h"
 
-#include "net/CKwSSL.h"
-#include "net/CertificateReviewRoute.h"
+#include "net/TlsChannel.h"
+#include "net/RunContext.h"
 
-bool ReviewChannelWithoutSession(IConnectionTask* task)
+bool ReviewChannelWithoutSession(RunContext* task)
 {
-    CKwSSL channel(task);
-    return AskCertificateReview(task, &channel);
+    TlsChannel channel(task);
+    return task->AskCertificateDecision(channel);
 }

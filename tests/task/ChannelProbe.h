@@ -3,8 +3,8 @@
 // beside the task's (both name the error classes).
 #pragma once
 
-class IConnectionTask;
+class RunContext;
 
 // Hands the certificate of a TLS channel that has no session to the review, as the
 // handshake does, and returns the decision.
-bool ReviewChannelWithoutSession(IConnectionTask* task);
+bool ReviewChannelWithoutSession(RunContext* task);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "TaskFixture.h"
 
-#include "app/kwapp.h"
+#include "base/MessageBox.h"
+#include "net/CertificateTrust.h"
+#include "ui/CertificateReviewDialog.h"
 
 namespace {
 
@@ -14,7 +16,13 @@ void RecordingHost::ShowError(const wxString& message)
 {
     if (onError)
         onError(message);
-    kwapp::ShowError(message);
+    ShowErrorBox(message);
+}
+
+bool ReviewWithDialogs(TlsChannel& channel)
+{
+    CertificateReviewDialogs dialogs;
+    return VerifyServerCertificate(&channel, &dialogs);
 }
 
 TaskTest::~TaskTest()

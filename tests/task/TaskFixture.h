@@ -4,11 +4,13 @@
 // modal-dialog hook that answers message boxes and reports surprises to the test.
 #pragma once
 
-#include "app/AgentOptions.h"
+#include "settings/AgentOptions.h"
 #include "support/TestApp.h"
-#include "task/CKwTask.h"
-#include "task/CKwTaskThread.h"
+#include "task/ConnectionTask.h"
+#include "task/ConnectionWorker.h"
 #include "task/TaskHost.h"
+#include "ui/ChallengePrompt.h"
+#include "ui/SplashScreen.h"
 
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
@@ -82,7 +84,7 @@ private:
     bool open = false;
 };
 
-using ScriptStep = std::function<void(CKwTaskThread&)>;
+using ScriptStep = std::function<void(ConnectionWorker&)>;
 
 struct Script {
     bool proxy = false;
@@ -95,15 +97,15 @@ class ScriptedSequence : public TaskSequence {
 public:
     explicit ScriptedSequence(Script& script) : script(script) {}
     bool ProxyInUse() override { return script.proxy; }
-    void GetConfig(CKwTaskThread& worker, const wxString&, const wxString&) override { Play(worker); }
-    bool PrepareForUrl(CKwTaskThread& worker, const wxString&, const wxString&, bool, bool, wxString&) override
+    void GetConfig(ConnectionWorker& worker, const wxString&, const wxString&) override { Play(worker); }
+    bool PrepareForUrl(ConnectionWorker& worker, const wxString&, const wxString&, bool, bool, wxString&) override
     {
         Play(worker);
         return script.succeeds && !worker.IsCancelled();
     }
 
 private:
-    void Play(CKwTaskThread& worker)
+    void Play(ConnectionWorker& worker)
     {
         for (const ScriptStep& step : script.steps)
             step(worker);
@@ -139,6 +141,10 @@ struct RecordingHost : TaskHost {
     std::vector<std::string> opened;
     std::vector<std::string> failures;
     std::function<void(const wxString&)> onError;
+    // The user's decision on a certificate; without one every certificate that needs a review
+    // is refused. The challenge prompt is the agent's own unless a test gives another.
+    std::function<bool(TlsChannel&)> certificateReview;
+    std::function<wxString(const wxString&)> challengePrompt = [](const wxString& c) { return RunChallengePrompt(c); };
 
     AgentOptions& Options() override { return options; }
     std::unique_ptr<ConnectionStartDialog> CreateConnectionDialog() override
@@ -155,6 +161,12 @@ struct RecordingHost : TaskHost {
     void ShowError(const wxString& message) override;
     void ReallyQuit() override { ++quits; }
     bool AskProxyCredentials() override { return proxyAnswer; }
+    bool ReviewCertificate(TlsChannel& channel) override { return certificateReview && certificateReview(channel); }
+    wxString AnswerChallenge(const wxString& challenge) override
+    {
+        return challengePrompt ? challengePrompt(challenge) : wxString();
+    }
+    ProgressView* CreateProgressView() override { return new SplashScreen(); }
     wxString BackupConfigurationPath() override { return backupPath; }
     BackupInstall InstallBackupConfiguration(const wxString&, wxString&) override
     {
@@ -173,6 +185,15 @@ struct RecordingHost : TaskHost {
     }
 };
 
+// The task's progress view, the splash the recording host made.
+inline SplashScreen* SplashOf(const ConnectionTask& task)
+{
+    return static_cast<SplashScreen*>(task.GetSplash());
+}
+
+// The agent's own review: the stored fingerprints, the system's store, then the dialog.
+bool ReviewWithDialogs(TlsChannel& channel);
+
 // A task with a recording host whose runs play `script`.
 class TaskTest : public testing::Test {
 protected:
@@ -185,5 +206,5 @@ protected:
 
     RecordingHost host;
     Script script;
-    CKwTask task{host};
+    ConnectionTask task{host};
 };

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ConnectDialog.h"
 
-#include "app/AgentImages.h"
-#include "app/Languages.h"
-#include "app/Log.h"
-#include "app/kwapp.h"
+#include "ui/AgentImages.h"
+#include "settings/Languages.h"
+#include "base/Log.h"
 #include "net/ProxySettings.h"
 #include "ui/connect/AuthenticationChoicebook.h"
 #include "ui/connect/FieldsSizer.h"
 #include "ui/connect/IntClientData.h"
-#include "ui/connect/KwSensitiveValidator.h"
+#include "ui/connect/SensitiveValidator.h"
 #include "ui/connect/WrapPanel.h"
+#include "base/ProductIdentity.h"
+#include "base/MessageBox.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr char kProductName[] = "Corvane";
 constexpr char kServiceName[] = "corvane";
 constexpr int kBorder = 5;
 constexpr int kServerTextWrap = 200;
@@ -60,12 +60,6 @@ wxTextCtrl* NamedField(wxWindow* parent, const char* name, long style, const wxV
 {
     return new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(kFieldWidth, -1), style,
                           validator, name);
-}
-
-int ShowMessage(wxWindow* parent, const wxString& text, const wxString& caption, long style)
-{
-    wxMessageDialog box(parent, text, caption, style);
-    return box.ShowModal();
 }
 
 }  // namespace
@@ -158,7 +152,7 @@ wxBoxSizer* ConnectDialog::CreateConnectionPage()
     auto* login = new wxPanel(authBook);
     auto* loginRows = new FieldsSizer;
     loginField = NamedField(login, "login", 0, wxTextValidator(wxFILTER_NONE, &state.current.user));
-    passwordField = NamedField(login, "password", wxTE_PASSWORD, KwSensitiveValidator(state.current.password));
+    passwordField = NamedField(login, "password", wxTE_PASSWORD, SensitiveValidator(state.current.password));
     loginRows->AddRow(new wxStaticText(login, wxID_ANY, _("Login name")), loginField);
     loginRows->AddRow(new wxStaticText(login, wxID_ANY, _("Password")), passwordField);
     login->SetSizer(loginRows);
@@ -339,11 +333,9 @@ void ConnectDialog::SaveProfiles() {}
 
 bool ConnectDialog::LoadLanguage(int32_t languageId)
 {
-    kwapp* app = TheAgentApp();
-    if (app == nullptr)
+    if (!languageLoader)
         return true;
-    // A language that cannot be loaded leaves the texts as they are; connecting goes on.
-    if (!app->KWLoadLanguage(static_cast<int>(languageId)))
+    if (!languageLoader(static_cast<int>(languageId)))
         LogPrintf("language %d not loaded", static_cast<int>(languageId));
     return true;
 }
@@ -390,7 +382,7 @@ void ConnectDialog::WrongParameters(const wxString& message)
 {
     ShowPage(kConnectionPage);
     FocusFirstEmptyField();
-    ShowMessage(this, message, _("Wrong connection parameters"), wxOK | wxICON_WARNING);
+    ShowMessageBox(message, _("Wrong connection parameters"), wxOK | wxICON_WARNING, this);
 }
 
 // ---- data transfer
@@ -442,13 +434,13 @@ bool ConnectDialog::Validate()
     if (!wxDialog::Validate())
         return false;
     if (serviceField->IsShownOnScreen() && serviceField->GetValue().empty()) {
-        ShowMessage(this, _("Service not specified (usually user@example.com)"), _("Kerberos Service"),
-                    wxOK | wxICON_WARNING);
+        ShowMessageBox(_("Service not specified (usually user@example.com)"), _("Kerberos Service"),
+                       wxOK | wxICON_WARNING, this);
         return false;
     }
     wxString reason;
     if (proxyManual->GetValue() && !ProxySettings::CheckHostPort(proxyField->GetValue(), &reason)) {
-        ShowMessage(this, _("Invalid proxy server: ") + reason, _("Message"), wxOK | wxCENTRE);
+        ShowMessageBox(_("Invalid proxy server: ") + reason, _("Message"), wxOK | wxCENTRE, this);
         return false;
     }
     return true;
@@ -599,8 +591,8 @@ void ConnectDialog::OnNew(wxCommandEvent&)
 bool ConnectDialog::ConfirmOverwrite(const wxString& name, bool& askAgain)
 {
     const int answer =
-        ShowMessage(this, wxString::Format(_("Profile with name '%s' already exists.\n\nDo you want to overwrite it?"), name),
-                    _("Profile exists"), wxYES_NO | wxCANCEL | wxICON_WARNING);
+        ShowMessageBox(wxString::Format(_("Profile with name '%s' already exists.\n\nDo you want to overwrite it?"), name),
+                       _("Profile exists"), wxYES_NO | wxCANCEL | wxICON_WARNING, this);
     if (answer == wxID_YES) {
         state.ReplaceProfile(state.FindProfile(name));
         return true;
@@ -631,8 +623,8 @@ void ConnectDialog::OnDelete(wxCommandEvent&)
     const int selected = SelectedProfile();
     if (selected < 0)
         return;
-    if (ShowMessage(this, wxString::Format(_("Delete profile %s?"), state.profiles[selected].name), _("Confirmation"),
-                    wxYES_NO | wxICON_WARNING) != wxID_YES)
+    if (ShowMessageBox(wxString::Format(_("Delete profile %s?"), state.profiles[selected].name), _("Confirmation"),
+                       wxYES_NO | wxICON_WARNING, this) != wxID_YES)
         return;
     state.RemoveProfile(selected);
     TransferDataToWindow();
@@ -644,8 +636,8 @@ void ConnectDialog::OnSave(wxCommandEvent&)
     const int selected = SelectedProfile();
     if (selected < 0)
         return;
-    if (ShowMessage(this, wxString::Format(_("Save current settings in %s profile?"), state.profiles[selected].name),
-                    _("Confirmation"), wxYES_NO | wxICON_WARNING) != wxID_YES)
+    if (ShowMessageBox(wxString::Format(_("Save current settings in %s profile?"), state.profiles[selected].name),
+                       _("Confirmation"), wxYES_NO | wxICON_WARNING, this) != wxID_YES)
         return;
     if (!TransferDataFromWindow())
         return;

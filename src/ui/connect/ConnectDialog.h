@@ -5,9 +5,10 @@
 #pragma once
 
 #include "ui/connect/ConnectState.h"
-#include "ui/connect/IConnectDialog.h"
 
 #include <wx/dialog.h>
+
+#include <functional>
 
 class AuthenticationChoicebook;
 class WrapPanel;
@@ -22,7 +23,7 @@ class wxStaticBitmap;
 class wxStaticText;
 class wxTextCtrl;
 
-class ConnectDialog : public wxDialog, public IConnectDialog {
+class ConnectDialog : public wxDialog {
 public:
     enum Page { kConnectionPage = 0, kProfilesPage = 1, kAdvancedPage = 2 };
 
@@ -43,6 +44,11 @@ public:
     bool TransferDataFromWindow() override;
     bool Layout() override;
 
+    // Loads a stored language number into the running agent; true when it was loaded. Without
+    // one (a dialog outside the agent) no language is loaded.
+    using LanguageLoader = std::function<bool(int)>;
+    void SetLanguageLoader(LanguageLoader loader) { languageLoader = std::move(loader); }
+
     ConnectState& State() { return state; }
     const ConnectState& State() const { return state; }
 
@@ -51,8 +57,9 @@ protected:
     void WrongParameters(const wxString& message);
     void FocusFirstEmptyField();
     void SetInitialFocus();
-    // Loads the chosen language into the running agent; true outside the agent.
-    static bool LoadLanguage(int32_t languageId);
+    // Loads the chosen language through the language loader; a language that cannot be loaded
+    // leaves the texts as they are, so this never stops connecting.
+    bool LoadLanguage(int32_t languageId);
 
     ConnectState state;
 
@@ -117,4 +124,5 @@ private:
     wxChoice* languageChoice = nullptr;
     wxStaticBitmap* authIcon = nullptr;
     bool transferring = false;
+    LanguageLoader languageLoader;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ConnectState.h"
 
-#include "app/AgentOptions.h"
-#include "app/Log.h"
+#include "settings/AgentOptions.h"
+#include "base/Log.h"
 #include "net/ProxySettings.h"
 
 #include <wx/intl.h>

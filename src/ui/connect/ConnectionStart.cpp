@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ConnectionStart.h"
 
-#include "app/AgentOptions.h"
-#include "app/Log.h"
-#include "ui/connect/CKwCnxDialog.h"
+#include "settings/AgentOptions.h"
+#include "base/Log.h"
+#include "ui/connect/AgentConnectDialog.h"
 
 namespace {
 
 class CnxDialogStart : public ConnectionStartDialog {
 public:
-    CnxDialogStart() : dialog(new CKwCnxDialog) {}
+    explicit CnxDialogStart(ConnectDialog::LanguageLoader loadLanguage) : dialog(new AgentConnectDialog)
+    {
+        dialog->SetLanguageLoader(std::move(loadLanguage));
+    }
     ~CnxDialogStart() override { delete dialog; }
 
     bool ApplyOptions(AgentOptions& options) override { return dialog->ApplyOptions(options); }
@@ -27,12 +30,12 @@ public:
     }
 
 private:
-    CKwCnxDialog* dialog;
+    AgentConnectDialog* dialog;
 };
 
 }  // namespace
 
-std::unique_ptr<ConnectionStartDialog> CreateConnectionStartDialog()
+std::unique_ptr<ConnectionStartDialog> CreateConnectionStartDialog(ConnectDialog::LanguageLoader loadLanguage)
 {
-    return std::make_unique<CnxDialogStart>();
+    return std::make_unique<CnxDialogStart>(std::move(loadLanguage));
 }

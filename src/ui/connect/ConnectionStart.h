@@ -3,7 +3,9 @@
 #pragma once
 
 #include "task/TaskHost.h"
+#include "ui/connect/ConnectDialog.h"
 
 #include <memory>
 
-std::unique_ptr<ConnectionStartDialog> CreateConnectionStartDialog();
+// `loadLanguage` loads the language the user chose into the running agent.
+std::unique_ptr<ConnectionStartDialog> CreateConnectionStartDialog(ConnectDialog::LanguageLoader loadLanguage);

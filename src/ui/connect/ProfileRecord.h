@@ -3,7 +3,7 @@
 // or the record of the last connection holds. The password lives in memory only.
 #pragma once
 
-#include "app/KwSensitiveValue.h"
+#include "base/SensitiveValue.h"
 
 #include <wx/string.h>
 
@@ -16,7 +16,7 @@ struct ProfileRecord {
     wxString server;
     wxString user;
     wxString service;
-    KwSensitiveValue password;
+    SensitiveValue password;
     int32_t proxyMode = kProxyAuto;
     wxString proxyText;
 

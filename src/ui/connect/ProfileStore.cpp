@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ProfileStore.h"
 
-#include "app/AgentSettings.h"
-#include "app/Log.h"
-#include "app/SettingNames.h"
+#include "settings/AgentSettings.h"
+#include "base/Log.h"
+#include "settings/SettingNames.h"
 
 #include <wx/config.h>
 

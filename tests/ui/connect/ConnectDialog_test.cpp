@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFixture.h"
 
-#include "app/AgentSettings.h"
+#include "settings/AgentSettings.h"
 #include "net/ProxySettings.h"
 
 #include <wx/button.h>

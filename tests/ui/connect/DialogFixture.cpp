@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFixture.h"
 
-#include "app/AgentImages.h"
-#include "app/AgentSettings.h"
+#include "ui/AgentImages.h"
+#include "settings/AgentSettings.h"
 #include "net/ProxySettings.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
@@ -53,10 +53,10 @@ std::string DialogTest::StoredFile()
     return ReadFile(scope.Dir() / "config/Halvorn/Corvane.conf");
 }
 
-CKwCnxDialog& DialogTest::Open()
+AgentConnectDialog& DialogTest::Open()
 {
     dialog.reset();
-    dialog = std::make_unique<CKwCnxDialog>();
+    dialog = std::make_unique<AgentConnectDialog>();
     return *dialog;
 }
 

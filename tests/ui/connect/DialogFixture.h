@@ -3,10 +3,10 @@
 // by name and the modal answers of the task tests.
 #pragma once
 
-#include "app/AgentOptions.h"
+#include "settings/AgentOptions.h"
 #include "protocol/SettingsScope.h"
 #include "task/TaskFixture.h"
-#include "ui/connect/CKwCnxDialog.h"
+#include "ui/connect/AgentConnectDialog.h"
 
 #include <wx/textdlg.h>
 
@@ -34,7 +34,7 @@ protected:
     void Store(const std::map<std::string, std::string>& values);
     std::string StoredFile();
     // A new dialog over what is stored now.
-    CKwCnxDialog& Open();
+    AgentConnectDialog& Open();
     // Shows the dialog without a modal loop and waits until it is on screen.
     void ShowOnScreen();
     // Runs pending events so that what the user did has taken effect.
@@ -54,5 +54,5 @@ protected:
     int Page() const;
 
     SettingsScope scope;
-    std::unique_ptr<CKwCnxDialog> dialog;
+    std::unique_ptr<AgentConnectDialog> dialog;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ProfileStore.h"
 
-#include "app/AgentSettings.h"
+#include "settings/AgentSettings.h"
 #include "protocol/SettingsScope.h"
 #include "support/TempDir.h"
 

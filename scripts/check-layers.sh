@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Fails when a file under src/ includes a header of a layer above its own (or of a layer beside
+# it). Each layer may include only the layers listed for it here; a folder's sub-folders belong
+# to its layer, except the platform libraries with a C interface of their own.
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root/src"
+
+layer_of() {
+  case "$1" in
+    platform/binarypatch/*) echo binarypatch ;;
+    platform/k5/*) echo k5 ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo root ;;
+  esac
+}
+
+allowed_below() {
+  case "$1" in
+    binarypatch | k5 | base) echo "" ;;
+    platform) echo "base binarypatch k5" ;;
+    settings) echo "base platform" ;;
+    config) echo "base platform binarypatch settings" ;;
+    net) echo "base platform settings" ;;
+    protocol) echo "base platform k5 settings config net" ;;
+    engines) echo "base platform settings config net protocol" ;;
+    task) echo "base platform settings config net protocol engines" ;;
+    ui) echo "base platform settings config net protocol engines task" ;;
+    app) echo "base platform k5 binarypatch settings config net protocol engines task ui" ;;
+    *) echo "" ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  from="$(layer_of "$file")"
+  [ "$from" = root ] && continue
+  allowed=" $(allowed_below "$from") $from "
+  while IFS= read -r line; do
+    target="$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/' <<<"$line")"
+    case "$target" in */*) ;; *) continue ;; esac
+    [ -e "$target" ] || continue
+    to="$(layer_of "$target")"
+    if [[ "$allowed" != *" $to "* ]]; then
+      echo "src/$file includes $target: layer '$from' may not include layer '$to'"
+      status=1
+    fi
+  done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$file" || true)
+done < <(find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sed 's|^\./||' | sort)
+
+[ "$status" -eq 0 ] && echo "layers: no include points up"
+exit "$status"

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// The application object: owns the options, the hidden frame and, as they arrive, the
+// connection task, the notification icon and the loaded configuration. It has no visible main
+// window; the event loop runs until ReallyQuit.
+#pragma once
+
+#include "app/AgentTaskHost.h"
+#include "settings/AgentOptions.h"
+#include "task/ConnectionTask.h"
+#include "ui/AgentMenu.h"
+#include "ui/TrayIcon.h"
+
+#include <wx/app.h>
+
+#include <cstdint>
+#include <memory>
+
+class wxLocale;
+class wxMenu;
+class AgentConfiguration;
+
+class AgentApp : public wxApp, public TrayMenuOwner {
+public:
+    AgentApp();
+    ~AgentApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    bool OnCmdLineHelp(wxCmdLineParser& parser) override;
+    static bool HelpWasShown() { return helpShown; }
+    // The user (or the session's end) asked the agent to quit, possibly during start-up.
+    static bool QuitWasRequested() { return quitRequested; }
+    void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
+    void OnUnhandledException() override;
+
+    bool LoadLanguage(int languageId);
+    bool LoadLanguage(const wxString& name);
+    wxString LanguageCanonicalName() const;
+    int32_t LanguageId() const { return languageId; }
+
+    bool HasOpenSessions() const;
+    // Takes over `newConfiguration`, releasing the one held before. GUI thread only.
+    bool SetConfiguration(std::unique_ptr<AgentConfiguration> newConfiguration);
+    AgentConfiguration* Configuration() const { return configuration.get(); }
+    bool StartInitialBrowser();
+    void BuildMenu(wxMenu& menu) const override;
+    void OnMenuEvent(wxCommandEvent& event) override;
+    bool ConfirmQuit();
+    void ReallyQuit();
+
+    AgentOptions& Options() { return options; }
+    wxFrame* MainFrame() const { return mainFrame; }
+    ConnectionTask& Task() { return task; }
+
+private:
+    // Start-up steps, in the order OnInit runs them.
+    void DisableLogging();
+    void CreateSingleInstanceChecker();
+    bool ForwardToRunningInstance();
+    void SetApplicationNames();
+    void OpenAgentLog();
+    void InitSocketLayer();
+    void CreateImages();
+    void CreateSettingsStore();
+    void LoadStoredLanguage();
+    void ApplyDefaultOptions();
+    void CreateNotificationIcon();
+    void CreateHiddenFrame();
+    void MigrateUserDirectories();
+    bool StartTask();
+    void InstallSignalHandlers();
+
+    void ReleaseSingletons();
+    int RunningEngineCount() const;
+    MenuState CurrentMenuState() const;
+    void AskAndOpenUrl();
+    void OpenHomepage();
+
+    TrayIcon* notificationIcon = nullptr;
+    std::unique_ptr<AgentConfiguration> configuration;
+    AgentTaskHost taskHost{*this};
+    ConnectionTask task{taskHost};
+    AgentOptions options;
+    int32_t languageId = 0;
+    wxFrame* mainFrame = nullptr;
+    std::unique_ptr<wxLocale> locale;
+    static bool helpShown;
+    static bool quitRequested;
+};
+
+// The running agent application, or null when the process runs another application object
+// (tests).
+AgentApp* TheAgentApp();

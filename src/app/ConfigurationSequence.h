@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The connection task's work over the configuration server: a connection run fetches and
+// installs the configuration, an open run completes (or only extracts) the packages of the
+// configuration the application holds. Each run has its own protocol client on the worker's
+// stack.
+#pragma once
+
+#include "task/ConfigurationHandOver.h"
+#include "task/TaskSequence.h"
+
+#include <functional>
+#include <memory>
+
+class AgentConfiguration;
+
+class ConfigurationSequence : public TaskSequence {
+public:
+    // Installs a fetched configuration; runs on the GUI thread.
+    using HandOver = ConfigurationInstall;
+    // The application's configuration, or null; read on the worker thread while no other run
+    // can replace it.
+    using Current = std::function<AgentConfiguration*()>;
+
+    ConfigurationSequence(HandOver handOver, Current current);
+
+    bool ProxyInUse() override;
+    void GetConfig(ConnectionWorker& worker, const wxString& url, const wxString& session) override;
+    [[nodiscard]] bool PrepareForUrl(ConnectionWorker& worker, const wxString& url, const wxString& session,
+                                     bool extractOnly, bool openBrowser, wxString& error) override;
+
+private:
+    HandOver handOver;
+    Current current;
+};

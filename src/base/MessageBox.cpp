@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#include "base/MessageBox.h"
+
+#include "base/ProductIdentity.h"
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+int ShowMessageBox(const wxString& text, const wxString& caption, long style, wxWindow* parent)
+{
+    wxMessageDialog box(parent, text, caption, parent == nullptr ? style | wxSTAY_ON_TOP : style);
+    return box.ShowModal();
+}
+
+void ShowErrorBox(const wxString& message)
+{
+    ShowMessageBox(message, wxString::Format(_("%s Error"), kProductName), wxOK | wxICON_ERROR);
+}

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// The agent's message boxes. Without a parent a box is kept on top, so that it is not lost
+// behind other programs' windows while the agent has no window of its own.
+#pragma once
+
+#include <wx/string.h>
+
+class wxWindow;
+
+// The box's result (wxID_OK, wxID_YES, ...).
+int ShowMessageBox(const wxString& text, const wxString& caption, long style, wxWindow* parent = nullptr);
+
+// An error box with the caption "<product> Error".
+void ShowErrorBox(const wxString& message);

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "config/TextMap.h"
+
+#include <nlohmann/json.hpp>
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+class AgentConfiguration;
+
+// One engine configuration of the document (a "session" to the user): what to start, which
+// URLs it takes, which packages it needs and which settings files to write for it.
+class EngineConfig {
+public:
+    // Reads one member of the document's "configs" object and logs the result.
+    EngineConfig(AgentConfiguration* owner, const wxString& id, const nlohmann::ordered_json& object);
+
+    AgentConfiguration* owner = nullptr;
+    wxString id;
+    wxString name;
+    // Needs an ID usable as a directory name and either a command or a "TN_ENGINE_TYPE".
+    bool valid = false;
+    wxArrayString command;
+    wxArrayString urls;
+    wxArrayString zoneAllow;
+    wxArrayString zoneDeny;
+    wxArrayString packages;
+    wxArrayString fileSubstitutionList;
+    TextMap env;
+    TextMap settings;
+    TextMap settingsBase64;
+    bool settingsWritten = false;
+};

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// The way to the server: through the proxy's tunnel or directly, then the TLS handshake.
+#include "base/Log.h"
+#include "net/TlsChannel.h"
+#include "net/HostPort.h"
+#include "net/RunContext.h"
+#include "net/ProxySettings.h"
+#include "net/ProxyTunnel.h"
+
+#include <wx/intl.h>
+
+#include <cerrno>
+
+bool TlsChannel::Connect(const wxString& server)
+{
+    // A channel connected again lets go of its earlier session and socket first.
+    if (ssl != nullptr || socket >= 0)
+        Close();
+    const bool reached = ProxySettings::Get().IsProxyEnabled() ? ConnectThroughProxy(server) : ConnectDirectly(server);
+    if (!reached)
+        return false;
+    serverName = server;
+    return TlsConnect();
+}
+
+bool TlsChannel::ConnectThroughProxy(const wxString& server)
+{
+    ProxySettings& proxy = ProxySettings::Get();
+    wxString host;
+    uint16_t port = 0;
+    if (!proxy.GetProxyHostPort(host, port)) {
+        SetError(kErrorLocal, _("Invalid proxy parameters"), false);
+        return false;
+    }
+    LogPrintfWide("Proxy Connect: %s:%u\n", host, static_cast<unsigned>(port));
+    if (!TcpConnect(host, port, true))
+        return false;
+    ProxyTunnel tunnel(*this, task);
+    return tunnel.Open(server, proxy.GetAuthorizationHeader());
+}
+
+bool TlsChannel::ConnectDirectly(const wxString& server)
+{
+    if (server.Find(':') == wxNOT_FOUND)
+        return TcpConnect(server, kDefaultServerPort, false);
+    wxString host;
+    uint16_t port = 0;
+    wxString reason;
+    if (!ParseHostPort(server, host, port, &reason)) {
+        SetError(kErrorLocal, _("Invalid server name: ") + reason, false);
+        return false;
+    }
+    return TcpConnect(host, port, false);
+}
+
+bool TlsChannel::TcpConnect(const wxString& host, unsigned port, bool isProxy)
+{
+    LogPrintfWide("Connecting to %s:%u [%s]\n", host, port, isProxy ? "proxy" : "server");
+    if (port == 0) {
+        SetError(kErrorLocal, wxString::Format(_("Invalid TCP port %u"), port), false);
+        return false;
+    }
+    if (task != nullptr)
+        task->SetStep(isProxy ? RunStep::kResolvingProxy : RunStep::kResolvingServer);
+    AddressEntry entries[kMaxResolvedAddresses];
+    unsigned count = 0;
+    if (!Resolve(host, port, entries, kMaxResolvedAddresses, count))
+        return false;
+    LogPrintf("Connecting...\n");
+    if (task != nullptr)
+        task->SetStep(isProxy ? RunStep::kConnectingThroughProxy : RunStep::kConnectingServer);
+    if (!QuickConnect(wxString::Format("%s:%u", host, port), entries, count))
+        return false;
+    LogPrintf("TCP connection succeded\n");
+    return true;
+}

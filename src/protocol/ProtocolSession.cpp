@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// The opening of a session on the protocol client: transport, greeting, format and features,
+// and authentication with its challenge rounds.
+#include "protocol/ProtocolClient.h"
+
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
+#include "base/SensitiveValue.h"
+#include "base/Log.h"
+#include "net/RunContext.h"
+#include "platform/os_version.h"
+#include "protocol/ClientFeatures.h"
+#include "protocol/ReplyCodes.h"
+#include "protocol/KerberosTicket.h"
+#include "base/ProductIdentity.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr char kAgentBanner[] = "Corvane agent version 1.1.201201-windows talking";
+
+wxString FirstWord(const wxString& text)
+{
+    return text.BeforeFirst(' ');
+}
+
+int32_t ConfiguredMethod()
+{
+    const AgentSettings* settings = AgentSettings::Get();
+    return settings != nullptr ? settings->GetAuthMethod() : int32_t{AgentSettings::kAuthNone};
+}
+
+bool IsKnownMethod(int32_t method)
+{
+    return method == AgentSettings::kAuthPassword || method == AgentSettings::kAuthKerberos;
+}
+
+OutputData BytesOf(const SensitiveValue& clear)
+{
+    return clear.ClearBytes();
+}
+
+}  // namespace
+
+bool ProtocolClient::OpenSession()
+{
+    if (!OpenTransport() || !Hello())
+        return false;
+    // Servers that do not know the name they are addressed by refuse it; that is no failure.
+    (void)Set("SERVER", ServerName(), false);
+    SetStep(RunStep::kNegotiating);
+    if (!NegotiateFeatures())
+        return false;
+    if (!HasServerFeature("TN-CONFIG")) {
+        SetError(kErrorProtocol, wxString::Format(_("%s agent is not compatible with this server"), kProductName), false);
+        return false;
+    }
+    SetStep(RunStep::kAuthenticating);
+    return Authenticate();
+}
+
+void ProtocolClient::SetStep(int step)
+{
+    if (task != nullptr)
+        task->SetStep(step);
+}
+
+bool ProtocolClient::OpenTransport()
+{
+    if (!IsKnownMethod(ConfiguredMethod())) {
+        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        return false;
+    }
+    return Connect(AgentSettings::Get()->GetServerName());
+}
+
+bool ProtocolClient::Hello()
+{
+    return AuthCommand(wxString("HELLO KW/1.0 ") + kAgentBanner, ReplyCode::kHello, false);
+}
+
+bool ProtocolClient::AuthCommand(const wxString& text, uint32_t expected, bool quiet, const OutputData* outData)
+{
+    uint32_t code = 0;
+    wxString statusText;
+    const bool exchanged = SendCommand(text, &code, &statusText, nullptr, outData);
+    // A cancelled run ends quietly, even when the server has just said yes.
+    if (IsCancelled())
+        return false;
+    if (!exchanged) {
+        ReportSendFailure(FirstWord(text));
+        return false;
+    }
+    if (code == expected)
+        return true;
+    if (code == ReplyCode::kChallenge)
+        return ChallengeResponse(statusText);
+    if (quiet)
+        return false;
+    if (code == ReplyCode::kAuthFailed)
+        SetError(kErrorAuthentication, _("Authentication failed"), false);
+    else
+        ReportUnexpectedCode(FirstWord(text), code, statusText);
+    return false;
+}
+
+bool ProtocolClient::Authenticate()
+{
+    switch (ConfiguredMethod()) {
+    case AgentSettings::kAuthPassword:
+        return AuthenticateWithPassword();
+    case AgentSettings::kAuthKerberos:
+        return AuthenticateWithKerberos();
+    default:
+        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        return false;
+    }
+}
+
+bool ProtocolClient::AuthenticateWithPassword()
+{
+    const AgentSettings& settings = *AgentSettings::Get();
+    SensitiveValue credentials;
+    credentials.AppendText("SIMPLE-PLAIN " + QuoteArg(settings.GetUserName()) + " ", false);
+    credentials.AppendValue(settings.GetPassword(), true);
+    bool accepted = false;
+    {
+        const SensitiveValue clear = credentials.UnmaskedCopy();
+        const OutputData bytes = BytesOf(clear);
+        accepted = AuthCommand("AUTH", ReplyCode::kAuthenticated, false, &bytes);
+    }
+    credentials.Wipe();
+    return accepted;
+}
+
+bool ProtocolClient::AuthenticateWithKerberos()
+{
+    const wxString service = AgentSettings::Get()->GetKerberosService();
+    wxString ticket;
+    wxString reason;
+    if (!GetKerberosTicket(service, ticket, reason)) {
+        SetError(kErrorAuthentication, _("Could not get kerberos ticket: ") + reason, false);
+        return false;
+    }
+    const wxString credentials = "KRB5 " + QuoteArg(service) + " " + QuoteArg(ticket);
+    if (ticket.length() <= kMaxCommandLineTicket)
+        return AuthCommand("AUTH " + credentials, ReplyCode::kAuthenticated, false);
+    SensitiveValue data;
+    const wxScopedCharBuffer local = credentials.mb_str(wxConvLibc);
+    data.AppendBytes(local.data(), local.length(), false);
+    const SensitiveValue clear = data.UnmaskedCopy();
+    const OutputData bytes = BytesOf(clear);
+    return AuthCommand("AUTH", ReplyCode::kAuthenticated, false, &bytes);
+}
+
+bool ProtocolClient::ChallengeResponse(const wxString& challenge)
+{
+    if (ConfiguredMethod() != AgentSettings::kAuthPassword) {
+        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        return false;
+    }
+    const wxString response = AskChallenge(challenge);
+    if (response.empty()) {
+        SetError(kErrorAuthentication, _("Challenge/Response aborted"), false);
+        return false;
+    }
+    const wxString user = AgentSettings::Get()->GetUserName();
+    return AuthCommand("AUTH SIMPLE-PLAIN " + QuoteArg(user) + " " + QuoteArg(response), ReplyCode::kAuthenticated, false);
+}
+
+bool ProtocolClient::NegotiateFeatures()
+{
+    if (!Set("STRUCT-FORMAT", "ZJSON", false)) {
+        LogPrintf("zjson format unsupported");
+        if (!Set("STRUCT-FORMAT", "JSON", true))
+            return false;
+    }
+    const wxString features = ClientFeatureString();
+    LogPrintfWide("features: %s\n", features);
+    if (Feat(features))
+        return true;
+    // A server without feature negotiation answers with another code and stays connected.
+    return (Flags() & IO_OPEN) != 0;
+}
+
+wxString ProtocolClient::ClientFeatureString()
+{
+    ClientFeatureInputs inputs;
+    inputs.osVersion = AgentPaths::Get().OsVersion();
+    inputs.os64Bit = IsOs64Bit();
+    inputs.language = task != nullptr ? task->LanguageName() : wxString();
+    inputs.hardwareAddress = GetHardwareAddress();
+    return BuildClientFeatures(inputs);
+}

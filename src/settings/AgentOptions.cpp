@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "settings/AgentOptions.h"
+
+#include "settings/AgentPaths.h"
+#include "base/Log.h"
+
+#include <wx/filename.h>
+#include <wx/tokenzr.h>
+#include <wx/uri.h>
+
+#include <string>
+
+namespace {
+
+// A value that must never reach the log in clear.
+bool IsSecretOption(const wxString& name)
+{
+    return name == "password";
+}
+
+wxString* FieldFor(AgentOptions& options, const wxString& name)
+{
+    struct Entry {
+        const char* name;
+        wxString AgentOptions::*field;
+    };
+    static const Entry kFields[] = {
+        {"profile", &AgentOptions::profile},     {"server", &AgentOptions::server},
+        {"user", &AgentOptions::user},           {"password", &AgentOptions::password},
+        {"open", &AgentOptions::open},           {"open-url", &AgentOptions::openUrl},
+        {"url", &AgentOptions::openUrl},         {"link", &AgentOptions::link},
+        {"image-pack", &AgentOptions::imagePack}, {"proxy", &AgentOptions::proxy},
+        {"service", &AgentOptions::service},     {"locale", &AgentOptions::locale},
+        {"browser-hook", &AgentOptions::browserHook},
+    };
+    for (const Entry& entry : kFields) {
+        if (name == entry.name)
+            return &(options.*entry.field);
+    }
+    return nullptr;
+}
+
+bool SetPathOption(const wxString& name, const wxString& value)
+{
+    AgentPaths& paths = AgentPaths::Get();
+    if (name == "config")
+        paths.SetConfigFile(value);
+    else if (name == "temp-dir")
+        paths.SetTempDirOption(value);
+    else if (name == "shared-dir")
+        paths.SetSharedDir(value);
+    else if (name == "cache-dir")
+        paths.SetCacheDir(value);
+    else
+        return false;
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsLocalFile(const wxURI& uri, const wxString& argument)
+{
+    if (!uri.HasScheme())
+        return argument.find_first_of(".\\/") != wxString::npos;
+    return uri.GetScheme().length() == 1;
+}
+
+wxString LocalFileUrl(const wxString& argument)
+{
+    wxString path = argument;
+    wxFileName name(argument);
+    if (!IsAbsolutePathText(argument) && name.IsOk() &&
+        name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE))
+        path = name.GetFullPath();
+    path.Replace("\\", "/");
+    // "file:///" already carries the root: a POSIX absolute path keeps only one slash of it.
+    if (path.StartsWith("/"))
+        path.Remove(0, 1);
+    return "file:///" + path;
+}
+
+}  // namespace
+
+void SetOption(AgentOptions& options, const wxString& name, const wxString& value)
+{
+    const wxString shown = IsSecretOption(name) ? wxString("******") : value;
+    LogPrintf("O: %s = %s", static_cast<const char*>(name.mb_str()), static_cast<const char*>(shown.mb_str()));
+    if (SetPathOption(name, value))
+        return;
+    if (wxString* field = FieldFor(options, name))
+        *field = value;
+}
+
+void SetSwitch(AgentOptions& options, const wxString& name)
+{
+    LogPrintf("O: %s", static_cast<const char*>(name.mb_str()));
+    if (name == "debug")
+        AgentPaths::Get().SwitchToDebugLog();
+    else if (name == "portable")
+        AgentPaths::Get().ForcePortable();
+    else if (name == "offline")
+        options.offline = true;
+    else if (name == "only-connect")
+        options.onlyConnect = true;
+    else if (name == "sound")
+        options.sound = 1;
+    else if (name == "no-sound")
+        options.sound = -1;
+}
+
+wxString PercentDecode(const wxString& text)
+{
+    if (text.Find('%') == wxNOT_FOUND)
+        return text;
+    // Work on UTF-8 bytes so that "%C3%A9" gives one character.
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    const std::string in(utf8.data(), utf8.length());
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size() && HexDigit(in[i + 1]) >= 0 && HexDigit(in[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(in[i + 1]) * 16 + HexDigit(in[i + 2]));
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    wxString decoded = wxString::FromUTF8(out.data(), out.size());
+    if (decoded.empty() && !out.empty())
+        decoded = wxString(out.data(), wxConvISO8859_1, out.size());
+    return decoded;
+}
+
+void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar separator)
+{
+    wxStringTokenizer items(text, wxString(separator), wxTOKEN_RET_EMPTY_ALL);
+    while (items.HasMoreTokens()) {
+        const wxString item = items.GetNextToken();
+        if (item.empty())
+            continue;
+        const int equals = item.Find('=');
+        if (equals == wxNOT_FOUND)
+            SetSwitch(options, PercentDecode(item));
+        else
+            SetOption(options, PercentDecode(item.Left(equals)), PercentDecode(item.Mid(equals + 1)));
+    }
+}
+
+void ApplyUrlArgument(AgentOptions& options, const wxString& argument)
+{
+    const wxURI uri(argument);
+    const wxString scheme = uri.GetScheme();
+    if (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "file") {
+        options.openUrl = argument;
+        return;
+    }
+    options.openUrl = IsLocalFile(uri, argument) ? LocalFileUrl(argument) : argument;
+    if (uri.HasServer()) {
+        wxString server = uri.GetServer();
+        if (uri.HasPort())
+            server += ":" + uri.GetPort();
+        SetOption(options, "server", server);
+    }
+    if (uri.HasUserInfo()) {
+        SetOption(options, "user", wxURI::Unescape(uri.GetUser()));
+        SetOption(options, "password", wxURI::Unescape(uri.GetPassword()));
+    }
+    if (uri.HasQuery())
+        ApplyOptionString(options, uri.GetQuery(), '&');
+}

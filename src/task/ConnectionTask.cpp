@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: MIT
+#include "task/ConnectionTask.h"
+
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "base/ProductIdentity.h"
+#include "settings/AgentOptions.h"
+#include "task/ConnectionWorker.h"
+#include "task/ProgressView.h"
+#include "task/TaskHost.h"
+#include "task/TaskSteps.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+// True while a task event is being handled; events arriving meanwhile (through the nested
+// event loop of a dialog the handler shows) wait in the task's queue.
+bool taskBusy = false;
+
+// Clears the flag however the handler leaves, so that an exception shown by the
+// application's event hook does not leave every later event queued for ever.
+class BusyScope {
+public:
+    BusyScope() { taskBusy = true; }
+    ~BusyScope() { taskBusy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+}  // namespace
+
+ConnectionTask::ConnectionTask(TaskHost& host) : host(host), channel(std::make_shared<TaskChannel>(*this))
+{
+    Bind(EVT_TASK_NOTIFICATION, &ConnectionTask::OnTaskEvent, this);
+    Bind(EVT_GUI_REQUEST_TYPE, &ConnectionTask::OnGuiRequest, this);
+}
+
+ConnectionTask::~ConnectionTask()
+{
+    Shutdown();
+}
+
+void ConnectionTask::Shutdown()
+{
+    channel->Detach();
+    CloseSplash();
+}
+
+bool ConnectionTask::Start()
+{
+    std::unique_ptr<ConnectionStartDialog> dialog = host.CreateConnectionDialog();
+    if (!dialog) {
+        LogPrintf("no connection dialog: not connecting");
+        return true;
+    }
+    if (!dialog->ApplyOptions(host.Options()))
+        return false;
+    if (host.Options().offline)
+        return LoadBackupConfiguration();
+    autoConnect = dialog->TryAutoConnect();
+    if (!autoConnect && dialog->ShowModal() != wxID_OK)
+        return false;
+    dialog.reset();
+    return StartConnect(host.Options().openUrl, host.Options().open);
+}
+
+bool ConnectionTask::StartConnect(const wxString& url, const wxString& session)
+{
+    return StartRun(kRunConnect, url, session, wxString(), false);
+}
+
+bool ConnectionTask::StartOpen(const wxString& url, const wxString& session, const wxString& target, bool extractOnly,
+                        int32_t delegate, bool openBrowser)
+{
+    if (!StartRun(extractOnly ? kRunExtractOnly : kRunOpen, url, session, target, openBrowser))
+        return false;
+    delegateErrors = delegate;
+    return true;
+}
+
+bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxString& session, const wxString& target,
+                       bool openBrowser)
+{
+    if (worker != nullptr) {
+        LogPrintf("CKwTask: a run is in progress, start refused");
+        return false;
+    }
+    if (!sequenceFactory) {
+        LogPrintf("CKwTask: no connection sequence available");
+        return false;
+    }
+    auto* thread = new ConnectionWorker(channel, sequenceFactory(),
+                                       {mode, url, session, target, openBrowser, host.LanguageName()});
+    if (thread->Create() != wxTHREAD_NO_ERROR) {
+        LogPrintf("CKwTask: cannot create the worker thread");
+        delete thread;
+        return false;
+    }
+    worker = thread;
+    runMode = mode;
+    OpenSplash();
+    if (thread->Run() != wxTHREAD_NO_ERROR) {
+        LogPrintf("CKwTask: cannot start the worker thread");
+        worker = nullptr;
+        runMode = kRunIdle;
+        CloseSplash();
+        return false;
+    }
+    return true;
+}
+
+bool ConnectionTask::IsCancelled() const
+{
+    return channel->IsCancelled();
+}
+
+bool ConnectionTask::IsCancelledLocked() const
+{
+    return splash != nullptr && splash->IsAborted();
+}
+
+ProgressView* ConnectionTask::GetSplash() const
+{
+    wxCriticalSectionLocker hold(channel->lock);
+    return splash;
+}
+
+void ConnectionTask::OnGuiRequest(GuiRequestEvent& event)
+{
+    event.Execute();
+}
+
+void ConnectionTask::OnTaskEvent(TaskEvent& event)
+{
+    if (taskBusy) {
+        deferred.push_back(std::make_unique<TaskEvent>(event));
+        return;
+    }
+    Handle(event);
+    while (!deferred.empty()) {
+        const std::unique_ptr<TaskEvent> next = std::move(deferred.front());
+        deferred.pop_front();
+        Handle(*next);
+    }
+}
+
+void ConnectionTask::Handle(const TaskEvent& event)
+{
+    const BusyScope busy;
+    LogPrintf("CKwTask: event %d/%d", static_cast<int>(event.Identifier()), event.LogArgument());
+    std::visit([this](const auto& note) { Act(note); }, event.Notification());
+}
+
+void ConnectionTask::Act(const TaskNote::StepCount& note)
+{
+    stepIndex = 0;
+    stepCount = static_cast<uint32_t>(note.count);
+}
+
+void ConnectionTask::Act(const TaskNote::Step& note)
+{
+    const wxString text = StepText(note.step);
+    wxCriticalSectionLocker hold(channel->lock);
+    if (splash == nullptr || text.empty())
+        return;
+    splash->SetMainText(text);
+    ++stepIndex;
+    LogPrintf("%u/%u: %s", stepIndex, stepCount, static_cast<const char*>(text.utf8_str()));
+}
+
+void ConnectionTask::Act(const TaskNote::CloseSplash&)
+{
+    CloseSplash();
+}
+
+void ConnectionTask::Act(const TaskNote::ErrorKind& note)
+{
+    errorKind = note.kind;
+}
+
+void ConnectionTask::Act(const TaskNote::ErrorMessage& note)
+{
+    if (errorKind == kErrorConnection && runMode == kRunConnect && !proxyRetry) {
+        // Before any configuration exists a connection error becomes part of the failure
+        // message at the end of the run.
+        if (!host.StartInitialBrowser()) {
+            lastError = note.text;
+            return;
+        }
+    }
+    if (note.text.empty())
+        return;
+    WithSplashHidden<bool>([&] {
+        host.ShowError(note.text);
+        return true;
+    });
+}
+
+void ConnectionTask::Act(const TaskNote::ProxyCredentials&)
+{
+    LogPrintf("Proxy authentication required");
+    if (host.AskProxyCredentials())
+        proxyRetry = true;
+}
+
+void ConnectionTask::Act(const TaskNote::OpenUrl& note)
+{
+    host.OpenUrl(note.url, note.session, note.target);
+}
+
+void ConnectionTask::Act(const TaskNote::OpenBrowser&)
+{
+    host.OpenBrowser();
+}
+
+void ConnectionTask::Act(const TaskNote::RunEnd&)
+{
+    CloseSplash();
+    worker = nullptr;
+    if (runMode == kRunConnect)
+        EndConnectionRun();
+    else {
+        runMode = kRunIdle;
+        proxyRetry = false;
+    }
+}
+
+void ConnectionTask::EndConnectionRun()
+{
+    if (proxyRetry) {
+        proxyRetry = false;
+        if (!StartConnect(wxString(), wxString()))
+            runMode = kRunIdle;
+        return;
+    }
+    if (host.StartInitialBrowser() || ConnectionFailed()) {
+        // Connected, or working offline with the backup configuration.
+    } else if (!autoConnect && Start()) {
+        if (worker != nullptr)
+            return;  // the dialog was shown again and a new run has begun
+    } else {
+        host.ReallyQuit();
+    }
+    runMode = kRunIdle;
+    proxyRetry = false;
+}
+
+void ConnectionTask::Act(const TaskNote::Progress& note)
+{
+    wxCriticalSectionLocker hold(channel->lock);
+    if (splash == nullptr)
+        return;
+    if (note.percent == kHideProgress)
+        splash->HideGauge();
+    else
+        splash->SetProgress(note.percent, 100);
+}
+
+void ConnectionTask::Act(const TaskNote::Detail& note)
+{
+    wxCriticalSectionLocker hold(channel->lock);
+    if (splash != nullptr)
+        splash->SetDetail(note.text);
+}
+
+void ConnectionTask::Act(const TaskNote::OpenFailed& note)
+{
+    host.ReportOpenFailure(note.message, delegateErrors, note.target);
+}
+
+void ConnectionTask::Act(const TaskNote::OpenCancelled& note)
+{
+    host.ReportOpenFailure(_("Installation of the required components was cancelled by the user"), delegateErrors,
+                           note.target);
+}
+
+bool ConnectionTask::ReviewCertificate(TlsChannel& connection)
+{
+    return WithSplashHidden<bool>([&] { return host.ReviewCertificate(connection); });
+}
+
+wxString ConnectionTask::AnswerChallenge(const wxString& challenge)
+{
+    return WithSplashHidden<wxString>([&] { return host.AnswerChallenge(challenge); });
+}
+
+bool ConnectionTask::ConnectionFailed()
+{
+    if (errorKind != kErrorConnection)
+        return false;
+    wxString message = _("Connection to the Corvane server could not be established.");
+    if (!lastError.empty()) {
+        message << "\n\n\"" << lastError << "\"";
+        lastError.clear();
+    }
+    message << "\n\n\n";
+    const wxString backup = host.BackupConfigurationPath();
+    if (backup.empty()) {
+        message << _("Please check connectivity with the server.");
+        ShowMessageBox(message, kProductName, wxOK | wxICON_WARNING);
+        return false;
+    }
+    const wxDateTime retrieved = wxFileName(backup).GetModificationTime();
+    const wxString when = retrieved.IsValid() ? retrieved.Format("%x %X") : wxString();
+    message << wxString::Format(_("The previous %s configuration was last retrieved from server on %s.\n\n"
+                                  "Do you want to abort connecting and use that configuration?"),
+                                kProductName, when);
+    if (ShowMessageBox(message, kProductName, wxYES_NO | wxICON_QUESTION) != wxID_YES)
+        return false;
+    return LoadBackupConfiguration();
+}
+
+bool ConnectionTask::LoadBackupConfiguration()
+{
+    const wxString path = host.BackupConfigurationPath();
+    if (path.empty()) {
+        host.ShowError(_("Unable to find previous configuration for offline mode."));
+        return false;
+    }
+    LogPrintf("Loading backup configuration from %s", static_cast<const char*>(path.utf8_str()));
+    wxString message;
+    switch (host.InstallBackupConfiguration(path, message)) {
+    case BackupInstall::NotConfigured:
+        host.ShowError(_("Unable to load previous configuration."));
+        return false;
+    case BackupInstall::DirectoriesFailed:
+        host.ShowError(message);
+        return false;
+    case BackupInstall::Installed:
+        break;
+    }
+    return host.StartInitialBrowser();
+}
+
+void ConnectionTask::OpenSplash()
+{
+    ProgressView* created = host.CreateProgressView();
+    if (created == nullptr)
+        return;
+    created->SetCloseHandler([this, created] { return OnSplashClosed(created); });
+    wxCriticalSectionLocker hold(channel->lock);
+    splash = created;
+}
+
+void ConnectionTask::CloseSplash()
+{
+    ProgressView* closing = nullptr;
+    {
+        wxCriticalSectionLocker hold(channel->lock);
+        closing = splash;
+        splash = nullptr;
+    }
+    if (closing != nullptr)
+        closing->Dismiss();
+}
+
+template <typename Result>
+Result ConnectionTask::WithSplashHidden(const std::function<Result()>& modal)
+{
+    const bool wasShown = HideSplash();
+    Result result = modal();
+    ShowSplashAgain(wasShown);
+    return result;
+}
+
+bool ConnectionTask::HideSplash()
+{
+    wxCriticalSectionLocker hold(channel->lock);
+    if (splash == nullptr || !splash->IsShownToUser())
+        return false;
+    splash->SetShown(false);
+    return true;
+}
+
+void ConnectionTask::ShowSplashAgain(bool wasShown)
+{
+    wxCriticalSectionLocker hold(channel->lock);
+    if (wasShown && splash != nullptr)
+        splash->SetShown(true);
+}
+
+// The window system closing the progress view ends it like the task would; the run goes on
+// without it. A view that is no longer the run's closes by itself.
+bool ConnectionTask::OnSplashClosed(ProgressView* closing)
+{
+    if (closing != GetSplash())
+        return false;
+    CloseSplash();
+    return true;
+}

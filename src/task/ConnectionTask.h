@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The GUI-thread side of the connection task: starts runs on a worker thread, owns the
+// progress view, handles every notification the worker posts, answers the worker's questions,
+// shows errors and decides what happens when a run ends.
+#pragma once
+
+#include "task/GuiRequestEvent.h"
+#include "task/TaskEvents.h"
+#include "task/TaskSequence.h"
+#include "task/UserPrompts.h"
+
+#include <wx/event.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class ConnectionWorker;
+class ProgressView;
+class TaskChannel;
+class TaskHost;
+
+class ConnectionTask : public wxEvtHandler, public UserPrompts {
+public:
+    explicit ConnectionTask(TaskHost& host);
+    ~ConnectionTask() override;
+    ConnectionTask(const ConnectionTask&) = delete;
+    ConnectionTask& operator=(const ConnectionTask&) = delete;
+
+    // Without a sequence no run can start.
+    void SetSequenceFactory(TaskSequenceFactory factory) { sequenceFactory = std::move(factory); }
+
+    // GUI thread.
+    [[nodiscard]] bool Start();
+    [[nodiscard]] bool StartConnect(const wxString& url, const wxString& session);
+    [[nodiscard]] bool StartOpen(const wxString& url, const wxString& session, const wxString& target,
+                                 bool extractOnly, int32_t delegateErrors, bool openBrowser);
+    bool IsRunning() const { return worker != nullptr; }
+    // The application is ending: a worker still running posts into nothing from now on, and
+    // the progress view goes while the toolkit's windows still exist.
+    void Shutdown();
+    int32_t RunMode() const { return runMode; }
+
+    // The worker's questions, asked with the progress view out of the way.
+    bool ReviewCertificate(TlsChannel& channel) override;
+    wxString AnswerChallenge(const wxString& challenge) override;
+
+    // Any thread.
+    bool IsCancelled() const;
+    ProgressView* GetSplash() const;
+
+private:
+    friend class TaskChannel;
+    // Called by the channel with its lock held.
+    bool IsCancelledLocked() const;
+
+    [[nodiscard]] bool StartRun(TaskRunMode mode, const wxString& url, const wxString& session,
+                                const wxString& target, bool openBrowser);
+    void OnTaskEvent(TaskEvent& event);
+    void OnGuiRequest(GuiRequestEvent& event);
+    void Handle(const TaskEvent& event);
+
+    // One handler per notification.
+    void Act(const TaskNote::StepCount& note);
+    void Act(const TaskNote::Step& note);
+    void Act(const TaskNote::CloseSplash& note);
+    void Act(const TaskNote::ErrorKind& note);
+    void Act(const TaskNote::ErrorMessage& note);
+    void Act(const TaskNote::ProxyCredentials& note);
+    void Act(const TaskNote::OpenUrl& note);
+    void Act(const TaskNote::OpenBrowser& note);
+    void Act(const TaskNote::RunEnd& note);
+    void Act(const TaskNote::Progress& note);
+    void Act(const TaskNote::Detail& note);
+    void Act(const TaskNote::OpenFailed& note);
+    void Act(const TaskNote::OpenCancelled& note);
+
+    void EndConnectionRun();
+    [[nodiscard]] bool ConnectionFailed();
+    [[nodiscard]] bool LoadBackupConfiguration();
+
+    void OpenSplash();
+    void CloseSplash();
+    // Runs `modal` (a dialog or a message box) with the progress view hidden, and shows the
+    // view again afterwards if it was shown before.
+    template <typename Result>
+    Result WithSplashHidden(const std::function<Result()>& modal);
+    bool HideSplash();
+    void ShowSplashAgain(bool wasShown);
+    bool OnSplashClosed(ProgressView* closing);
+
+    TaskHost& host;
+    TaskSequenceFactory sequenceFactory;
+    std::shared_ptr<TaskChannel> channel;
+
+    ConnectionWorker* worker = nullptr;
+    uint32_t stepIndex = 0;
+    uint32_t stepCount = 0;
+    ProgressView* splash = nullptr;
+    int32_t runMode = kRunIdle;
+    std::deque<std::unique_ptr<TaskEvent>> deferred;
+    bool proxyRetry = false;
+    bool autoConnect = false;
+    int32_t errorKind = 0;
+    wxString lastError;
+    int32_t delegateErrors = 0;
+};

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "task/ConnectionWorker.h"
+
+#include "task/CertificateDecisionRequest.h"
+#include "task/ChallengeAnswerRequest.h"
+
+#include <wx/intl.h>
+
+namespace {
+
+constexpr int kConnectionSteps = 10;
+constexpr int kOpenSteps = 8;
+constexpr int kExtractOnlySteps = 2;
+// A proxy adds the step of connecting to it.
+constexpr int kProxySteps = 1;
+
+}  // namespace
+
+ConnectionWorker::ConnectionWorker(std::shared_ptr<TaskChannel> channel, std::unique_ptr<TaskSequence> sequence,
+                                   const RunParameters& run)
+    : wxThread(wxTHREAD_DETACHED), channel(std::move(channel)), sequence(std::move(sequence)), run(run)
+{
+}
+
+void ConnectionWorker::SetStepCount(int count) { channel->Post(TaskNote::StepCount{count}); }
+
+void ConnectionWorker::SetStep(int step)
+{
+    currentStep = step;
+    channel->Post(TaskNote::Step{step});
+}
+
+void ConnectionWorker::SetErrorKind(int kind) { channel->Post(TaskNote::ErrorKind{kind}); }
+
+void ConnectionWorker::SetErrorMessage(const wxString& text) { channel->Post(TaskNote::ErrorMessage{text}); }
+
+void ConnectionWorker::RequestProxyCredentials(const wxString& text)
+{
+    channel->Post(TaskNote::CloseSplash{});
+    channel->Post(TaskNote::ProxyCredentials{text});
+}
+
+void ConnectionWorker::SetProgress(int percent) { channel->Post(TaskNote::Progress{percent}); }
+
+void ConnectionWorker::SetDetail(const wxString& text) { channel->Post(TaskNote::Detail{text}); }
+
+bool ConnectionWorker::IsCancelled() { return channel->IsCancelled(); }
+
+bool ConnectionWorker::AskCertificateDecision(TlsChannel& connection)
+{
+    bool decision = false;
+    CertificateDecisionRequest request(channel->Prompts(), &connection, &decision);
+    request.PostAndWait(*channel);
+    return decision;
+}
+
+wxString ConnectionWorker::AskChallengeResponse(const wxString& challenge)
+{
+    wxString answer;
+    ChallengeAnswerRequest request(channel->Prompts(), &answer, challenge);
+    request.PostAndWait(*channel);
+    return answer;
+}
+
+wxThread::ExitCode ConnectionWorker::Entry()
+{
+    if (run.mode == kRunConnect)
+        RunConnection();
+    else
+        RunOpen();
+    // The sequence and everything it holds of the connection end with the run.
+    sequence.reset();
+    return nullptr;
+}
+
+void ConnectionWorker::RunConnection()
+{
+    SetStepCount(kConnectionSteps + (sequence->ProxyInUse() ? kProxySteps : 0));
+    sequence->GetConfig(*this, run.url, run.session);
+}
+
+void ConnectionWorker::RunOpen()
+{
+    const bool extractOnly = run.mode == kRunExtractOnly;
+    SetStepCount(extractOnly ? kExtractOnlySteps : kOpenSteps + (sequence->ProxyInUse() ? kProxySteps : 0));
+    wxString error;
+    if (sequence->PrepareForUrl(*this, run.url, run.session, extractOnly, run.openBrowser, error)) {
+        if (run.openBrowser)
+            channel->Post(TaskNote::OpenBrowser{});
+        else
+            channel->Post(TaskNote::OpenUrl{run.url, run.session, run.target});
+    } else if (IsCancelled()) {
+        channel->Post(TaskNote::OpenCancelled{run.target});
+    } else {
+        if (error.empty())
+            error = _("Unable to get the required packages");
+        channel->Post(TaskNote::OpenFailed{error, run.target});
+    }
+}
+
+void ConnectionWorker::OnExit()
+{
+    channel->Post(TaskNote::RunEnd{});
+}

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// The About box: the product logo and the version, build and platform of the running agent.
+#pragma once
+
+#include <wx/dialog.h>
+
+class AboutDialog : public wxDialog {
+public:
+    // `localeName` is the canonical name of the language in use, empty when it has none.
+    explicit AboutDialog(const wxString& localeName);
+};
+
+// The text of the "Version" box.
+wxString AboutVersionText(const wxString& localeName);
+
+// Shows the About box modally and destroys it.
+void ShowAboutDialog(const wxString& localeName);

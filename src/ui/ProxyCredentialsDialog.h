@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// Asks the user for the user name and password a proxy wants. Refuses to close with OK while
+// either field is empty.
+#pragma once
+
+#include <wx/dialog.h>
+
+class ProxySettings;
+class wxTextCtrl;
+
+// Shows the dialog; the credentials entered go into `settings`. True when they were entered.
+bool AskProxyCredentials(ProxySettings& settings);
+
+class ProxyCredentialsDialog : public wxDialog {
+public:
+    static constexpr int kWidth = 250;
+    static constexpr int kBorder = 5;
+
+    ProxyCredentialsDialog();
+
+    wxString UserName() const;
+    wxString Password() const;
+    // Both fields filled; otherwise warns the user and puts the focus on the empty field.
+    bool CheckFields();
+    wxTextCtrl* UserField() const { return user; }
+    wxTextCtrl* PasswordField() const { return password; }
+
+private:
+    void OnOk(wxCommandEvent& event);
+    bool Require(wxTextCtrl* field, const wxString& message);
+
+    wxTextCtrl* user = nullptr;
+    wxTextCtrl* password = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

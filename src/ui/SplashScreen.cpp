@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#include "ui/SplashScreen.h"
+
+#include "ui/AgentImages.h"
+#include "platform/gauge_colour.h"
+#include "ui/SplashScreenWindow.h"
+
+#include <wx/gauge.h>
+#include <wx/intl.h>
+#include <wx/stattext.h>
+
+namespace {
+
+// The label keeps this much room to the right edge of the splash.
+constexpr int kLabelMargin = 32;
+constexpr int kLabelLeft = 5;
+constexpr int kLabelBottomOffset = 25;
+constexpr int kGaugeLeft = 65;
+constexpr int kGaugeBottomOffset = 55;
+constexpr int kGaugeWidthShortfall = 152;
+constexpr int kGaugeHeight = 16;
+constexpr int kGaugeRange = 100;
+const wxColour kGaugeColour(46, 244, 47);
+constexpr char kEllipsis[] = "...";
+
+}  // namespace
+
+SplashScreen::SplashScreen()
+    : wxFrame(nullptr, wxID_ANY, _("Corvane loading..."), wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER, "frame")
+{
+    const AgentImages images;
+    const wxBitmap background(images.SplashBackground());
+    const int width = background.GetWidth();
+    const int height = background.GetHeight();
+    panel = new SplashScreenWindow(this, background);
+    SetClientSize(width, height);
+    Centre(wxBOTH);
+
+    label = new wxStaticText(panel, wxID_ANY, wxString(), wxPoint(kLabelLeft, height - kLabelBottomOffset),
+                             wxDefaultSize, 0, "staticText");
+    label->SetBackgroundColour(*wxWHITE);
+    label->SetForegroundColour(*wxBLACK);
+
+    gauge = new wxGauge(panel, wxID_ANY, kGaugeRange, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
+                        wxDefaultValidator, "gauge");
+    gauge->SetSize(kGaugeLeft, height - kGaugeBottomOffset, width - kGaugeWidthShortfall, kGaugeHeight);
+    SetGaugeBarColour(*gauge, kGaugeColour);
+    gauge->Hide();
+
+    SetIcons(images.AppIcons());
+    Bind(wxEVT_CLOSE_WINDOW, &SplashScreen::OnClose, this);
+    Show();
+    panel->Refresh();
+}
+
+void SplashScreen::SetMainText(const wxString& text)
+{
+    mainText = text;
+    Display(wxString());
+}
+
+void SplashScreen::SetDetail(const wxString& detail)
+{
+    Display(detail);
+}
+
+void SplashScreen::SetProgress(int value, int range)
+{
+    if (aborted)
+        return;
+    if (!gauge->IsShown())
+        gauge->Show();
+    gauge->SetRange(range);
+    gauge->SetValue(value);
+}
+
+void SplashScreen::HideGauge()
+{
+    gauge->Hide();
+}
+
+void SplashScreen::Abort()
+{
+    if (aborted)
+        return;
+    SetMainText(_("Aborting..."));
+    Display(wxString());
+    aborted = true;
+}
+
+wxString SplashScreen::LabelText() const
+{
+    return label->GetLabelText();
+}
+
+// The line is cut one character at a time until it fits with the margin to spare; the detail
+// is part of the line, so a long detail is cut together with the text.
+void SplashScreen::Display(const wxString& detail)
+{
+    if (aborted)
+        return;
+    wxString line = mainText;
+    if (!detail.empty())
+        line << " [" << detail << "]";
+    // Texts from the server may hold '&', which must not become a mnemonic.
+    label->SetLabelText(line);
+    const int room = GetClientSize().GetWidth() - kLabelMargin;
+    while (!line.empty() && label->GetBestSize().GetWidth() > room) {
+        line.RemoveLast();
+        label->SetLabelText(line + kEllipsis);
+    }
+}
+
+void SplashScreen::Dismiss()
+{
+    closeHandler = nullptr;
+    Hide();
+    Destroy();
+}
+
+void SplashScreen::OnClose(wxCloseEvent& event)
+{
+    // A copy: the handler dismisses the view, which lets go of the stored one.
+    const std::function<bool()> handler = closeHandler;
+    if (!handler || !handler())
+        event.Skip();
+}

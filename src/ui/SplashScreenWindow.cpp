@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "ui/SplashScreenWindow.h"
+
+#include "ui/AgentImages.h"
+#include "ui/SplashScreen.h"
+
+#include <wx/dcclient.h>
+
+namespace {
+
+constexpr int kButtonSide = 24;
+// The button sits this far from the right and bottom edges of the background.
+constexpr int kButtonRightInset = 25;
+constexpr int kButtonBottomInset = 29;
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(SplashScreenWindow, wxWindow)
+    EVT_ERASE_BACKGROUND(SplashScreenWindow::OnEraseBackground)
+    EVT_PAINT(SplashScreenWindow::OnPaint)
+    EVT_LEFT_DOWN(SplashScreenWindow::OnLeftDown)
+wxEND_EVENT_TABLE()
+
+SplashScreenWindow::SplashScreenWindow(SplashScreen* owner, const wxBitmap& background)
+    : wxWindow(owner, wxID_ANY, wxPoint(0, 0), background.GetSize(), wxBORDER_NONE, "panel"),
+      owner(owner),
+      background(background),
+      buttonCurrent(&buttonNormal),
+      buttonRect(background.GetWidth() - kButtonRightInset, background.GetHeight() - kButtonBottomInset, kButtonSide,
+                 kButtonSide)
+{
+    const AgentImages images;
+    const wxImage button = images.AbortButton().Scale(kButtonSide, kButtonSide, wxIMAGE_QUALITY_HIGH);
+    buttonNormal = wxBitmap(button);
+    buttonGrey = wxBitmap(button.ConvertToGreyscale(0.299, 0.587, 0.114));
+}
+
+void SplashScreenWindow::Draw(wxDC& dc) const
+{
+    dc.DrawBitmap(background, 0, 0, true);
+    dc.DrawBitmap(*buttonCurrent, buttonRect.GetPosition(), true);
+}
+
+void SplashScreenWindow::OnEraseBackground(wxEraseEvent& event)
+{
+    if (wxDC* dc = event.GetDC()) {
+        Draw(*dc);
+    } else {
+        wxClientDC client(this);
+        Draw(client);
+    }
+}
+
+// Some window systems paint without erasing first; the picture is drawn either way.
+void SplashScreenWindow::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    Draw(dc);
+}
+
+void SplashScreenWindow::OnLeftDown(wxMouseEvent& event)
+{
+    if (!buttonRect.Contains(event.GetPosition()))
+        return;
+    owner->Abort();
+    buttonCurrent = &buttonGrey;
+    Refresh(true);
+}

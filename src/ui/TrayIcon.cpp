@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "ui/TrayIcon.h"
+
+#include "ui/AgentImages.h"
+#include "ui/AgentMenu.h"
+#include "base/Log.h"
+#include "base/ProductIdentity.h"
+
+#include <wx/menu.h>
+
+wxBEGIN_EVENT_TABLE(TrayIcon, wxTaskBarIcon)
+    EVT_MENU(wxID_ANY, TrayIcon::OnMenu)
+    EVT_TASKBAR_LEFT_DCLICK(TrayIcon::OnLeftDoubleClick)
+wxEND_EVENT_TABLE()
+
+TrayIcon::TrayIcon(TrayMenuOwner& owner) : owner(owner)
+{
+    const AgentImages images;
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(images.NotificationIcon()));
+    if (!SetIcon(icon, kProductName))
+        LogPrintf("cannot show the notification icon");
+}
+
+wxMenu* TrayIcon::CreatePopupMenu()
+{
+    auto* menu = new wxMenu;
+    owner.BuildMenu(*menu);
+    return menu;
+}
+
+void TrayIcon::OnMenu(wxCommandEvent& event)
+{
+    owner.OnMenuEvent(event);
+}
+
+void TrayIcon::OnLeftDoubleClick(wxTaskBarIconEvent&)
+{
+    wxCommandEvent command(wxEVT_MENU, kMenuDoubleClick);
+    owner.OnMenuEvent(command);
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+#include "settings/AgentOptions.h"
+
+#include "settings/AgentPaths.h"
+#include "app/CommandLine.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/cmdline.h>
+#include <wx/filefn.h>
+
+namespace {
+
+class AgentOptionsTest : public testing::Test {
+protected:
+    void SetUp() override { AgentPaths::Get().ResetForTests("/opt/corvane"); }
+    void TearDown() override { AgentPaths::Get().ResetForTests(); }
+
+    AgentOptions options;
+    LogCapture log;
+};
+
+TEST_F(AgentOptionsTest, OptionStrings)
+{
+    const struct {
+        const char* text;
+        char separator;
+        wxString AgentOptions::*field;
+        const char* value;
+    } cases[] = {
+        {"server=srv.example:4433;;no-sound", ';', &AgentOptions::server, "srv.example:4433"},
+        {"profile=My%20Work", ';', &AgentOptions::profile, "My Work"},
+        {"profile=a+b", ';', &AgentOptions::profile, "a+b"},
+        {"profile=100%", ';', &AgentOptions::profile, "100%"},
+        {"profile=%zz%4", ';', &AgentOptions::profile, "%zz%4"},
+        {"profile=caf%C3%A9", ';', &AgentOptions::profile, "caf\xc3\xa9"},
+        {"profile=x=y", ';', &AgentOptions::profile, "x=y"},
+        {"url=http://a/b", ';', &AgentOptions::openUrl, "http://a/b"},
+        {"open-url=http://c", ';', &AgentOptions::openUrl, "http://c"},
+        {"image-pack=p1&link=l1", '&', &AgentOptions::imagePack, "p1"},
+        {"image-pack=p1&link=l1", '&', &AgentOptions::link, "l1"},
+        {"server=a;server=b", ';', &AgentOptions::server, "b"},
+        {"unknown=1;server=kept", ';', &AgentOptions::server, "kept"},
+    };
+    for (const auto& c : cases) {
+        AgentOptions fresh;
+        ApplyOptionString(fresh, c.text, c.separator);
+        EXPECT_EQ(fresh.*c.field, wxString::FromUTF8(c.value)) << c.text;
+    }
+}
+
+TEST_F(AgentOptionsTest, SwitchesAndLogLines)
+{
+    ApplyOptionString(options, "server=srv;;no-sound;offline;only-connect;exchange-zone;bogus", ';');
+    EXPECT_EQ(options.sound, -1);
+    EXPECT_TRUE(options.offline);
+    EXPECT_TRUE(options.onlyConnect);
+    const std::vector<std::string> expected = {"O: server = srv", "O: no-sound", "O: offline",
+                                               "O: only-connect", "O: exchange-zone", "O: bogus"};
+    EXPECT_EQ(log.Lines(), expected);
+    ApplyOptionString(options, "sound", ';');
+    EXPECT_EQ(options.sound, 1);
+}
+
+TEST_F(AgentOptionsTest, PasswordNeverReachesTheLog)
+{
+    ApplyOptionString(options, "user=jo;password=s3cret", ';');
+    EXPECT_EQ(options.password, "s3cret");
+    EXPECT_TRUE(log.Contains("O: password = ******"));
+    EXPECT_EQ(log.Text().find("s3cret"), std::string::npos);
+}
+
+TEST_F(AgentOptionsTest, PathOptionsGoToAgentPaths)
+{
+    ApplyOptionString(options, "shared-dir=/srv/shared;cache-dir=/srv/cache;config=alt.conf", ';');
+    EXPECT_EQ(AgentPaths::Get().SharedDir(), "/srv/shared");
+    EXPECT_EQ(AgentPaths::Get().CacheDir(), "/srv/cache");
+    EXPECT_EQ(AgentPaths::Get().ConfigLocation(), "/opt/corvane/alt.conf");
+}
+
+TEST_F(AgentOptionsTest, UrlArguments)
+{
+    const wxString cwd = wxGetCwd();
+    const struct {
+        const char* argument;
+        wxString openUrl;
+        const char* server;
+        const char* user;
+        const char* password;
+        const char* profile;
+        bool offline;
+    } cases[] = {
+        {"https://portal.example/x?y=1", "https://portal.example/x?y=1", "", "", "", "", false},
+        {"C:\\Users\\jo\\page.html", "file:///C:/Users/jo/page.html", "", "", "", "", false},
+        {"docs/page.html", "file:///" + cwd.Mid(1) + "/docs/page.html", "", "", "", "", false},
+        {"./a/../page.html", "file:///" + cwd.Mid(1) + "/page.html", "", "", "", "", false},
+        {"/srv/www/index.html", "file:///srv/www/index.html", "", "", "", "", false},
+        {"corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline",
+         "corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline", "cfg.example:4433", "jo", "pw",
+         "Work Site", true},
+        {"corvane://cfg.example/", "corvane://cfg.example/", "cfg.example", "", "", "", false},
+        {"HTTP://upper.example/", "HTTP://upper.example/", "upper.example", "", "", "", false},
+        {"mailto-like", "mailto-like", "", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        AgentOptions fresh;
+        ApplyUrlArgument(fresh, c.argument);
+        EXPECT_EQ(fresh.openUrl, c.openUrl) << c.argument;
+        EXPECT_EQ(fresh.server, c.server) << c.argument;
+        EXPECT_EQ(fresh.user, c.user) << c.argument;
+        EXPECT_EQ(fresh.password, c.password) << c.argument;
+        EXPECT_EQ(fresh.profile, c.profile) << c.argument;
+        EXPECT_EQ(fresh.offline, c.offline) << c.argument;
+    }
+}
+
+TEST_F(AgentOptionsTest, CommandLineTable)
+{
+    const char* argv[] = {"corvane-agent", "-s", "srv.example", "-l", "jo", "--open=sess", "-O",
+                          "--proxy", "none", "--locale", "fr_FR", "http://start.example/"};
+    wxCmdLineParser parser(static_cast<int>(std::size(argv)), const_cast<char**>(argv));
+    DescribeCommandLine(parser);
+    ASSERT_EQ(parser.Parse(false), 0);
+    ApplyCommandLine(parser, options);
+    EXPECT_EQ(options.server, "srv.example");
+    EXPECT_EQ(options.user, "jo");
+    EXPECT_EQ(options.open, "sess");
+    EXPECT_EQ(options.proxy, "none");
+    EXPECT_EQ(options.locale, "fr_FR");
+    EXPECT_TRUE(options.onlyConnect);
+    EXPECT_EQ(options.openUrl, "http://start.example/");
+    // Table order, not command-line order.
+    const std::vector<std::string> expected = {"O: server = srv.example", "O: user = jo", "O: open = sess",
+                                               "O: proxy = none", "O: locale = fr_FR", "O: only-connect"};
+    EXPECT_EQ(log.Lines(), expected);
+}
+
+TEST_F(AgentOptionsTest, CommandLineRefusesUnknownOptions)
+{
+    const char* argv[] = {"corvane-agent", "--no-such-option"};
+    wxCmdLineParser parser(2, const_cast<char**>(argv));
+    DescribeCommandLine(parser);
+    EXPECT_NE(parser.Parse(false), 0);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+// Scripted runs through the real task, worker thread, events and splash.
+#include "TaskFixture.h"
+
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "task/ChallengeAnswerRequest.h"
+#include "ui/SplashScreen.h"
+#include "ui/SplashScreenWindow.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+// Position of the first logged message that starts with `prefix`, or npos.
+size_t FindLine(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0)
+{
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].rfind(prefix, 0) == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+void ClickAt(SplashScreenWindow& panel, const wxPoint& where)
+{
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(where);
+    click.SetEventObject(&panel);
+    panel.GetEventHandler()->ProcessEvent(click);
+}
+
+TEST_F(TaskTest, ErrorBoxHidesSplashAndEventsArrivingMeanwhileFollowInOrder)
+{
+    LogCapture log;
+    Gate progressChecked;
+    Gate boxOpen;
+    std::atomic<bool> latePosted{false};
+    script.steps = {
+        [](ConnectionWorker& w) {
+            w.SetStep(3);
+            w.SetStep(4);
+            w.SetProgress(0);
+            w.SetProgress(40);
+            w.SetDetail("demo.zip");
+        },
+        [&](ConnectionWorker&) { progressChecked.Wait(); },
+        [](ConnectionWorker& w) {
+            w.SetErrorKind(kErrorAuthentication);
+            w.SetErrorMessage("Wrong password");
+        },
+        [&](ConnectionWorker& w) {
+            boxOpen.Wait();
+            w.SetStep(6);
+            w.SetDetail("late");
+            w.SetProgress(70);
+            latePosted = true;
+        },
+    };
+    host.autoConnect = false;  // the dialog was shown for this run; shown again, it is cancelled
+
+    bool splashShownDuringBox = true;
+    wxString labelDuringBox;
+    size_t linesBeforeBoxClosed = 0;
+    ExpectBox errorBox(wxID_OK, [&](wxMessageDialog&) {
+        splashShownDuringBox = SplashOf(task)->IsShown();
+        boxOpen.Open();
+        Pump([&] { return latePosted.load(); });
+        wxTheApp->ProcessPendingEvents();
+        labelDuringBox = SplashOf(task)->LabelText();
+        linesBeforeBoxClosed = log.Lines().size();
+    });
+    GtestModalHook hook;
+    hook.AddExpectation(errorBox);
+
+    ASSERT_TRUE(task.StartConnect("", ""));
+    SplashScreen* splash = SplashOf(task);
+    ASSERT_NE(splash, nullptr);
+    Pump([&] { return splash->LabelText() == "Connecting to Corvane server [demo.zip]"; });
+    EXPECT_TRUE(splash->Gauge()->IsShown());
+    EXPECT_EQ(splash->Gauge()->GetValue(), 40);
+    progressChecked.Open();
+    WaitForRunEnd();
+    hook.CheckUnmetExpectations();
+
+    EXPECT_EQ(errorBox.seen, std::vector<wxString>{"Wrong password"});
+    EXPECT_FALSE(splashShownDuringBox);
+    EXPECT_EQ(labelDuringBox, "Connecting to Corvane server [demo.zip]");
+    const auto lines = log.Lines();
+    const size_t error = FindLine(lines, "CKwTask: event 505/");
+    const size_t step = FindLine(lines, "CKwTask: event 501/6");
+    const size_t detail = FindLine(lines, "CKwTask: event 513/", step);
+    const size_t progress = FindLine(lines, "CKwTask: event 512/70");
+    const size_t end = FindLine(lines, "CKwTask: event 510/0");
+    ASSERT_NE(end, std::string::npos) << log.Text();
+    EXPECT_LT(error, linesBeforeBoxClosed);
+    EXPECT_GE(step, linesBeforeBoxClosed) << "handled while the box was open\n" << log.Text();
+    EXPECT_LT(step, detail);
+    EXPECT_LT(detail, progress);
+    EXPECT_LT(progress, end);
+    for (const char* shown : {"1/10: Resolving server name", "2/10: Connecting to Corvane server",
+                              "3/10: Authenticating user"})
+        EXPECT_TRUE(log.Contains(shown)) << shown << "\n" << log.Text();
+    // An authentication failure offers no backup: the dialog comes again, and cancelling it quits.
+    EXPECT_EQ(host.dialogsShown, 1);
+    EXPECT_EQ(host.quits, 1);
+    EXPECT_EQ(task.RunMode(), kRunIdle);
+}
+
+TEST_F(TaskTest, AbortButtonCancelsAPollingOpenRun)
+{
+    LogCapture log;
+    Gate ignoredUpdatesChecked;
+    script.steps = {
+        [](ConnectionWorker& w) { w.SetStep(15); },
+        [](ConnectionWorker& w) {
+            while (!w.IsCancelled())
+                wxMilliSleep(50);
+            w.SetStep(16);
+            w.SetProgress(50);
+        },
+        [&](ConnectionWorker&) { ignoredUpdatesChecked.Wait(); },
+    };
+    ASSERT_TRUE(task.StartOpen("https://intra.example/a", "office", "peer-7", false, 1, false));
+    SplashScreen* splash = SplashOf(task);
+    Pump([&] { return splash->LabelText() == "Retrieving Corvane packages"; });
+
+    SplashScreenWindow& panel = *splash->Panel();
+    ClickAt(panel, panel.ButtonRect().GetTopLeft() - wxPoint(3, 3));
+    EXPECT_FALSE(task.IsCancelled()) << "a click beside the button aborts nothing";
+    ClickAt(panel, panel.ButtonRect().GetTopLeft() + wxPoint(12, 12));
+    EXPECT_TRUE(task.IsCancelled());
+    EXPECT_TRUE(panel.ButtonIsGrey());
+
+    Pump([&] { return log.Contains("CKwTask: event 512/50"); });
+    EXPECT_EQ(splash->LabelText(), "Aborting...");
+    EXPECT_FALSE(splash->Gauge()->IsShown());
+    ignoredUpdatesChecked.Open();
+    WaitForRunEnd();
+    EXPECT_EQ(host.failures,
+              std::vector<std::string>{"Installation of the required components was cancelled by the user|1|peer-7"});
+    EXPECT_TRUE(host.opened.empty());
+    EXPECT_FALSE(task.IsCancelled()) << "no splash, no run: nothing to cancel";
+}
+
+TEST_F(TaskTest, StepCountAndOutcomeOfEachKindOfRun)
+{
+    const struct {
+        TaskRunMode mode;
+        bool proxy;
+        bool succeeds;
+        bool openBrowser;
+        const char* announced;
+        const char* opened;
+        const char* failure;
+    } cases[] = {
+        {kRunConnect, true, true, false, "CKwTask: event 500/11", "", ""},
+        {kRunConnect, false, true, false, "CKwTask: event 500/10", "", ""},
+        {kRunOpen, true, true, false, "CKwTask: event 500/9", "https://x.example/p?a=1|crm|peer-1", ""},
+        {kRunOpen, false, true, true, "CKwTask: event 500/8", "browser", ""},
+        {kRunExtractOnly, false, false, false, "CKwTask: event 500/2", "",
+         "Unable to get the required packages|0|peer-1"},
+    };
+    host.configurationLoaded = true;  // connection runs end in success
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.announced);
+        LogCapture log;
+        host.opened.clear();
+        host.failures.clear();
+        script.proxy = c.proxy;
+        script.succeeds = c.succeeds;
+        const bool started = c.mode == kRunConnect
+                                 ? task.StartConnect("", "")
+                                 : task.StartOpen("https://x.example/p?a=1", "crm", "peer-1",
+                                                  c.mode == kRunExtractOnly, 0, c.openBrowser);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(task.RunMode(), c.mode);
+        WaitForRunEnd();
+        EXPECT_TRUE(log.Contains(c.announced)) << log.Text();
+        EXPECT_EQ(host.opened, *c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
+        EXPECT_EQ(host.failures, *c.failure ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
+        EXPECT_EQ(task.RunMode(), kRunIdle);
+    }
+    EXPECT_EQ(host.quits, 0);
+}
+
+TEST_F(TaskTest, SecondStartIsRefusedUntilTheRunHasEnded)
+{
+    Gate release;
+    script.steps = {[&](ConnectionWorker&) { release.Wait(); }};
+    host.configurationLoaded = true;
+    ASSERT_TRUE(task.StartConnect("", ""));
+    ProgressView* first = task.GetSplash();
+    EXPECT_FALSE(task.StartConnect("", ""));
+    EXPECT_FALSE(task.StartOpen("https://x.example/", "", "", false, 0, false));
+    EXPECT_EQ(task.GetSplash(), first);
+    release.Open();
+    Pump([&] { return script.finished.load(); });
+    // The worker is done but its end has not been handled: still one run.
+    EXPECT_FALSE(task.StartConnect("", "")) << "a run exists until its end event is handled";
+    WaitForRunEnd();
+    EXPECT_TRUE(task.StartConnect("", ""));
+    WaitForRunEnd();  // the script's gate lives in this scope
+}
+
+TEST_F(TaskTest, ChallengePostedWhileAnErrorBoxIsOpenIsPerformedAtOnce)
+{
+    static std::atomic<bool> boxOpen{false};
+    static std::atomic<bool> askedWhileBoxOpen{false};
+    static std::atomic<bool> prompted{false};
+    host.challengePrompt = [](const wxString& challenge) -> wxString {
+        askedWhileBoxOpen = boxOpen.load();
+        prompted = true;
+        return challenge == "Token code?" ? "424242" : "";
+    };
+    wxString answer;
+    script.steps = {
+        [](ConnectionWorker& w) {
+            w.SetErrorKind(kErrorProtocol);
+            w.SetErrorMessage("Server said no");
+        },
+        [&](ConnectionWorker& w) { answer = w.AskChallengeResponse("Token code?"); },
+    };
+    ExpectBox errorBox(wxID_OK, [](wxMessageDialog&) {
+        boxOpen = true;
+        Pump([] { return prompted.load(); });
+        boxOpen = false;
+    });
+    GtestModalHook hook;
+    hook.AddExpectation(errorBox);
+    host.configurationLoaded = true;
+    ASSERT_TRUE(task.StartConnect("", ""));
+    WaitForRunEnd();
+    hook.CheckUnmetExpectations();
+    EXPECT_TRUE(askedWhileBoxOpen);
+    EXPECT_EQ(answer, "424242");
+}
+
+TEST_F(TaskTest, ConnectionFailureOffersBackupOrDialogOrQuits)
+{
+    TempDir dir;
+    const std::string backup = dir / "config.json";
+    std::ofstream(backup) << "{}";
+    const wxString retrieved = wxFileName(backup).GetModificationTime().Format("%x %X");
+    const struct {
+        const char* name;
+        bool hasBackup;
+        bool autoConnect;
+        int answer;
+        const char* question;
+        int installed;
+        int dialogsShown;
+        int quits;
+    } cases[] = {
+        {"no backup", false, true, wxID_OK, "Please check connectivity with the server.", 0, 0, 1},
+        {"backup taken", true, true, wxID_YES, "Do you want to abort connecting and use that configuration?", 1, 0, 0},
+        {"backup refused after automatic connection", true, true, wxID_NO, "use that configuration?", 0, 0, 1},
+        {"backup refused after the dialog", true, false, wxID_NO, "use that configuration?", 0, 2, 1},
+    };
+    script.steps = {[](ConnectionWorker& w) {
+        w.SetErrorKind(kErrorConnection);
+        w.SetErrorMessage("Server unreachable");
+    }};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.backupPath = c.hasBackup ? wxString(backup) : wxString();
+        host.autoConnect = c.autoConnect;
+        host.dialogAnswers = {wxID_OK};  // shown before the run; a second showing is cancelled
+        host.dialogsShown = host.quits = host.backupsInstalled = 0;
+        host.configurationLoaded = false;
+        ExpectBox failure(c.answer);
+        GtestModalHook hook;
+        hook.AddExpectation(failure);
+        ASSERT_TRUE(task.Start());
+        WaitForRunEnd();
+        hook.CheckUnmetExpectations();
+        ASSERT_EQ(failure.seen.size(), 1u);
+        const wxString& text = failure.seen[0];
+        EXPECT_TRUE(text.StartsWith("Connection to the Corvane server could not be established.\n\n"
+                                    "\"Server unreachable\"\n\n\n"))
+            << text;
+        EXPECT_TRUE(text.EndsWith(c.question)) << text;
+        if (c.hasBackup) {
+            EXPECT_NE(text.Find("was last retrieved from server on " + retrieved + "."), wxNOT_FOUND) << text;
+        }
+        EXPECT_EQ(host.backupsInstalled, c.installed);
+        EXPECT_EQ(host.dialogsShown, c.dialogsShown);
+        EXPECT_EQ(host.quits, c.quits);
+    }
+}
+
+TEST_F(TaskTest, ProxyCredentialsRepeatTheRun)
+{
+    LogCapture log;
+    std::atomic<int> runs{0};
+    script.steps = {[&](ConnectionWorker& w) {
+        if (++runs == 1) {
+            w.SetStep(1);
+            w.RequestProxyCredentials("407");
+            return;
+        }
+        w.SetStep(2);
+        host.configurationLoaded = true;
+    }};
+    script.proxy = true;
+    host.proxyAnswer = true;
+    ASSERT_TRUE(task.StartConnect("https://first.example/", "s1"));
+    WaitForRunEnd();
+    EXPECT_EQ(runs, 2);
+    const auto lines = log.Lines();
+    const size_t closed = FindLine(lines, "CKwTask: event 502/0");
+    const size_t asked = FindLine(lines, "Proxy authentication required");
+    const size_t repeated = FindLine(lines, "CKwTask: event 500/11", asked);
+    ASSERT_NE(repeated, std::string::npos) << log.Text();
+    EXPECT_LT(FindLine(lines, "1/11: Connecting to proxy"), closed);
+    EXPECT_LT(closed, asked);
+    EXPECT_NE(FindLine(lines, "1/11: Connecting to Corvane server (through proxy)", repeated), std::string::npos);
+    EXPECT_EQ(host.quits, 0);
+}
+
+}  // namespace

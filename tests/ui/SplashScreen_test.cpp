@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "task/Screenshot.h"
+
+#include "ui/SplashScreen.h"
+#include "ui/SplashScreenWindow.h"
+
+#include <gtest/gtest.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+namespace {
+
+constexpr int kMargin = 32;
+
+class SplashTest : public testing::Test {
+protected:
+    ~SplashTest() override { splash->Destroy(); }
+
+    wxStaticText& Label() const
+    {
+        return *static_cast<wxStaticText*>(wxWindow::FindWindowByName("staticText", splash));
+    }
+
+    SplashScreen* splash = new SplashScreen;
+};
+
+TEST_F(SplashTest, PartsSitWhereThePictureLeavesRoomForThem)
+{
+    EXPECT_EQ(splash->GetClientSize(), wxSize(400, 290));
+    EXPECT_TRUE(splash->IsShown());
+    EXPECT_EQ(Label().GetPosition(), wxPoint(5, 265));
+    EXPECT_EQ(splash->Gauge()->GetRect(), wxRect(65, 235, 248, 16));
+    EXPECT_FALSE(splash->Gauge()->IsShown());
+    EXPECT_EQ(splash->Panel()->ButtonRect(), wxRect(375, 261, 24, 24));
+    EXPECT_FALSE(splash->Panel()->ButtonIsGrey());
+}
+
+TEST_F(SplashTest, LineIsShortenedToLeaveTheMargin)
+{
+    const wxString longText(wxString("Retrieving Corvane packages for a remarkably verbose configuration ") + "x");
+    const wxString longDetail("office-suite-with-a-very-long-package-name-1.2.3.zip");
+    const struct {
+        wxString text;
+        wxString detail;
+        wxString full;
+        bool shortened;
+    } cases[] = {
+        {"Done", "", "Done", false},
+        {"Retrieving Corvane packages", "a&b.zip", "Retrieving Corvane packages [a&b.zip]", false},
+        {longText, "", longText, true},
+        {"Retrieving Corvane packages", longDetail, "Retrieving Corvane packages [" + longDetail + "]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.full.utf8_string());
+        splash->SetMainText(c.text);
+        if (!c.detail.empty())
+            splash->SetDetail(c.detail);
+        const wxString shown = splash->LabelText();
+        EXPECT_LE(Label().GetBestSize().GetWidth(), splash->GetClientSize().GetWidth() - kMargin);
+        if (!c.shortened) {
+            EXPECT_EQ(shown, c.full);
+            continue;
+        }
+        ASSERT_TRUE(shown.EndsWith("...")) << shown;
+        const wxString kept = shown.Left(shown.length() - 3);
+        EXPECT_TRUE(c.full.StartsWith(kept)) << shown;
+        EXPECT_GT(kept.length(), 20u) << "cut far more than needed: " << shown;
+    }
+}
+
+TEST_F(SplashTest, GaugeAppearsWithTheFirstValue)
+{
+    splash->SetProgress(0, 100);
+    EXPECT_TRUE(splash->Gauge()->IsShown());
+    splash->SetProgress(60, 100);
+    EXPECT_EQ(splash->Gauge()->GetValue(), 60);
+    splash->HideGauge();
+    EXPECT_FALSE(splash->Gauge()->IsShown());
+}
+
+TEST_F(SplashTest, AbortFreezesTheSplash)
+{
+    splash->SetMainText("Resolving server name");
+    splash->Abort();
+    EXPECT_TRUE(splash->IsAborted());
+    EXPECT_EQ(splash->LabelText(), "Aborting...");
+    splash->SetMainText("Authenticating user");
+    splash->SetDetail("more");
+    splash->SetProgress(30, 100);
+    EXPECT_EQ(splash->LabelText(), "Aborting...");
+    EXPECT_FALSE(splash->Gauge()->IsShown());
+}
+
+TEST_F(SplashTest, LookOfALongStepWithDetail)
+{
+    splash->SetMainText("Connecting to Corvane server (through proxy)");
+    splash->SetDetail("proxy.intra.example:3128 answered slowly");
+    splash->SetProgress(60, 100);
+    EXPECT_FALSE(SaveScreenshot(*splash, "splash").empty());
+}
+
+}  // namespace
