@@ -3,8 +3,8 @@
 // over: the first byte chooses whether the rest is read as it is or first compressed (zlib or
 // gzip) so that the reader behind the decompression sees the same variety. Never a crash, and
 // a model that reads well is complete.
-#include "settings/AgentPaths.h"
 #include "config/AgentConfiguration.h"
+#include "settings/AgentPaths.h"
 
 #include <wx/init.h>
 

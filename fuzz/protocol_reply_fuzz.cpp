@@ -3,8 +3,8 @@
 // into memory, a package into a stream, output data to give), the rest are the server's bytes,
 // served from memory. Never a crash, never a read past a buffer, and an announced size never
 // reserves more than the memory sink's bound.
-#include "protocol/ProtocolClient.h"
 #include "protocol/MemorySink.h"
+#include "protocol/ProtocolClient.h"
 
 #include <wx/init.h>
 #include <wx/stream.h>

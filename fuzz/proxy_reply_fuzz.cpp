@@ -3,8 +3,8 @@
 // crash, never a read past the input, and an open tunnel only after a 200 status.
 #include "net/ByteChannel.h"
 #include "net/HostPort.h"
-#include "net/RunContext.h"
 #include "net/ProxyTunnel.h"
+#include "net/RunContext.h"
 
 #include <wx/init.h>
 

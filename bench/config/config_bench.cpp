@@ -2,9 +2,9 @@
 // Building the configuration model from a large generated document, next to a plain
 // nlohmann::json parse of the same bytes. The model's reader keeps member order, tolerates
 // hand-edited documents and converts every text, so the ratio shows what that costs.
-#include "settings/AgentPaths.h"
 #include "config/AgentConfiguration.h"
 #include "config/TolerantJsonReader.h"
+#include "settings/AgentPaths.h"
 
 #include <nlohmann/json.hpp>
 #include <wx/init.h>

@@ -7,13 +7,13 @@
 // shared cache through DownloadPackageFile, progress armed. The reference pipes the same
 // commands through s_client into a file on the same disk. The sides alternate; the best time
 // of each counts, and both received files are checked byte for byte through their SHA1.
-#include "settings/AgentPaths.h"
-#include "settings/AgentSettings.h"
 #include "config/PackageFile.h"
 #include "net/RunContext.h"
 #include "net/ServerFingerprints.h"
-#include "protocol/ProtocolClient.h"
 #include "protocol/PackageDownload.h"
+#include "protocol/ProtocolClient.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/init.h>
 

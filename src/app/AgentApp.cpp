@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "app/AgentApp.h"
 
-#include "ui/AgentImages.h"
-#include "settings/AgentPaths.h"
-#include "settings/AgentSettings.h"
 #include "app/CommandLine.h"
 #include "base/FileUtils.h"
-#include "settings/Languages.h"
 #include "base/Log.h"
+#include "base/MessageBox.h"
+#include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
 #include "platform/app_identity.h"
 #include "platform/modal_dialogs.h"
 #include "platform/sockets.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
+#include "settings/Languages.h"
 #include "ui/AboutDialog.h"
-#include "ui/TrayIcon.h"
+#include "ui/AgentImages.h"
 #include "ui/connect/ConnectDialog.h"
-#include "base/ProductIdentity.h"
-#include "base/MessageBox.h"
+#include "ui/TrayIcon.h"
 
 #include <wx/cmdline.h>
 #include <wx/dialog.h>

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "app/AgentTaskHost.h"
 
-
-#include "base/Log.h"
 #include "app/AgentApp.h"
-#include "config/ConfigBackup.h"
+#include "app/ConfigurationSequence.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 #include "config/AgentConfiguration.h"
+#include "config/ConfigBackup.h"
 #include "config/PackageCache.h"
 #include "net/ProxySettings.h"
 #include "ui/CertificateReviewDialog.h"
 #include "ui/ChallengePrompt.h"
+#include "ui/connect/ConnectionStart.h"
 #include "ui/ProxyCredentialsDialog.h"
 #include "ui/SplashScreen.h"
-#include "base/MessageBox.h"
-#include "app/ConfigurationSequence.h"
-#include "ui/connect/ConnectionStart.h"
 
 AgentOptions& AgentTaskHost::Options()
 {

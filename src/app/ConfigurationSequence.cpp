@@ -4,8 +4,8 @@
 #include "base/Log.h"
 #include "config/AgentConfiguration.h"
 #include "net/ProxySettings.h"
-#include "protocol/ProtocolClient.h"
 #include "protocol/ConfigurationRetrieval.h"
+#include "protocol/ProtocolClient.h"
 #include "task/ConnectionWorker.h"
 
 ConfigurationSequence::ConfigurationSequence(HandOver handOver, Current current)

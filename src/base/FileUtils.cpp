@@ -64,16 +64,6 @@ bool FileHoldsDigest(const wxString& path, const wxString& digest)
     return content == "SHA1:" + digest;
 }
 
-bool EnsureParentDir(const wxString& path)
-{
-    FrameworkErrorScope quiet;
-    const wxFileName name(path);
-    const wxString dir = name.GetPath(wxPATH_GET_VOLUME);
-    if (dir.empty() || wxFileName::DirExists(dir))
-        return true;
-    return wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
-}
-
 bool ArrayContains(const wxArrayString& list, const wxString& text)
 {
     return list.Index(text, true) != wxNOT_FOUND;

@@ -3,6 +3,8 @@
 // keeps the framework's own error reports quiet while it works.
 #pragma once
 
+#include "base/ParentDirectory.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -15,7 +17,6 @@
 [[nodiscard]] bool DumpFileFromBase64Content(const wxString& path, const wxString& base64Text);
 // True when the file holds exactly "SHA1:" followed by `digest` (no trimming, case-sensitive).
 [[nodiscard]] bool FileHoldsDigest(const wxString& path, const wxString& digest);
-[[nodiscard]] bool EnsureParentDir(const wxString& path);
 bool ArrayContains(const wxArrayString& list, const wxString& text);
 // Moves `from` to `to` unless `to` already holds something; an empty `to` is replaced.
 // On failure `errorOut` receives a message for the user.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/Log.h"
 
-#include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
+#include "base/ParentDirectory.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

@@ -3,9 +3,9 @@
 
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
+#include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
 #include "config/DirectoryKinds.h"
-#include "config/AgentConfiguration.h"
 
 #include <wx/ffile.h>
 #include <wx/filename.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "config/DirectoryKinds.h"
 
-#include "settings/AgentPaths.h"
 #include "base/FrameworkErrorScope.h"
+#include "settings/AgentPaths.h"
 
 #include <wx/filename.h>
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "config/PackageCache.h"
 
-#include "settings/AgentPaths.h"
 #include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
+#include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
 #include "config/DirectoryKinds.h"
-#include "config/AgentConfiguration.h"
 #include "config/PackageFile.h"
 #include "config/PathNames.h"
 #include "config/TolerantJsonReader.h"
+#include "settings/AgentPaths.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>

@@ -4,8 +4,8 @@
 #include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
-#include "config/EngineConfig.h"
 #include "config/AgentConfiguration.h"
+#include "config/EngineConfig.h"
 #include "config/EnginePackage.h"
 #include "config/PackageCache.h"
 

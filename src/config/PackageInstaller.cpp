@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "config/PackageInstaller.h"
 
-#include "settings/AgentPaths.h"
 #include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
@@ -9,6 +8,7 @@
 #include "config/EnginePackage.h"
 #include "config/PackageChecks.h"
 #include "platform/binarypatch/binarypatch.h"
+#include "settings/AgentPaths.h"
 
 #include <wx/intl.h>
 

@@ -2,8 +2,8 @@
 #include "config/UserSettings.h"
 
 #include "base/FrameworkErrorScope.h"
-#include "config/DirectoryKinds.h"
 #include "config/AgentConfiguration.h"
+#include "config/DirectoryKinds.h"
 
 #include <wx/convauto.h>
 #include <wx/fileconf.h>

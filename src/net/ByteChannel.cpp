@@ -2,8 +2,8 @@
 #include "net/ByteChannel.h"
 
 #include "base/Log.h"
-#include "net/RunContext.h"
 #include "net/NameResolution.h"
+#include "net/RunContext.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "net/CertificateTrust.h"
 
-#include "settings/AgentSettings.h"
 #include "base/Log.h"
-#include "net/TlsChannel.h"
 #include "net/CertificateInfo.h"
 #include "net/ServerFingerprints.h"
+#include "net/TlsChannel.h"
 #include "platform/trust_store.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/defs.h>
 #include <wx/intl.h>

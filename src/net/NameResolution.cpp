@@ -71,34 +71,33 @@ wxString PickProxyEntry(const wxString& scheme, const wxString& list)
     return wxString();
 }
 
-wxString PickProxy(const ProxyInfo& info, const char* source)
+namespace {
+
+// The log has always shown the answer with these access numbers: 1 no proxy, 3 named proxies.
+constexpr int kLoggedDirectAccess = 1;
+constexpr int kLoggedNamedProxies = 3;
+
+}  // namespace
+
+wxString PickProxy(const wxArrayString& proxies, const char* source)
 {
-    LogPrintfWide("NetUtilsWinGetProxy: ProxyInfo(%s): Access=%d Proxy='%s' Bypass='%s'", source, info.accessType,
-                  info.proxyList, info.bypassList);
-    if (info.accessType != ProxyInfo::kNamedProxy) {
-        if (info.accessType != ProxyInfo::kNoProxy)
-            LogPrintf("NetUtilsWinGetProxy: unexpected dwAccessType %d", info.accessType);
+    const wxString list = wxJoin(proxies, ';', '\0');
+    LogPrintfWide("NetUtilsWinGetProxy: ProxyInfo(%s): Access=%d Proxy='%s' Bypass='%s'", source,
+                  proxies.empty() ? kLoggedDirectAccess : kLoggedNamedProxies, list, wxString());
+    if (proxies.empty())
         return wxString();
-    }
-    if (!info.bypassList.empty())
-        LogPrintfWide("NetUtilsWinGetProxy: ignoring ProxyBypass '%s'", info.bypassList);
-    return PickProxyEntry("https", info.proxyList);
+    return PickProxyEntry("https", list);
 }
 
 wxString SystemProxyFor(const wxString& url, unsigned timeoutMs)
 {
     LogPrintfWide("NetUtilsWinGetProxy(%s)\n", url);
-    ProxyInfo info;
     const SystemProxyAnswer answer = DiscoverSystemProxy(url, timeoutMs);
     if (answer.timedOut) {
         LogPrintf("NetUtilsWinGetProxy: libproxy gave no answer within %u ms", timeoutMs);
         return wxString();
     }
-    if (!answer.proxies.empty()) {
-        info.accessType = ProxyInfo::kNamedProxy;
-        info.proxyList = wxJoin(answer.proxies, ';', '\0');
-    }
-    return PickProxy(info, "libproxy");
+    return PickProxy(answer.proxies, "libproxy");
 }
 
 wxString HardwareAddressFor(int socket)

@@ -5,6 +5,7 @@
 
 #include "net/AddressEntry.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstddef>
@@ -21,15 +22,8 @@ wxString SystemProxyFor(const wxString& url, unsigned timeoutMs);
 // "00:1A:2B:3C:4D:5E" for the interface that carries `socket`, or empty text.
 wxString HardwareAddressFor(int socket);
 
-// Proxy information as the platform reports it.
-struct ProxyInfo {
-    enum : int { kNoProxy = 1, kNamedProxy = 3 };
-    int accessType = kNoProxy;
-    wxString proxyList;
-    wxString bypassList;
-};
-
-// The https proxy of `info`; `source` names where it came from in the log.
-wxString PickProxy(const ProxyInfo& info, const char* source);
+// The proxy to use for https among the system's answer `proxies` (none: go direct); `source`
+// names where the answer came from in the log.
+wxString PickProxy(const wxArrayString& proxies, const char* source);
 // The first entry of a proxy list that qualifies for `scheme`, or empty text.
 wxString PickProxyEntry(const wxString& scheme, const wxString& list);

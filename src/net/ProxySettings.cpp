@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "net/ProxySettings.h"
 
-#include "settings/AgentSettings.h"
 #include "base/Base64.h"
 #include "base/Log.h"
 #include "net/HostPort.h"
 #include "net/NameResolution.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/strconv.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "net/ServerFingerprints.h"
 
-#include "settings/AgentSettings.h"
 #include "base/Log.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/config.h>
 #include <wx/defs.h>

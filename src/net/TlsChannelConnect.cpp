@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The way to the server: through the proxy's tunnel or directly, then the TLS handshake.
 #include "base/Log.h"
-#include "net/TlsChannel.h"
 #include "net/HostPort.h"
-#include "net/RunContext.h"
 #include "net/ProxySettings.h"
 #include "net/ProxyTunnel.h"
+#include "net/RunContext.h"
+#include "net/TlsChannel.h"
 
 #include <wx/intl.h>
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/ConfigurationRetrieval.h"
 
-#include "settings/AgentSettings.h"
 #include "base/Log.h"
-#include "config/ConfigBackup.h"
 #include "config/AgentConfiguration.h"
+#include "config/ConfigBackup.h"
 #include "config/PackageCache.h"
 #include "config/PackageChecks.h"
 #include "config/UserSettings.h"
-#include "protocol/ProtocolClient.h"
 #include "protocol/PackageDownload.h"
 #include "protocol/PackageExtraction.h"
+#include "protocol/ProtocolClient.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/intl.h>
 

@@ -5,8 +5,8 @@
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
 #include "config/DirectoryKinds.h"
-#include "config/PackageFile.h"
 #include "config/PackageCache.h"
+#include "config/PackageFile.h"
 #include "protocol/ProtocolClient.h"
 
 #include <wx/filename.h>

@@ -2,10 +2,10 @@
 #include "protocol/ProtocolClient.h"
 
 #include "base/Log.h"
+#include "net/RunContext.h"
 #include "protocol/MemorySink.h"
 #include "protocol/ReplyCodes.h"
 #include "protocol/ReplyLines.h"
-#include "net/RunContext.h"
 
 #include <wx/intl.h>
 #include <wx/stream.h>

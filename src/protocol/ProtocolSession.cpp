@@ -3,16 +3,16 @@
 // and authentication with its challenge rounds.
 #include "protocol/ProtocolClient.h"
 
-#include "settings/AgentPaths.h"
-#include "settings/AgentSettings.h"
-#include "base/SensitiveValue.h"
 #include "base/Log.h"
+#include "base/ProductIdentity.h"
+#include "base/SensitiveValue.h"
 #include "net/RunContext.h"
 #include "platform/os_version.h"
 #include "protocol/ClientFeatures.h"
-#include "protocol/ReplyCodes.h"
 #include "protocol/KerberosTicket.h"
-#include "base/ProductIdentity.h"
+#include "protocol/ReplyCodes.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/intl.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/AgentOptions.h"
 
-#include "settings/AgentPaths.h"
 #include "base/Log.h"
+#include "settings/AgentPaths.h"
 
 #include <wx/filename.h>
 #include <wx/tokenzr.h>

@@ -3,9 +3,9 @@
 
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
+#include "base/ProductIdentity.h"
 #include "platform/os_version.h"
 #include "platform/user_dirs.h"
-#include "base/ProductIdentity.h"
 
 #include <wx/app.h>
 

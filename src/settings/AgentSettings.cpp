@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "settings/AgentSettings.h"
 
-#include "settings/AgentPaths.h"
 #include "base/Log.h"
-#include "platform/config_files.h"
 #include "base/ProductIdentity.h"
+#include "platform/config_files.h"
+#include "settings/AgentPaths.h"
 
 #include <wx/filename.h>
 

@@ -3,8 +3,8 @@
 
 #include "base/Log.h"
 #include "config/AgentConfiguration.h"
-#include "task/GuiRequestEvent.h"
 #include "task/ConnectionWorker.h"
+#include "task/GuiRequestEvent.h"
 
 namespace {
 

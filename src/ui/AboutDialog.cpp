@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/AboutDialog.h"
 
-#include "ui/AgentImages.h"
-#include "platform/os_version.h"
 #include "base/ProductIdentity.h"
+#include "platform/os_version.h"
+#include "ui/AgentImages.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

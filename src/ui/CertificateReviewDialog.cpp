@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/CertificateReviewDialog.h"
 
-#include "ui/CertSizer.h"
+#include "base/MessageBox.h"
 #include "net/CertificateReviewContent.h"
+#include "ui/CertSizer.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -93,6 +94,6 @@ int CertificateReviewDialogs::Review(const CertificateInfo& info, const wxString
 
 void CertificateReviewDialogs::ReportMissingCertificate()
 {
-    wxMessageBox(_("SHA1 sum of server certificate is empty"), _("Invalid server certificate"), wxOK | wxICON_ERROR,
-                 wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
+    ShowMessageBox(_("SHA1 sum of server certificate is empty"), _("Invalid server certificate"), wxOK | wxICON_ERROR,
+                   wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/ProxyCredentialsDialog.h"
 
+#include "base/MessageBox.h"
 #include "net/ProxySettings.h"
-
 #include "ui/AgentImages.h"
 
 #include <wx/button.h>
@@ -55,8 +55,7 @@ bool ProxyCredentialsDialog::Require(wxTextCtrl* field, const wxString& message)
 {
     if (!field->GetValue().empty())
         return true;
-    wxMessageDialog box(this, message, _("Proxy authentication"), wxOK | wxICON_WARNING);
-    box.ShowModal();
+    ShowMessageBox(message, _("Proxy authentication"), wxOK | wxICON_WARNING, this);
     field->SetFocus();
     return false;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/SplashScreen.h"
 
-#include "ui/AgentImages.h"
 #include "platform/gauge_colour.h"
+#include "ui/AgentImages.h"
 #include "ui/SplashScreenWindow.h"
 
 #include <wx/gauge.h>

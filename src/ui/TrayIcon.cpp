@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/TrayIcon.h"
 
-#include "ui/AgentImages.h"
-#include "ui/AgentMenu.h"
 #include "base/Log.h"
 #include "base/ProductIdentity.h"
+#include "ui/AgentImages.h"
+#include "ui/AgentMenu.h"
 
 #include <wx/menu.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ConfigFixture.h"
 
-#include "settings/AgentPaths.h"
 #include "config/DirectoryKinds.h"
+#include "settings/AgentPaths.h"
 
 #include <filesystem>
 

@@ -3,10 +3,10 @@
 // preparing the user directories, cache.json read, rebuilt and written, and the TTL cleanup.
 #include "ConfigFixture.h"
 
-#include "settings/AgentPaths.h"
 #include "config/CacheStateFile.h"
-#include "config/PackageFile.h"
 #include "config/PackageCache.h"
+#include "config/PackageFile.h"
+#include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
 #include "support/TreeFiles.h"
 

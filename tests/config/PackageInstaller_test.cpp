@@ -4,10 +4,10 @@
 // two processes at once) and the missing-package report.
 #include "ConfigFixture.h"
 
-#include "settings/AgentPaths.h"
 #include "config/EnginePackage.h"
 #include "config/PackageChecks.h"
 #include "config/PackageInstaller.h"
+#include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
 #include "support/Process.h"
 #include "support/TreeFiles.h"

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Trust in a server certificate: its printed form, the stored fingerprints, the system store
 // with an authority made for the test, and the review dialog answered through the modal hook.
+#include "task/Screenshot.h"
 #include "TlsFixture.h"
 #include "TlsTestPeers.h"
-#include "task/Screenshot.h"
 
-#include "settings/AgentSettings.h"
-#include "net/TlsChannel.h"
-#include "ui/CertificateReviewDialog.h"
 #include "net/CertificateInfo.h"
 #include "net/CertificateReviewContent.h"
 #include "net/CertificateTrust.h"
-#include "ui/CertificateReviewDialog.h"
 #include "net/ServerFingerprints.h"
+#include "net/TlsChannel.h"
+#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
+#include "ui/CertificateReviewDialog.h"
+#include "ui/CertificateReviewDialog.h"
 
 #include <openssl/x509.h>
 #include <wx/button.h>

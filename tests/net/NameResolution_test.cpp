@@ -36,20 +36,15 @@ TEST(NetUtils, PickProxyEntry)
     EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: no proxy found in 'socks=f:6'"));
 }
 
-TEST(NetUtils, PickProxyUsesOnlyNamedProxies)
+TEST(NetUtils, PickProxyTakesTheHttpsEntryOfTheSystemsAnswer)
 {
     LogCapture log;
-    ProxyInfo info;
-    info.accessType = ProxyInfo::kNamedProxy;
-    info.proxyList = "https=p:1";
-    info.bypassList = "<local>";
-    EXPECT_EQ(PickProxy(info, "Static"), "p:1");
-    EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: ignoring ProxyBypass '<local>'"));
-    info.accessType = ProxyInfo::kNoProxy;
-    EXPECT_EQ(PickProxy(info, "Static"), "");
-    info.accessType = 7;
-    EXPECT_EQ(PickProxy(info, "Static"), "");
-    EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: unexpected dwAccessType 7"));
+    wxArrayString named;
+    named.Add("https=p:1");
+    EXPECT_EQ(PickProxy(named, "Static"), "p:1");
+    EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: ProxyInfo(Static): Access=3 Proxy='https=p:1' Bypass=''"));
+    EXPECT_EQ(PickProxy(wxArrayString(), "Static"), "");
+    EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: ProxyInfo(Static): Access=1 Proxy='' Bypass=''"));
 }
 
 TEST(NetUtils, SystemProxyFromTheEnvironment)

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "net/ProxyTunnel.h"
 
-#include "NetTestSupport.h"
-#include "ui/ProxyCredentialsDialog.h"
 #include "net/HostPort.h"
 #include "net/ProxySettings.h"
+#include "NetTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/Tinyproxy.h"
+#include "ui/ProxyCredentialsDialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/testing.h>

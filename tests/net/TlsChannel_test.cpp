@@ -5,8 +5,8 @@
 #include "TlsTestPeers.h"
 #include "tools/DevServerHarness.h"
 
-#include "net/TlsChannel.h"
 #include "net/ProxySettings.h"
+#include "net/TlsChannel.h"
 #include "support/LogCapture.h"
 #include "support/Tinyproxy.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "TlsFixture.h"
 
-#include "settings/AgentPaths.h"
-#include "settings/AgentSettings.h"
 #include "net/ProxySettings.h"
 #include "net/ServerFingerprints.h"
 #include "platform/sockets.h"
+#include "settings/AgentPaths.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/config.h>
 

@@ -4,12 +4,12 @@
 #include "ScriptedOpening.h"
 #include "SettingsScope.h"
 
-#include "settings/AgentSettings.h"
 #include "net/ServerFingerprints.h"
+#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
-#include "ui/SplashScreen.h"
 #include "task/TaskFixture.h"
 #include "tools/DevServerHarness.h"
+#include "ui/SplashScreen.h"
 
 #include <wx/stattext.h>
 #include <wx/textdlg.h>

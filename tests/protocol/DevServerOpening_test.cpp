@@ -3,9 +3,9 @@
 // the server's refusals and faults, and the exact framing cases through its scripted mode.
 #include "ProtoTestSupport.h"
 
-#include "settings/AgentSettings.h"
 #include "net/ServerFingerprints.h"
 #include "protocol/KerberosTicket.h"
+#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
 #include "tools/DevServerHarness.h"
 

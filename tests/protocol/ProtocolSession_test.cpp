@@ -3,10 +3,10 @@
 // byte, and how it takes each answer.
 #include "ProtoTestSupport.h"
 
-#include "settings/AgentSettings.h"
 #include "platform/os_version.h"
 #include "protocol/ClientFeatures.h"
 #include "protocol/KerberosTicket.h"
+#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/AgentOptions.h"
 
-#include "settings/AgentPaths.h"
 #include "app/CommandLine.h"
+#include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

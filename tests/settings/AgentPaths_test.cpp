@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/AgentPaths.h"
 
-#include "settings/Languages.h"
 #include "platform/os_version.h"
+#include "settings/Languages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ChannelProbe.h"
 
-#include "net/TlsChannel.h"
 #include "net/RunContext.h"
+#include "net/TlsChannel.h"
 
 bool ReviewChannelWithoutSession(RunContext* task)
 {

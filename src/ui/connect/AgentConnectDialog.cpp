@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/AgentConnectDialog.h"
 
-#include "settings/AgentSettings.h"
 #include "base/Log.h"
 #include "net/ProxySettings.h"
+#include "settings/AgentSettings.h"
 #include "ui/connect/ProfileStore.h"
 
 #include <wx/intl.h>

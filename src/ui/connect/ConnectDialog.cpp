@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ConnectDialog.h"
 
-#include "ui/AgentImages.h"
-#include "settings/Languages.h"
 #include "base/Log.h"
+#include "base/MessageBox.h"
+#include "base/ProductIdentity.h"
 #include "net/ProxySettings.h"
+#include "settings/Languages.h"
+#include "ui/AgentImages.h"
 #include "ui/connect/AuthenticationChoicebook.h"
 #include "ui/connect/FieldsSizer.h"
 #include "ui/connect/IntClientData.h"
 #include "ui/connect/SensitiveValidator.h"
 #include "ui/connect/WrapPanel.h"
-#include "base/ProductIdentity.h"
-#include "base/MessageBox.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

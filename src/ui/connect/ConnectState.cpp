@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ConnectState.h"
 
-#include "settings/AgentOptions.h"
 #include "base/Log.h"
 #include "net/ProxySettings.h"
+#include "settings/AgentOptions.h"
 
 #include <wx/intl.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ConnectionStart.h"
 
-#include "settings/AgentOptions.h"
 #include "base/Log.h"
+#include "settings/AgentOptions.h"
 #include "ui/connect/AgentConnectDialog.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ProfileStore.h"
 
-#include "settings/AgentSettings.h"
 #include "base/Log.h"
+#include "settings/AgentSettings.h"
 #include "settings/SettingNames.h"
 
 #include <wx/config.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFixture.h"
 
-#include "settings/AgentSettings.h"
 #include "net/ProxySettings.h"
+#include "settings/AgentSettings.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

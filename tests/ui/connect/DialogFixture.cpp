@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFixture.h"
 
-#include "ui/AgentImages.h"
-#include "settings/AgentSettings.h"
 #include "net/ProxySettings.h"
+#include "settings/AgentSettings.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
+#include "ui/AgentImages.h"
 
 #include <wx/button.h>
 #include <wx/config.h>

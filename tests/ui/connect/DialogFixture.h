@@ -3,8 +3,8 @@
 // by name and the modal answers of the task tests.
 #pragma once
 
-#include "settings/AgentOptions.h"
 #include "protocol/SettingsScope.h"
+#include "settings/AgentOptions.h"
 #include "task/TaskFixture.h"
 #include "ui/connect/AgentConnectDialog.h"
 

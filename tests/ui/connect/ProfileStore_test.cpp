@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/connect/ProfileStore.h"
 
-#include "settings/AgentSettings.h"
 #include "protocol/SettingsScope.h"
+#include "settings/AgentSettings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
