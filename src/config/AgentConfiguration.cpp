@@ -64,7 +64,7 @@ void ObjectMember(Json& state, const char* name)
 AgentConfiguration::~AgentConfiguration() = default;
 
 std::unique_ptr<AgentConfiguration> AgentConfiguration::FromDocument(const wxMemoryBuffer& bytes,
-                                                                  CacheStateStore& cacheStore)
+                                                                     CacheStateStore& cacheStore)
 {
     auto configuration = std::make_unique<AgentConfiguration>();
     configuration->document = bytes;

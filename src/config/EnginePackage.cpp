@@ -8,7 +8,7 @@
 namespace {
 
 PackageFile ReadPackageFile(const nlohmann::ordered_json& object, const char* file, const char* sha1,
-                              const char* size)
+                            const char* size)
 {
     // The digest is read before the size, as the document lists them.
     const wxString fileName = ReadText(object, file);

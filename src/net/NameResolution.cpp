@@ -14,7 +14,7 @@
 #include <cstring>
 
 bool ResolveHost(const char* host, unsigned port, AddressEntry* entries, unsigned capacity, unsigned& count,
-                     char* reason, size_t reasonSize)
+                 char* reason, size_t reasonSize)
 {
     count = 0;
     if (reason != nullptr && reasonSize > 0)

@@ -13,7 +13,7 @@
 // IPv4 entries for `host` in the system's order, at most `capacity`; on failure `reason`
 // receives the system's text (empty when the name has no IPv4 address).
 [[nodiscard]] bool ResolveHost(const char* host, unsigned port, AddressEntry* entries, unsigned capacity,
-                                   unsigned& count, char* reason, size_t reasonSize);
+                               unsigned& count, char* reason, size_t reasonSize);
 
 // The proxy ("host:port" or a host) the system would use for `url`, or empty text. Never
 // takes much longer than `timeoutMs`.

@@ -26,7 +26,7 @@ wxString ProtocolClient::QuoteArg(const wxString& text)
 }
 
 bool ProtocolClient::SendCommand(const wxString& text, uint32_t* code, wxString* statusText, wxOutputStream* sink,
-                           const OutputData* outData, MemorySink* reserve)
+                                 const OutputData* outData, MemorySink* reserve)
 {
     LogPrintfWide(">> %s\n", text);
     if (!WriteString(text + "\n") || !Flush())

@@ -74,7 +74,7 @@ bool ConnectionTask::StartConnect(const wxString& url, const wxString& session)
 }
 
 bool ConnectionTask::StartOpen(const wxString& url, const wxString& session, const wxString& target, bool extractOnly,
-                        int32_t delegate, bool openBrowser)
+                               int32_t delegate, bool openBrowser)
 {
     if (!StartRun(extractOnly ? kRunExtractOnly : kRunOpen, url, session, target, openBrowser))
         return false;
@@ -83,7 +83,7 @@ bool ConnectionTask::StartOpen(const wxString& url, const wxString& session, con
 }
 
 bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxString& session, const wxString& target,
-                       bool openBrowser)
+                              bool openBrowser)
 {
     if (worker != nullptr) {
         LogPrintf("CKwTask: a run is in progress, start refused");
@@ -94,7 +94,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
         return false;
     }
     auto* thread = new ConnectionWorker(channel, sequenceFactory(),
-                                       {mode, url, session, target, openBrowser, host.LanguageName()});
+                                        {mode, url, session, target, openBrowser, host.LanguageName()});
     if (thread->Create() != wxTHREAD_NO_ERROR) {
         LogPrintf("CKwTask: cannot create the worker thread");
         delete thread;

@@ -46,7 +46,7 @@ wxSizer* NewButtonRow(wxWindow* parent, CertificateReviewContent::Buttons button
 }  // namespace
 
 CertificateReviewDialog::CertificateReviewDialog(wxWindow* parent, const CertificateInfo& info, const wxString& serverName,
-                                     const wxString& knownFingerprints, bool policyForbids)
+                                                 const wxString& knownFingerprints, bool policyForbids)
 {
     const CertificateReviewContent content(info, serverName, knownFingerprints, policyForbids);
     Create(parent, wxID_ANY, content.title, wxDefaultPosition, wxDefaultSize,

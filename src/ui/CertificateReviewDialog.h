@@ -13,7 +13,7 @@ struct CertificateInfo;
 class CertificateReviewDialog : public wxDialog {
 public:
     CertificateReviewDialog(wxWindow* parent, const CertificateInfo& info, const wxString& serverName,
-                      const wxString& knownFingerprints, bool policyForbids);
+                            const wxString& knownFingerprints, bool policyForbids);
 
 private:
     void OnButton(wxCommandEvent& event);
