@@ -3,25 +3,8 @@
 
 #include <wx/intl.h>
 
-#include <atomic>
-
-namespace {
-
-std::atomic<KerberosTicketSource> ticketSource{nullptr};
-
-}  // namespace
-
-void SetKerberosTicketSource(KerberosTicketSource source)
+bool GetKerberosTicket(const wxString&, wxString&, wxString& reason)
 {
-    ticketSource = source;
-}
-
-bool GetKerberosTicket(const wxString& service, wxString& ticket, wxString& reason)
-{
-    const KerberosTicketSource source = ticketSource;
-    if (source == nullptr) {
-        reason = _("Kerberos sign-on is not available");
-        return false;
-    }
-    return source(service, ticket, reason);
+    reason = _("Kerberos sign-on is not available");
+    return false;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "net/TlsChannel.h"
+#include "protocol/KerberosTicket.h"
 
 #include <wx/buffer.h>
 #include <wx/string.h>
@@ -80,6 +81,9 @@ public:
     void SetProgress(int percent) { ReportProgress(percent); }
     void SetDetail(const wxString& text);
 
+    // Where Kerberos authentication gets its ticket; GetKerberosTicket unless replaced.
+    void SetTicketSource(KerberosTicketSource source) { ticketSource = std::move(source); }
+
 protected:
     void OnBytesReceived(size_t count) override;
     virtual void ReportProgress(int percent);
@@ -100,6 +104,7 @@ private:
     void ShowPercentOf(uint64_t done);
 
     std::vector<wxString> serverFeatures;
+    KerberosTicketSource ticketSource = &GetKerberosTicket;
     bool progressEnabled = false;
     bool progressActive = false;
     uint64_t progressTotal = 0;

@@ -139,7 +139,7 @@ bool ProtocolClient::AuthenticateWithKerberos()
     const wxString service = AgentSettings::Get()->GetKerberosService();
     wxString ticket;
     wxString reason;
-    if (!GetKerberosTicket(service, ticket, reason)) {
+    if (!ticketSource(service, ticket, reason)) {
         SetError(kErrorAuthentication, _("Could not get kerberos ticket: ") + reason, false);
         return false;
     }

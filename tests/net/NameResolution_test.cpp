@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(NetUtils, PickProxyEntry)
+TEST(NameResolution, PickProxyEntry)
 {
     LogCapture log;
     const struct {
@@ -36,7 +36,7 @@ TEST(NetUtils, PickProxyEntry)
     EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: no proxy found in 'socks=f:6'"));
 }
 
-TEST(NetUtils, PickProxyTakesTheHttpsEntryOfTheSystemsAnswer)
+TEST(NameResolution, PickProxyTakesTheHttpsEntryOfTheSystemsAnswer)
 {
     LogCapture log;
     wxArrayString named;
@@ -47,7 +47,7 @@ TEST(NetUtils, PickProxyTakesTheHttpsEntryOfTheSystemsAnswer)
     EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: ProxyInfo(Static): Access=1 Proxy='' Bypass=''"));
 }
 
-TEST(NetUtils, SystemProxyFromTheEnvironment)
+TEST(NameResolution, SystemProxyFromTheEnvironment)
 {
     LogCapture log;
     const struct {
@@ -65,7 +65,7 @@ TEST(NetUtils, SystemProxyFromTheEnvironment)
     EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy(https://config.example:443/)"));
 }
 
-TEST(NetUtils, ResolveKeepsIpv4InOrderUpToCapacity)
+TEST(NameResolution, ResolveKeepsIpv4InOrderUpToCapacity)
 {
     LogCapture log;
     AddressEntry entries[2];
@@ -82,7 +82,7 @@ TEST(NetUtils, ResolveKeepsIpv4InOrderUpToCapacity)
     EXPECT_LT(strlen(reason), 12u) << "the reason is cut to its buffer";
 }
 
-TEST(NetUtils, HardwareAddressOfALoopbackConnection)
+TEST(NameResolution, HardwareAddressOfALoopbackConnection)
 {
     const unsigned char mac[] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
     EXPECT_EQ(FormatHardwareAddress(mac, sizeof mac), "00:1A:2B:3C:4D:5E");

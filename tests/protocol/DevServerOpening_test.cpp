@@ -89,9 +89,8 @@ TEST_F(DevServerTest, KerberosOpening)
 {
     StartServer({});
     ASSERT_TRUE(AgentSettings::Get()->SetKerberos("HTTP@localhost"));
-    SetKerberosTicketSource(&Base64Ticket);
+    proto.SetTicketSource(&Base64Ticket);
     EXPECT_TRUE(proto.OpenSession()) << proto.LastError();
-    SetKerberosTicketSource(nullptr);
     EXPECT_TRUE(task.errors.empty());
 }
 

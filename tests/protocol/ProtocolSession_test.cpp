@@ -228,12 +228,12 @@ bool NoTicket(const wxString&, wxString&, wxString& reason)
 TEST_F(SessionTest, KerberosTicketOnTheCommandLineUpToItsLimitThenAsOutputData)
 {
     ASSERT_TRUE(AgentSettings::Get()->SetKerberos("HTTP@server one"));
-    SetKerberosTicketSource(&FixedTicket);
     for (const size_t length : {ProtocolClient::kMaxCommandLineTicket, ProtocolClient::kMaxCommandLineTicket + 1}) {
         SCOPED_TRACE(length);
         ticketLength = length;
         RecordingTask caseTask;
         PeerProto caseProto(&caseTask);
+        caseProto.SetTicketSource(&FixedTicket);
         caseProto.Reply(length <= ProtocolClient::kMaxCommandLineTicket ? "+202\n" : "=\n+202\n");
         EXPECT_TRUE(caseProto.Authenticate());
         const std::string credentials = "KRB5 'HTTP@server one' " + std::string(length, 'T');
@@ -242,12 +242,11 @@ TEST_F(SessionTest, KerberosTicketOnTheCommandLineUpToItsLimitThenAsOutputData)
         else
             EXPECT_EQ(caseProto.Sent(), "AUTH\n> " + std::to_string(credentials.size()) + "\n" + credentials + "\n");
     }
-    SetKerberosTicketSource(&NoTicket);
+    proto.SetTicketSource(&NoTicket);
     EXPECT_FALSE(proto.Authenticate());
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorAuthentication},
                                               std::string("Could not get kerberos ticket: no credentials cache")));
-    SetKerberosTicketSource(nullptr);
 }
 
 }  // namespace
