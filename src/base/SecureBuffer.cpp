@@ -40,6 +40,12 @@ void Release(unsigned char* data, size_t size)
 
 }  // namespace
 
+void SecureWipe(void* data, size_t length)
+{
+    if (data != nullptr && length > 0)
+        OPENSSL_cleanse(data, length);
+}
+
 void SetSecureBufferAllocator(const SecureBufferAllocator* allocator)
 {
     currentAllocator.store(allocator != nullptr ? allocator : &kHeap);

@@ -37,6 +37,9 @@ private:
     size_t capacity_ = 0;
 };
 
+// Overwrites `length` bytes at `data` with zeros, in a way the compiler cannot leave out.
+void SecureWipe(void* data, size_t length);
+
 // Where SecureBuffer storage comes from and goes to. The default is the ordinary heap; tests
 // install their own so that they can look at memory after a buffer has given it back.
 struct SecureBufferAllocator {

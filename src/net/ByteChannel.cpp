@@ -11,7 +11,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ void ByteChannel::SetError(int errorClass, const wxString& message, bool keepFir
         return;
     lastError = FillTemplate(message, errorCode);
     LogPrintfWide("IOError: %s [%d]\n", lastError, errorClass);
-    if (!quiet && task != nullptr) {
+    if (!quiet && task != nullptr && !task->IsCancelled()) {
         task->SetErrorKind(errorClass);
         task->SetErrorMessage(lastError);
     }
@@ -126,7 +126,26 @@ long ByteChannel::Send(const void* data, size_t length)
 
 long ByteChannel::Receive(void* buffer, size_t length)
 {
-    const ssize_t received = ::recv(socket, buffer, length, 0);
+    return ReceiveWith(buffer, length, 0);
+}
+
+long ByteChannel::ReceiveUpToLineEnd(void* buffer, size_t length)
+{
+    const long peeked = ReceiveWith(buffer, length, MSG_PEEK);
+    if (peeked <= 0)
+        return peeked;
+    const void* lineEnd = memchr(buffer, '\n', static_cast<size_t>(peeked));
+    const size_t take = lineEnd != nullptr
+                            ? static_cast<size_t>(static_cast<const unsigned char*>(lineEnd) -
+                                                  static_cast<const unsigned char*>(buffer)) + 1
+                            : static_cast<size_t>(peeked);
+    // The bytes are already in the socket's buffer: this takes exactly them.
+    return ReceiveWith(buffer, take, 0);
+}
+
+long ByteChannel::ReceiveWith(void* buffer, size_t length, int receiveFlags)
+{
+    const ssize_t received = ::recv(socket, buffer, length, receiveFlags);
     if (received > 0)
         return static_cast<long>(received);
     if (received == 0) {
@@ -181,12 +200,11 @@ bool ByteChannel::WaitFor(bool forWrite, const wxString& failureTemplate)
         ReportFirstError(_("$N$ is not connected"));
         return false;
     }
+    constexpr int kPollMilliseconds = kPollSeconds * 1000;
     for (;;) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(socket, &set);
-        timeval timeout{kPollSeconds, 0};
-        const int result = select(socket + 1, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, &timeout);
+        pollfd watched{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+        const int result = poll(&watched, 1, kPollMilliseconds);
+        const int waitError = result < 0 ? errno : 0;
         if (result > 0)
             return true;
         if (result == 0) {
@@ -194,8 +212,9 @@ bool ByteChannel::WaitFor(bool forWrite, const wxString& failureTemplate)
                 return false;
             continue;
         }
-        if (errno == EINTR)
+        if (waitError == EINTR)
             continue;
+        errno = waitError;
         SetError(kErrorLocal, failureTemplate, false);
         return false;
     }
@@ -204,6 +223,13 @@ bool ByteChannel::WaitFor(bool forWrite, const wxString& failureTemplate)
 bool ByteChannel::WaitForRead()
 {
     if (socket >= 0 && (HasPendingInput() || input.GetDataLen() > 0))
+        return true;
+    return WaitFor(false, _("Error while waiting for data on $N$: $E$"));
+}
+
+bool ByteChannel::WaitForMoreInput()
+{
+    if (socket >= 0 && HasPendingInput())
         return true;
     return WaitFor(false, _("Error while waiting for data on $N$: $E$"));
 }
@@ -274,7 +300,20 @@ bool ByteChannel::Flush()
     return true;
 }
 
-wxString ByteChannel::ReadLine(bool keepLineEnd)
+namespace {
+
+wxString DecodeLine(const unsigned char* data, size_t length)
+{
+    const auto* text = reinterpret_cast<const char*>(data);
+    const wxString utf8 = wxString::FromUTF8(text, length);
+    if (!utf8.empty() || length == 0)
+        return utf8;
+    return wxString(text, wxConvISO8859_1, length);
+}
+
+}  // namespace
+
+wxString ByteChannel::ReadLine(bool keepLineEnd, int tooLongClass, const wxString& tooLongMessage)
 {
     size_t searched = 0;
     for (;;) {
@@ -286,15 +325,27 @@ wxString ByteChannel::ReadLine(bool keepLineEnd)
             size_t end = feed + 1;
             if (!keepLineEnd)
                 end = (feed > 0 && data[feed - 1] == '\r') ? feed - 1 : feed;
-            const wxString line = wxString::FromUTF8(reinterpret_cast<const char*>(data), end);
+            const wxString line = DecodeLine(data, end);
             if (!Consume(input, nullptr, feed + 1))
                 return wxString();
             return line;
         }
+        if (length > kMaxLineBytes) {
+            LogPrintf("line of more than %zu bytes\n", kMaxLineBytes);
+            errno = 0;
+            SetError(tooLongClass, tooLongMessage, false);
+            return wxString();
+        }
         searched = length;
-        if (!WaitForRead() || !FillInput(0))
+        // What is buffered holds no line end: only new bytes can bring one.
+        if (!WaitForMoreInput() || !FillInput(0))
             return wxString();
     }
+}
+
+wxString ByteChannel::ReadLine(bool keepLineEnd)
+{
+    return ReadLine(keepLineEnd, kErrorLocal, _("Unexpected read error on $N$"));
 }
 
 namespace {

@@ -16,7 +16,6 @@
 class RunContext;
 class wxOutputStream;
 
-
 class ByteChannel {
 public:
     enum Flags : uint32_t {
@@ -31,6 +30,9 @@ public:
     static constexpr size_t kMinReadBytes = 4096;       // FillInput reads at least this much
     static constexpr size_t kBufferHeadroom = 1024;
     static constexpr unsigned kMaxParallelAttempts = 64;
+    // No line a peer sends legitimately comes near this (the longest, a Kerberos answer, is far
+    // shorter); a longer one ends the connection instead of growing the buffer without bound.
+    static constexpr size_t kMaxLineBytes = 65536;
 
     ByteChannel(RunContext* task, const wxString& name);
     virtual ~ByteChannel();
@@ -38,7 +40,8 @@ public:
     ByteChannel& operator=(const ByteChannel&) = delete;
 
     // Records a failure (see ReportFirstError for the keep-first form), logs it, reports it to
-    // the task unless quiet, and closes the channel.
+    // the task unless quiet or cancelled (a cancelled run ends without an error), and closes
+    // the channel.
     void SetError(int errorClass, const wxString& message, bool keepFirst);
 
     [[nodiscard]] bool FillInput(size_t wanted);
@@ -49,8 +52,11 @@ public:
     [[nodiscard]] bool WriteString(const wxString& text);
     [[nodiscard]] bool WriteBuffer(const wxMemoryBuffer& buffer);
     [[nodiscard]] bool Flush();
-    // The next line decoded from UTF-8; empty both for an empty line and on failure (a failure
-    // clears IO_OPEN).
+    // The next line, decoded from UTF-8, or from ISO-8859-1 when it is not valid UTF-8; empty
+    // both for an empty line and on failure (a failure clears IO_OPEN). A line longer than
+    // kMaxLineBytes records `tooLongMessage` with `tooLongClass`.
+    wxString ReadLine(bool keepLineEnd, int tooLongClass, const wxString& tooLongMessage);
+    // The same, a line too long being an unexpected read error.
     wxString ReadLine(bool keepLineEnd);
     [[nodiscard]] bool ReadToStream(wxOutputStream& stream, uint64_t size);
     [[nodiscard]] bool Resolve(const wxString& host, unsigned port, AddressEntry* entries, unsigned capacity,
@@ -75,6 +81,9 @@ protected:
     // > 0: bytes moved; 0: would block or interrupted; -1: failed, error recorded.
     virtual long Send(const void* data, size_t length);
     virtual long Receive(void* buffer, size_t length);
+    // Receive that takes no byte beyond the end of the first line waiting on the socket, so
+    // that what follows a plain-text reply stays there for whoever reads next.
+    long ReceiveUpToLineEnd(void* buffer, size_t length);
     virtual bool HasPendingInput() { return false; }
     virtual void Close() = 0;
     virtual void OnBytesReceived(size_t) {}
@@ -95,6 +104,9 @@ protected:
 
 private:
     bool WaitFor(bool forWrite, const wxString& failureTemplate);
+    // Waits for bytes beyond those already buffered: the library's own, or the socket's.
+    bool WaitForMoreInput();
+    long ReceiveWith(void* buffer, size_t length, int receiveFlags);
     bool SendAll(const unsigned char* data, size_t length, size_t& sent);
     wxString FillTemplate(const wxString& message, int errorCode) const;
 };

@@ -3,6 +3,7 @@
 
 #include "base/Base64.h"
 #include "base/Log.h"
+#include "base/SecureBuffer.h"
 #include "net/HostPort.h"
 #include "net/NameResolution.h"
 #include "settings/AgentSettings.h"
@@ -77,33 +78,77 @@ wxString ProxySettings::GetHostPort()
     return hostPort;
 }
 
-wxString ProxySettings::GetAuthorizationHeader()
+SensitiveValue ProxySettings::GetAuthorizationHeader()
 {
+    SensitiveValue header;
     wxCriticalSectionLocker locker(lock);
     if (authToken.IsEmpty())
-        return wxString();
-    return "Proxy-Authorization: Basic " + authToken.ToText() + "\r\n";
+        return header;
+    header.AppendText("Proxy-Authorization: Basic ", false);
+    header.AppendValue(authToken, false);
+    header.AppendText("\r\n", false);
+    return header;
 }
+
+namespace {
+
+// The bytes of `text` in `conversion`, wiped when released; false when `text` does not fit.
+class EncodedText {
+public:
+    EncodedText(const wxString& text, const wxMBConv& conversion) : bytes(text.mb_str(conversion))
+    {
+        fits = bytes.data() != nullptr && (bytes.length() > 0 || text.empty());
+    }
+    ~EncodedText()
+    {
+        if (bytes.data() != nullptr)
+            SecureWipe(bytes.data(), bytes.length());
+    }
+    EncodedText(const EncodedText&) = delete;
+    EncodedText& operator=(const EncodedText&) = delete;
+
+    bool fits = false;
+    wxCharBuffer bytes;
+};
+
+// "user:password" in `conversion`; false when either does not fit.
+bool AppendCredentials(SecureBuffer& out, const wxString& user, const wxString& password, const wxMBConv& conversion)
+{
+    const EncodedText userBytes(user, conversion);
+    const EncodedText passwordBytes(password, conversion);
+    if (!userBytes.fits || !passwordBytes.fits)
+        return false;
+    out.Append(reinterpret_cast<const unsigned char*>(userBytes.bytes.data()), userBytes.bytes.length());
+    out.Append(reinterpret_cast<const unsigned char*>(":"), 1);
+    out.Append(reinterpret_cast<const unsigned char*>(passwordBytes.bytes.data()), passwordBytes.bytes.length());
+    return true;
+}
+
+// The Base64 form of `bytes`, as a sensitive value.
+SensitiveValue Base64Token(const SecureBuffer& bytes)
+{
+    const int length = Base64Encode(nullptr, 0, bytes.Data(), bytes.Length());
+    SecureBuffer encoded(static_cast<size_t>(length) + 1);
+    encoded.SetLength(static_cast<size_t>(length));
+    (void)Base64Encode(reinterpret_cast<char*>(encoded.Data()), encoded.Capacity(), bytes.Data(), bytes.Length());
+    SensitiveValue token;
+    token.AppendBytes(encoded.Data(), encoded.Length(), false);
+    return token;
+}
+
+}  // namespace
 
 void ProxySettings::SetCredentials(const wxString& user, const wxString& password)
 {
-    SensitiveValue credentials;
-    credentials.AppendText(user + ":" + password, false);
-    SensitiveValue clear = credentials.UnmaskedCopy();
-    wxString text = clear.ToText();
     // Proxies expect ISO-8859-1; a text it cannot hold goes as UTF-8.
-    wxCharBuffer bytes = text.mb_str(wxConvISO8859_1);
-    size_t length = bytes.length();
-    if (bytes.data() == nullptr || (length == 0 && !text.empty())) {
+    SecureBuffer credentials(SensitiveValue::kInitialCapacity);
+    if (!AppendCredentials(credentials, user, password, wxConvISO8859_1)) {
         LogPrintfWide("Failed to convert auth string (%s) to iso8859-1 for HTTP authentication. Using utf-8.",
                       user + ":******");
-        bytes = text.utf8_str();
-        length = bytes.length();
+        credentials.Wipe();
+        (void)AppendCredentials(credentials, user, password, wxConvUTF8);
     }
-    SensitiveValue token;
-    token.SetText(Base64EncodeToString(bytes.data(), length));
-    memset(bytes.data(), 0, length);
-    text.assign(text.length(), ' ');
+    const SensitiveValue token = Base64Token(credentials);
     wxCriticalSectionLocker locker(lock);
     authToken.Assign(token, true);
 }

@@ -27,7 +27,7 @@ public:
     int32_t GetMode();
     wxString GetHostPort();
     // "Proxy-Authorization: Basic <token>\r\n", or empty text without credentials.
-    wxString GetAuthorizationHeader();
+    SensitiveValue GetAuthorizationHeader();
     // Stores "user:password" (ISO-8859-1 when it fits, else UTF-8) as a Basic token.
     void SetCredentials(const wxString& user, const wxString& password);
 

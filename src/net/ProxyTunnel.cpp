@@ -11,22 +11,31 @@ namespace {
 
 constexpr size_t kStatusPrefixLength = 9;  // "HTTP/1.x "
 
-}  // namespace
-
-wxString ProxyTunnel::BuildRequest(const wxString& target, const wxString& authorizationHeader)
+wxString NoHttpReply()
 {
-    wxString request = "CONNECT " + target;
-    if (target.Find(':') == wxNOT_FOUND)
-        request += ":443";
-    return request + " HTTP/1.0\r\n" + authorizationHeader + "\r\n";
+    return _("Proxy server has not sent an HTTP reply");
 }
 
-bool ProxyTunnel::Open(const wxString& target, const wxString& authorizationHeader)
+}  // namespace
+
+SensitiveValue ProxyTunnel::BuildRequest(const wxString& target, const SensitiveValue& authorizationHeader)
+{
+    wxString line = "CONNECT " + target;
+    if (target.Find(':') == wxNOT_FOUND)
+        line += ":443";
+    SensitiveValue request;
+    request.AppendText(line + " HTTP/1.0\r\n", false);
+    request.AppendValue(authorizationHeader, false);
+    request.AppendText("\r\n", false);
+    return request;
+}
+
+bool ProxyTunnel::Open(const wxString& target, const SensitiveValue& authorizationHeader)
 {
     if (task != nullptr)
         task->SetStep(RunStep::kConnectingThroughProxy);
     channel.SetOpenFlag(true);
-    if (!channel.WriteString(BuildRequest(target, authorizationHeader)) || !channel.Flush())
+    if (!SendRequest(BuildRequest(target, authorizationHeader)))
         return false;
     wxString status;
     if (!ReadStatus(status))
@@ -46,13 +55,20 @@ bool ProxyTunnel::Open(const wxString& target, const wxString& authorizationHead
     return false;
 }
 
+bool ProxyTunnel::SendRequest(const SensitiveValue& request)
+{
+    const SensitiveValue clear = request.UnmaskedCopy();
+    const std::span<const unsigned char> bytes = clear.ClearBytes();
+    return channel.Write(bytes.data(), bytes.size()) && channel.Flush();
+}
+
 bool ProxyTunnel::ReadStatus(wxString& status)
 {
-    const wxString line = channel.ReadLine(false);
+    const wxString line = channel.ReadLine(false, kErrorServer, NoHttpReply());
     if (!line.StartsWith("HTTP/1.0 ") && !line.StartsWith("HTTP/1.1 ")) {
         // A failed read has recorded its own cause already.
         if ((channel.Flags() & ByteChannel::IO_OPEN) != 0)
-            channel.SetError(kErrorServer, _("Proxy server has not sent an HTTP reply"), false);
+            channel.SetError(kErrorServer, NoHttpReply(), false);
         return false;
     }
     status = line.Mid(kStatusPrefixLength);
@@ -63,9 +79,9 @@ bool ProxyTunnel::ReadStatus(wxString& status)
 bool ProxyTunnel::ReadHeaders(Challenge* challenge)
 {
     for (;;) {
-        const wxString line = channel.ReadLine(false);
+        const wxString line = channel.ReadLine(false, kErrorServer, NoHttpReply());
         if (line.empty())
-            return (channel.Flags() & ByteChannel::IO_OPEN) != 0;
+            return (channel.Flags() & ByteChannel::IO_OPEN) != 0 && !channel.IsCancelled();
         LogPrintfWide("PX-header: %s\n", line);
         const wxString lower = line.Lower();
         if (challenge != nullptr && lower.StartsWith("proxy-authenticate: ")) {
@@ -84,7 +100,8 @@ bool ProxyTunnel::AskForCredentials(Challenge challenge)
                          false);
         return false;
     }
-    if (task != nullptr)
+    // A cancelled run asks nothing of the user.
+    if (task != nullptr && !task->IsCancelled())
         task->RequestProxyCredentials(wxString());
     return false;
 }

@@ -9,7 +9,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,17 +85,20 @@ private:
             ::close(fd);
             return NoSocket(index);
         }
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&entries_[index]), sizeof(AddressEntry)) == 0) {
+        const bool connected =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&entries_[index]), sizeof(AddressEntry)) == 0;
+        const int connectError = errno;
+        if (connected) {
             LogPrintf("immediate connect for entry %u (!!)\n", index);
             winner_ = fd;
             return Start::Connected;
         }
-        if (errno != EINPROGRESS && errno != EWOULDBLOCK && errno != EAGAIN) {
-            Refused(errno);
+        if (connectError != EINPROGRESS && connectError != EWOULDBLOCK && connectError != EAGAIN) {
+            Refused(connectError);
             ::close(fd);
             return NoSocket(index);
         }
-        if (watched_.size() >= ByteChannel::kMaxParallelAttempts || fd >= FD_SETSIZE) {
+        if (watched_.size() >= ByteChannel::kMaxParallelAttempts) {
             ::close(fd);
             return NoSocket(index);
         }
@@ -115,34 +118,35 @@ private:
         lastMessage_ = wxString::Format(_("Unable to connect to %s"), wxString::Format("%s: $E$", description_));
     }
 
-    // One select of at most a second; false when the wait itself failed.
+    // One wait of at most a second; false when the wait itself failed.
     bool Wait()
     {
-        fd_set writable;
-        fd_set failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        int highest = -1;
-        for (int fd : watched_) {
-            FD_SET(fd, &writable);
-            FD_SET(fd, &failed);
-            highest = std::max(highest, fd);
-        }
-        timeval timeout{ByteChannel::kPollSeconds, 0};
-        lastWait_ = select(highest + 1, nullptr, &writable, &failed, &timeout);
-        LogPrintf("select rc %d/%d\n", lastWait_, lastWait_ < 0 ? errno : 0);
+        polled_.clear();
+        for (int fd : watched_)
+            polled_.push_back({fd, POLLOUT, 0});
+        lastWait_ = poll(polled_.data(), polled_.size(), ByteChannel::kPollSeconds * 1000);
+        const int waitError = lastWait_ < 0 ? errno : 0;
+        LogPrintf("select rc %d/%d\n", lastWait_, waitError);
         if (lastWait_ < 0) {
-            if (errno == EINTR) {
+            if (waitError == EINTR) {
                 lastWait_ = 0;
                 return true;
             }
-            lastErrorCode_ = errno;
+            lastErrorCode_ = waitError;
             lastMessage_ = _("Error while waiting for TCP connection on $N$: $E$");
             return false;
         }
-        writable_ = writable;
-        failed_ = failed;
         return true;
+    }
+
+    // Writable, failed or hung up: the attempt on `fd` has news.
+    bool HasNews(int fd) const
+    {
+        for (const pollfd& entry : polled_) {
+            if (entry.fd == fd)
+                return (entry.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+        }
+        return false;
     }
 
     // Visits the sockets that have news; true when one of them connected.
@@ -151,7 +155,7 @@ private:
         std::vector<int> ordered = watched_;
         std::sort(ordered.begin(), ordered.end());
         for (int fd : ordered) {
-            if (!FD_ISSET(fd, &writable_) && !FD_ISSET(fd, &failed_))
+            if (!HasNews(fd))
                 continue;
             int error = 0;
             socklen_t length = sizeof error;
@@ -178,8 +182,7 @@ private:
     int winner_ = -1;
     int lastErrorCode_ = 0;
     wxString lastMessage_;
-    fd_set writable_{};
-    fd_set failed_{};
+    std::vector<pollfd> polled_;
 };
 
 }  // namespace

@@ -153,7 +153,7 @@ long TlsChannel::Receive(void* buffer, size_t length)
     // Before the handshake only the proxy speaks: taking no byte beyond its reply leaves the
     // server's first handshake byte on the socket, where the library reads it.
     if (ssl == nullptr)
-        return ByteChannel::Receive(buffer, std::min<size_t>(length, 1));
+        return ReceiveUpToLineEnd(buffer, length);
     ERR_clear_error();
     const int result = SSL_read(ssl, buffer, ClampedLength(length));
     if (result > 0)

@@ -78,10 +78,15 @@ bool DownloadPackages(ProtocolClient& proto, AgentConfiguration& configuration, 
     return true;
 }
 
+// The run is complete when this is reached: a QUIT the server does not answer is only logged.
 void CloseSession(ProtocolClient& proto)
 {
     proto.SetStep(RunStep::kDone);
-    (void)proto.Quit();
+    const bool wasQuiet = proto.IsQuiet();
+    proto.SetQuiet(true);
+    if (!proto.Quit())
+        LogPrintf("QUIT failed after a complete run\n");
+    proto.SetQuiet(wasQuiet);
     proto.Disconnect();
 }
 

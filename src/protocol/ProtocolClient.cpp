@@ -63,7 +63,7 @@ bool ProtocolClient::SendCommand(const wxString& text, uint32_t* code, wxString*
 
 wxString ProtocolClient::ReadReplyLine()
 {
-    const wxString line = ReadLine(false);
+    const wxString line = ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
     LogPrintfWide("<< %s\n", line);
     return line;
 }
@@ -87,7 +87,7 @@ bool ProtocolClient::ReceiveInputData(const wxString& sizeText, wxOutputStream* 
     if (!received)
         return false;
     // The block ends with an empty line, which is not logged.
-    const wxString terminator = ReadLine(false);
+    const wxString terminator = ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
     return terminator.empty() && (Flags() & IO_OPEN) != 0;
 }
 

@@ -102,6 +102,9 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
     }
     worker = thread;
     runMode = mode;
+    // What an earlier run reported says nothing about this one.
+    errorKind = 0;
+    lastError.clear();
     OpenSplash();
     if (thread->Run() != wxTHREAD_NO_ERROR) {
         LogPrintf("CKwTask: cannot start the worker thread");
@@ -184,6 +187,12 @@ void ConnectionTask::Act(const TaskNote::ErrorKind& note)
 
 void ConnectionTask::Act(const TaskNote::ErrorMessage& note)
 {
+    // Cancelling is never an error: what the run reports once the user cancelled is not shown.
+    if (IsCancelled()) {
+        LogPrintf("cancelled: error not shown");
+        errorKind = 0;
+        return;
+    }
     if (errorKind == kErrorConnection && runMode == kRunConnect && !proxyRetry) {
         // Before any configuration exists a connection error becomes part of the failure
         // message at the end of the run.
@@ -203,6 +212,8 @@ void ConnectionTask::Act(const TaskNote::ErrorMessage& note)
 void ConnectionTask::Act(const TaskNote::ProxyCredentials&)
 {
     LogPrintf("Proxy authentication required");
+    if (IsCancelled())
+        return;
     if (host.AskProxyCredentials())
         proxyRetry = true;
 }

@@ -84,7 +84,9 @@ protected:
             ::write(peer, reply.data(), reply.size());
         });
         ProxyTunnel tunnel(channel, &task);
-        opened = tunnel.Open("config.example", auth);
+        SensitiveValue header;
+        header.SetText(auth);
+        opened = tunnel.Open("config.example", header);
         proxy.join();
         return request;
     }
@@ -144,7 +146,9 @@ TEST_F(ScriptedProxyTest, Replies)
 
 TEST(ProxyTunnel, RequestKeepsAGivenPortAndSendsCredentials)
 {
-    EXPECT_EQ(ProxyTunnel::BuildRequest("srv:4433", "Proxy-Authorization: Basic am86cHc=\r\n"),
+    SensitiveValue header;
+    header.SetText("Proxy-Authorization: Basic am86cHc=\r\n");
+    EXPECT_EQ(ProxyTunnel::BuildRequest("srv:4433", header).ToText(),
               "CONNECT srv:4433 HTTP/1.0\r\nProxy-Authorization: Basic am86cHc=\r\n\r\n");
 }
 
@@ -158,11 +162,11 @@ protected:
 TEST_F(ProxySettingsTest, CredentialsAreLatin1WhenTheyFitElseUtf8)
 {
     ProxySettings& proxy = ProxySettings::Get();
-    EXPECT_EQ(proxy.GetAuthorizationHeader(), "");
+    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "");
     proxy.SetCredentials("jo", wxString::FromUTF8("p\xc3\xa4ss"));  // "päss": one byte for ä
-    EXPECT_EQ(proxy.GetAuthorizationHeader(), "Proxy-Authorization: Basic am86cORzcw==\r\n");
+    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "Proxy-Authorization: Basic am86cORzcw==\r\n");
     proxy.SetCredentials("jo", wxString::FromUTF8("\xe2\x82\xac"));  // the euro sign: UTF-8
-    EXPECT_EQ(proxy.GetAuthorizationHeader(), "Proxy-Authorization: Basic am864oKs\r\n");
+    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "Proxy-Authorization: Basic am864oKs\r\n");
     EXPECT_TRUE(log.Contains("Failed to convert auth string (jo:******) to iso8859-1 for HTTP authentication. "
                              "Using utf-8."));
     EXPECT_EQ(log.Text().find("\xe2\x82\xac"), std::string::npos) << "the password reached the log";
@@ -235,7 +239,7 @@ TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
     RecordingTask task;
     PlainChannel first(&task, "SSL connection");
     ASSERT_TRUE(first.QuickConnect(proxy.HostPort(), &entry, 1));
-    EXPECT_FALSE(ProxyTunnel(first, &task).Open(target, ""));
+    EXPECT_FALSE(ProxyTunnel(first, &task).Open(target, SensitiveValue()));
     EXPECT_EQ(task.credentialRequests, 1) << log.Text();
     EXPECT_TRUE(first.LastError().empty());
 

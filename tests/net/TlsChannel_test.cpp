@@ -10,6 +10,8 @@
 #include "support/LogCapture.h"
 #include "support/Tinyproxy.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <thread>
 
@@ -115,15 +117,22 @@ TEST_F(TlsChannelTest, ServerNameIndicationIsTheHostPart)
     EXPECT_EQ(peer.ServerNames(), std::vector<std::string>{"localhost"});
 }
 
-TEST_F(TlsChannelTest, ReadsTakeWhatTheSessionDeliversButOneByteBeforeIt)
+// Before the handshake a read takes one line of the proxy's reply at most, so that the
+// server's first handshake byte after the reply stays on the socket.
+TEST_F(TlsChannelTest, ReadsTakeWhatTheSessionDeliversButOnlyALineBeforeIt)
 {
     const auto [local, remote] = SocketPair();
-    const std::string proxyReply = "HTTP/1.0 200 OK\r\n\r\n";
+    const std::string proxyReply = "HTTP/1.0 200 OK\r\n\r\n\x16";
     ASSERT_EQ(::write(remote, proxyReply.data(), proxyReply.size()), static_cast<ssize_t>(proxyReply.size()));
     OpenedSSL plain(&task);
     plain.AdoptPlainSocket(local);
     ASSERT_TRUE(plain.FillInput(0));
-    EXPECT_EQ(plain.InputLength(), 1u);
+    EXPECT_EQ(plain.InputLength(), 17u) << "the status line";
+    ASSERT_TRUE(plain.FillInput(0));
+    EXPECT_EQ(plain.InputLength(), 19u) << "the empty line that ends the reply";
+    char left = 0;
+    EXPECT_EQ(::recv(local, &left, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    EXPECT_EQ(left, '\x16');
     ::close(remote);
 
     const TestCertificate certificate = SelfSigned({});
