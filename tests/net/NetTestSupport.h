@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// In-process peers for the transport tests: a plain channel over any socket, a task that
-// records what it is told, and loopback listeners.
+// In-process peers for the transport tests: a plain channel over any socket and a task that
+// records what it is told.
 #pragma once
 
 #include "net/ByteChannel.h"
 #include "net/CertificateTrust.h"
 #include "net/RunContext.h"
+#include "support/Loopback.h"
 #include "ui/CertificateReviewDialog.h"
 
 #include <atomic>
@@ -49,27 +50,3 @@ protected:
     void Close() override { CloseSocket(); }
     void OnBytesReceived(size_t count) override { received += count; }
 };
-
-// A listening TCP socket on 127.0.0.1 with an ephemeral port.
-class LoopbackListener {
-public:
-    explicit LoopbackListener(int backlog = 16);
-    ~LoopbackListener();
-    unsigned Port() const { return port_; }
-    int Fd() const { return fd_; }
-    // Accepts one pending connection (blocking); -1 on failure.
-    int Accept();
-    // Fills the accept queue so that further connection attempts get no answer.
-    void FillAcceptQueue();
-
-private:
-    int fd_ = -1;
-    unsigned port_ = 0;
-    std::vector<int> fillers_;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-unsigned ClosedLoopbackPort();
-AddressEntry LoopbackEntry(unsigned port);
-// Both ends of a connected Unix stream socket pair.
-std::pair<int, int> SocketPair();

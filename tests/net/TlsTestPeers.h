@@ -4,7 +4,7 @@
 // behaviour per connection in its own thread.
 #pragma once
 
-#include "NetTestSupport.h"
+#include "support/Loopback.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>

@@ -12,13 +12,17 @@
 #include "config/AgentConfiguration.h"
 #include "config/DirectoryKinds.h"
 #include "config/PackageCache.h"
+#include "net/ProxySettings.h"
 #include "net/ServerFingerprints.h"
+#include "net/TlsTestPeers.h"
 #include "protocol/ConfigurationRetrieval.h"
 #include "protocol/PackageDownload.h"
 #include "settings/AgentPaths.h"
 #include "settings/AgentSettings.h"
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
+#include "support/Loopback.h"
+#include "support/Tinyproxy.h"
 #include "tools/DevServerHarness.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +34,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -514,6 +519,130 @@ TEST_F(PackageRuns, ExtractOnlyRunInstallsFromTheCacheWithoutConnecting)
         EXPECT_TRUE(Installed(PackageOf(*held, "demo-office")));
         EXPECT_EQ(Installed(PackageOf(*held, "demo-legacy")), c.legacyInstalled);
         EXPECT_EQ(installed, nullptr);
+    }
+}
+
+// The proxy side of a CONNECT that asks for credentials and then never ends its headers.
+class HeaderStallingProxy {
+public:
+    HeaderStallingProxy()
+    {
+        thread = std::thread([this] {
+            const int fd = listener.Accept();
+            if (fd < 0)
+                return;
+            char buffer[4096];
+            std::string request;
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string reply = "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic x\r\n";
+            (void)::write(fd, reply.data(), reply.size());
+            headersSent = true;
+            char left;
+            while (::read(fd, &left, 1) > 0) {
+            }
+            ::close(fd);
+        });
+    }
+    ~HeaderStallingProxy() { thread.join(); }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(listener.Port()); }
+
+    LoopbackListener listener;
+    std::atomic<bool> headersSent{false};
+
+private:
+    std::thread thread;
+};
+
+// Cancelling is never an error, wherever the run waits: no message, no backup offer, no
+// question about proxy credentials, and the run ends.
+TEST_F(PackageRuns, CancellingAtEveryWaitEndsTheRunWithoutAnError)
+{
+    enum Where { kServer, kFullQueue, kSilentTls, kTinyproxyToFullQueue, kStallingProxy };
+    const struct {
+        const char* name;
+        Where where;
+        std::vector<std::string> serverArgs;
+        const char* marker;  // in the agent's log once the wait has begun
+    } cases[] = {
+        {"connect", kFullQueue, {}, "new socket"},
+        {"proxy reply", kTinyproxyToFullQueue, {}, ""},
+        {"proxy headers", kStallingProxy, {}, ""},
+        {"handshake", kSilentTls, {}, "TCP connection succeded"},
+        {"HELLO reply", kServer, {"--fault", "HELLO*=stall:600000"}, ">> HELLO"},
+        {"SET reply", kServer, {"--fault", "SET SERVER*=stall:600000"}, ">> SET SERVER"},
+        {"FEAT reply", kServer, {"--fault", "FEAT*=stall:600000"}, ">> FEAT"},
+        {"AUTH reply", kServer, {"--fault", "AUTH*=stall:600000"}, ">> AUTH"},
+        {"configuration", kServer, {"--fault", "GET KW-CONFIG=stall:600000"}, ">> GET KW-CONFIG"},
+        {"package reply", kServer, {"--fault", "GET PACKAGE *=stall:600000"}, ">> GET PACKAGE"},
+        {"inside a download", kServer, {"--fault", "GET PACKAGE *=trickle:100"}, "<< >"},
+    };
+    const TempDir backupDir;
+    WriteFile(backupDir / "config.json", "{}");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDataHome();
+        host.configurationLoaded = false;  // a connection error would then offer the backup
+        host.backupPath = wxString::FromUTF8(backupDir / "config.json");
+        host.autoConnect = false;
+        host.proxyQuestions = 0;
+        std::vector<std::string> errors;
+        host.onError = [&errors](const wxString& message) { errors.push_back(message.utf8_string()); };
+        ProxySettings::Get().Reset();
+        ASSERT_TRUE(ProxySettings::Get().SetProxy(ProxySettings::kNone, ""));
+
+        SensitiveValue password;
+        password.SetText(kPassword);
+        ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(kUser, password));
+        LoopbackListener fullQueue(0);
+        fullQueue.FillAcceptQueue();
+        const wxString unreachable = wxString::Format("127.0.0.1:%u", fullQueue.Port());
+        std::unique_ptr<TlsTestServer> silent;
+        std::unique_ptr<Tinyproxy> tinyproxy;
+        std::unique_ptr<HeaderStallingProxy> stallingProxy;
+        switch (c.where) {
+        case kServer: StartServer(c.serverArgs); break;
+        case kFullQueue: ASSERT_TRUE(AgentSettings::Get()->SetServer(unreachable)); break;
+        case kSilentTls:
+            silent = std::make_unique<TlsTestServer>(PeerBehaviour::Silent, SelfSigned({}));
+            ASSERT_TRUE(AgentSettings::Get()->SetServer(wxString::Format("127.0.0.1:%u", silent->Port())));
+            break;
+        case kTinyproxyToFullQueue:
+            tinyproxy = std::make_unique<Tinyproxy>();
+            ASSERT_TRUE(AgentSettings::Get()->SetServer(unreachable));
+            ASSERT_TRUE(ProxySettings::Get().SetProxy(ProxySettings::kManual, wxString::FromUTF8(tinyproxy->HostPort())));
+            break;
+        case kStallingProxy:
+            stallingProxy = std::make_unique<HeaderStallingProxy>();
+            ASSERT_TRUE(
+                ProxySettings::Get().SetProxy(ProxySettings::kManual, wxString::FromUTF8(stallingProxy->HostPort())));
+            break;
+        }
+        LogCapture runLog;
+        GtestModalHook hook;  // any message box would be a failure
+        ASSERT_TRUE(task.StartConnect(wxString(), wxString()));
+        const auto waiting = [&] {
+            switch (c.where) {
+            case kTinyproxyToFullQueue: return tinyproxy->Log().find("CONNECT 127.0.0.1:") != std::string::npos;
+            case kStallingProxy: return stallingProxy->headersSent.load();
+            default: return runLog.Text().find(c.marker) != std::string::npos;
+            }
+        };
+        const bool reached = RunEventLoopUntil(waiting, 60);
+        ASSERT_NE(SplashOf(task), nullptr);
+        SplashOf(task)->Abort();
+        WaitForRunEnd();
+        ASSERT_TRUE(reached) << runLog.Text();
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_FALSE(runLog.Contains("CKwTask: event 505/")) << runLog.Text();
+        EXPECT_EQ(host.proxyQuestions, 0);
+        EXPECT_EQ(host.quits, 1) << "the run ended: the dialog came back and was closed";
+        host.quits = 0;
+        ProxySettings::Get().Reset();
     }
 }
 

@@ -137,6 +137,7 @@ struct RecordingHost : TaskHost {
     int dialogsCreated = 0;
     int dialogsShown = 0;
     int quits = 0;
+    int proxyQuestions = 0;
     int backupsInstalled = 0;
     std::vector<std::string> opened;
     std::vector<std::string> failures;
@@ -160,7 +161,11 @@ struct RecordingHost : TaskHost {
     bool StartInitialBrowser() override { return configurationLoaded; }
     void ShowError(const wxString& message) override;
     void ReallyQuit() override { ++quits; }
-    bool AskProxyCredentials() override { return proxyAnswer; }
+    bool AskProxyCredentials() override
+    {
+        ++proxyQuestions;
+        return proxyAnswer;
+    }
     bool ReviewCertificate(TlsChannel& channel) override { return certificateReview && certificateReview(channel); }
     wxString AnswerChallenge(const wxString& challenge) override
     {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "NetTestSupport.h"
+#include "support/Loopback.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

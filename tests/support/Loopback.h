@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// Loopback sockets for tests: a listener on an ephemeral port, one whose accept queue is full,
+// and connected socket pairs.
+#pragma once
+
+#include "net/AddressEntry.h"
+
+#include <utility>
+#include <vector>
+
+// A listening TCP socket on 127.0.0.1 with an ephemeral port.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(int backlog = 16);
+    ~LoopbackListener();
+    unsigned Port() const { return port_; }
+    int Fd() const { return fd_; }
+    // Accepts one pending connection (blocking); -1 on failure.
+    int Accept();
+    // Fills the accept queue so that further connection attempts get no answer.
+    void FillAcceptQueue();
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+    std::vector<int> fillers_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+unsigned ClosedLoopbackPort();
+AddressEntry LoopbackEntry(unsigned port);
+// Both ends of a connected Unix stream socket pair.
+std::pair<int, int> SocketPair();
