@@ -7,9 +7,13 @@
 // shared cache through DownloadPackageFile, progress armed. The reference pipes the same
 // commands through s_client into a file on the same disk. The sides alternate; the best time
 // of each counts, and both received files are checked byte for byte through their SHA1.
+// A second line measures waiting: a small package whose reply the server trickles one byte
+// every 100 ms, and the processor time each side spends on it (it should stay near zero: a
+// wait that spins shows here).
 #include "config/PackageFile.h"
 #include "net/RunContext.h"
 #include "net/ServerFingerprints.h"
+#include "protocol/MemorySink.h"
 #include "protocol/PackageDownload.h"
 #include "protocol/ProtocolClient.h"
 #include "settings/AgentPaths.h"
@@ -22,6 +26,7 @@
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +57,9 @@ constexpr auto kServerPollInterval = std::chrono::milliseconds(20);
 constexpr double kAimedRatio = 0.9;
 constexpr char kPackageId[] = "bench-large";
 constexpr char kPackageFile[] = "bench-large.bin";
+constexpr char kTrickledFile[] = "bench-trickle.bin";
+constexpr char kTrickledBytes[] = "0123456789";
+constexpr char kTrickleFault[] = "GET PACKAGE bench-trickle.bin=trickle:100";
 
 using Clock = std::chrono::steady_clock;
 
@@ -149,12 +157,13 @@ std::string MakeContent(const fs::path& content)
 }
 )");
     WriteWhole(content / "users.json", R"({"bench": {"password": "bench"}})" "\n");
+    WriteWhole(content / "packages" / kTrickledFile, kTrickledBytes);
     return sha1;
 }
 
 // A program run to its end with its standard streams on files; true when it exits with 0.
 bool RunProgram(const std::vector<std::string>& arguments, const fs::path& input, const fs::path& output,
-                const fs::path& errors, pid_t* started = nullptr)
+                const fs::path& errors, pid_t* started = nullptr, rusage* usage = nullptr)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -175,7 +184,9 @@ bool RunProgram(const std::vector<std::string>& arguments, const fs::path& input
         return true;
     }
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage ignored{};
+    return wait4(pid, &status, 0, usage != nullptr ? usage : &ignored) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // corvane-devserver on the content directory for the whole run; it tells its port and the
@@ -185,8 +196,8 @@ public:
     DevServer(const std::string& program, const fs::path& content, const fs::path& work)
         : outputPath(work / "devserver.out")
     {
-        if (!RunProgram({program, "--no-auth", "--port", "0", "--content", content.string()}, "/dev/null", outputPath,
-                        work / "devserver.log", &pid))
+        if (!RunProgram({program, "--no-auth", "--port", "0", "--content", content.string(), "--fault", kTrickleFault},
+                        "/dev/null", outputPath, work / "devserver.log", &pid))
             return;
         const auto deadline = Clock::now() + std::chrono::duration<double>(kServerStartSeconds);
         while (port == 0 && Running() && Clock::now() < deadline) {
@@ -335,6 +346,63 @@ double Seconds(const std::function<bool()>& work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double CpuSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Our processor time for the trickled package, or -1 when the download failed.
+double TrickledOurs(const wxString& server)
+{
+    BenchTask task;
+    BenchProto proto(&task);
+    if (!proto.Connect(server) || !proto.Hello())
+        return -1;
+    wxMemoryBuffer bytes;
+    MemorySink sink(bytes);
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_SELF, &before);
+    const bool received = proto.GetToStream(wxString("PACKAGE ") + kTrickledFile, sink, nullptr);
+    getrusage(RUSAGE_SELF, &after);
+    (void)proto.Quit();
+    proto.Disconnect();
+    const bool right = received && std::string(static_cast<const char*>(bytes.GetData()), bytes.GetDataLen()) ==
+                                       kTrickledBytes;
+    return right ? CpuSeconds(after) - CpuSeconds(before) : -1;
+}
+
+// s_client's processor time for the same, its handshake included; -1 when it failed. With
+// -quiet it reads on after its input ends, until the server closes after QUIT.
+double TrickledOpenssl(const fs::path& work, const std::string& address)
+{
+    const fs::path commands = work / "trickle-commands.txt";
+    const fs::path received = work / "trickle-received.out";
+    WriteWhole(commands, std::string("HELLO KW/1.0 bench\nGET PACKAGE ") + kTrickledFile + "\nQUIT\n");
+    rusage usage{};
+    if (!RunProgram({"openssl", "s_client", "-quiet", "-connect", address}, commands, received,
+                    work / "trickle-errors.txt", nullptr, &usage))
+        return -1;
+    return ReadWhole(received).find(kTrickledBytes) != std::string::npos ? CpuSeconds(usage) : -1;
+}
+
+// Processor time while a reply trickles in: both sides should spend next to none.
+bool BenchTrickle(const fs::path& work, const std::string& address)
+{
+    const auto start = Clock::now();
+    const double ours = TrickledOurs(wxString::FromUTF8(address));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double openssl = TrickledOpenssl(work, address);
+    if (ours < 0 || openssl < 0) {
+        std::fprintf(stderr, "trickled reply: a side failed\n");
+        return false;
+    }
+    std::printf("trickled reply (1 byte/100 ms, %.1f s)   ours CPU %.1f ms   openssl s_client CPU %.1f ms   ratio %.2f\n",
+                wall, ours * 1000, openssl * 1000, openssl > 0 ? ours / openssl : 0.0);
+    return true;
+}
+
 double MegabytesPerSecond(double seconds)
 {
     return static_cast<double>(kPackageBytes) / 1e6 / seconds;
@@ -406,6 +474,8 @@ bool Bench(const fs::path& work, const std::string& devserver)
     std::printf("download 256 MiB package    ours %.1f MB/s   openssl s_client %.1f MB/s   ratio %.2f%s\n",
                 MegabytesPerSecond(bestOurs), MegabytesPerSecond(bestOpenssl), ratio,
                 ratio < kAimedRatio ? "  (below the aim of 0.9)" : "");
+    if (!BenchTrickle(work, address))
+        return false;
     // The package stays for the next run; the two received copies are checked and done with.
     std::error_code ignored;
     fs::remove(cached, ignored);

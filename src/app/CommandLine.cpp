@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include "base/SecretText.h"
 #include "settings/AgentOptions.h"
 
 #include <wx/cmdline.h>
@@ -66,6 +67,8 @@ void ApplyCommandLine(const wxCmdLineParser& parser, AgentOptions& options)
         wxString value;
         if (parser.Found(entry.shortName, &value))
             SetOption(options, entry.longName, value);
+        // The options keep the password only in its wiped form.
+        WipeText(value);
     }
     if (parser.GetParamCount() > 0)
         ApplyUrlArgument(options, parser.GetParam(0));

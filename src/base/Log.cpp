@@ -7,15 +7,22 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
 namespace {
 
 constexpr char kMaskedAuthPrefix[] = ">> AUTH SIMPLE-PLAIN ";
+constexpr char kKerberosAuthPrefix[] = ">> AUTH KRB5 ";
 
 // The open log file. The pointer is swapped under `fileMutex`; each line is written with one
 // stdio call, which the C library keeps whole.
@@ -62,6 +69,8 @@ void LogLine(const wxString& text)
         line.RemoveLast();
     if (line.StartsWith(kMaskedAuthPrefix))
         line = wxString(kMaskedAuthPrefix) + "******";
+    else if (line.StartsWith(kKerberosAuthPrefix))
+        line = line.BeforeLast(' ') + " ******";  // the ticket is the last word
     if (!loggingEnabled)
         return;
     WriteLine(line);
@@ -77,13 +86,47 @@ void LogPrintf(const char* format, ...)
     LogLine(wxString(buffer, wxConvISO8859_1));
 }
 
+namespace {
+
+// The log file emptied for writing, readable by its owner only. A symbolic link is not followed
+// and a file that belongs to someone else is not used (the debug log lives in a shared
+// temporary directory): another user could read it, or have planted it to make us write
+// elsewhere. Null, with the reason on standard error, when the file cannot be used.
+FILE* OpenPrivately(const wxString& path)
+{
+    const wxScopedCharBuffer name = path.fn_str();
+    const int fd = open(name.data(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        fprintf(stderr, "corvane-agent: cannot open the log file %s: %s\n", name.data(), strerror(error));
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || !S_ISREG(info.st_mode)) {
+        fprintf(stderr, "corvane-agent: not using the log file %s: it belongs to another user or is no file\n",
+                name.data());
+        close(fd);
+        return nullptr;
+    }
+    if (fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "w");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+}  // namespace
+
 void OpenLogFile(const wxString& path)
 {
     FILE* file = nullptr;
     {
         FrameworkErrorScope quiet;
         if (EnsureParentDir(path))
-            file = fopen(path.fn_str(), "w");
+            file = OpenPrivately(path);
     }
     if (file == nullptr) {
         LogPrintfWide(_("Unable to open log file: %s"), path);

@@ -2,6 +2,7 @@
 #include "settings/AgentOptions.h"
 
 #include "base/Log.h"
+#include "base/SecretText.h"
 #include "settings/AgentPaths.h"
 
 #include <wx/filename.h>
@@ -18,6 +19,31 @@ bool IsSecretOption(const wxString& name)
     return name == "password";
 }
 
+// A value that may hold a URL, and with it a password.
+bool IsUrlOption(const wxString& name)
+{
+    return name == "open-url" || name == "url" || name == "link";
+}
+
+wxString ShownValue(const wxString& name, const wxString& value)
+{
+    if (IsSecretOption(name))
+        return "******";
+    return IsUrlOption(name) ? UrlWithoutPassword(value) : value;
+}
+
+// What a link someone sends may set: how to connect, never where files are read or written.
+bool IsConnectionOption(const wxString& name)
+{
+    static const char* const kAllowed[] = {"server", "user", "password", "profile", "open",
+                                           "service", "locale", "proxy", "offline", "only-connect"};
+    for (const char* allowed : kAllowed) {
+        if (name == allowed)
+            return true;
+    }
+    return false;
+}
+
 wxString* FieldFor(AgentOptions& options, const wxString& name)
 {
     struct Entry {
@@ -26,7 +52,7 @@ wxString* FieldFor(AgentOptions& options, const wxString& name)
     };
     static const Entry kFields[] = {
         {"profile", &AgentOptions::profile},     {"server", &AgentOptions::server},
-        {"user", &AgentOptions::user},           {"password", &AgentOptions::password},
+        {"user", &AgentOptions::user},
         {"open", &AgentOptions::open},           {"open-url", &AgentOptions::openUrl},
         {"url", &AgentOptions::openUrl},         {"link", &AgentOptions::link},
         {"image-pack", &AgentOptions::imagePack}, {"proxy", &AgentOptions::proxy},
@@ -92,11 +118,13 @@ wxString LocalFileUrl(const wxString& argument)
 
 void SetOption(AgentOptions& options, const wxString& name, const wxString& value)
 {
-    const wxString shown = IsSecretOption(name) ? wxString("******") : value;
+    const wxString shown = ShownValue(name, value);
     LogPrintf("O: %s = %s", static_cast<const char*>(name.mb_str()), static_cast<const char*>(shown.mb_str()));
     if (SetPathOption(name, value))
         return;
-    if (wxString* field = FieldFor(options, name))
+    if (IsSecretOption(name))
+        options.password.SetText(value);
+    else if (wxString* field = FieldFor(options, name))
         *field = value;
 }
 
@@ -140,7 +168,7 @@ wxString PercentDecode(const wxString& text)
     return decoded;
 }
 
-void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar separator)
+void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar separator, OptionSource source)
 {
     wxStringTokenizer items(text, wxString(separator), wxTOKEN_RET_EMPTY_ALL);
     while (items.HasMoreTokens()) {
@@ -148,10 +176,19 @@ void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar se
         if (item.empty())
             continue;
         const int equals = item.Find('=');
-        if (equals == wxNOT_FOUND)
-            SetSwitch(options, PercentDecode(item));
-        else
-            SetOption(options, PercentDecode(item.Left(equals)), PercentDecode(item.Mid(equals + 1)));
+        const wxString name = PercentDecode(equals == wxNOT_FOUND ? item : item.Left(equals));
+        if (source == OptionSource::kLink && !IsConnectionOption(name)) {
+            LogPrintf("O: %s ignored in a link", static_cast<const char*>(name.mb_str()));
+            continue;
+        }
+        if (equals == wxNOT_FOUND) {
+            SetSwitch(options, name);
+            continue;
+        }
+        wxString value = PercentDecode(item.Mid(equals + 1));
+        SetOption(options, name, value);
+        if (IsSecretOption(name))
+            WipeText(value);
     }
 }
 
@@ -172,8 +209,10 @@ void ApplyUrlArgument(AgentOptions& options, const wxString& argument)
     }
     if (uri.HasUserInfo()) {
         SetOption(options, "user", wxURI::Unescape(uri.GetUser()));
-        SetOption(options, "password", wxURI::Unescape(uri.GetPassword()));
+        wxString password = wxURI::Unescape(uri.GetPassword());
+        SetOption(options, "password", password);
+        WipeText(password);
     }
     if (uri.HasQuery())
-        ApplyOptionString(options, uri.GetQuery(), '&');
+        ApplyOptionString(options, uri.GetQuery(), '&', OptionSource::kLink);
 }

@@ -3,6 +3,8 @@
 // then the positional URL argument all end in one AgentOptions record.
 #pragma once
 
+#include "base/SensitiveValue.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -12,7 +14,7 @@ struct AgentOptions {
     wxString profile;
     wxString server;
     wxString user;
-    wxString password;
+    SensitiveValue password;
     wxString link;
     wxString imagePack;
     wxString proxy;
@@ -36,9 +38,15 @@ void SetSwitch(AgentOptions& options, const wxString& name);
 // Anything else, including "+" and a "%" without two hexadecimal digits, stays as it is.
 wxString PercentDecode(const wxString& text);
 
+// Where an option string comes from: a link may carry connection options only, never one that
+// chooses the files and directories the agent reads and writes.
+enum class OptionSource { kSettings, kLink };
+
 // Items split at `separator` (";" for DefaultOptions, "&" for a URL query): "name=value" sets
 // an option, a lone name a switch; empty items do nothing.
-void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar separator);
+void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar separator,
+                       OptionSource source = OptionSource::kSettings);
+
 
 // The positional argument: a URL to open, a local file, or a URL of another scheme whose
 // server, user information and query carry options.

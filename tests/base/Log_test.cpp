@@ -2,8 +2,14 @@
 #include "base/Log.h"
 
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -17,7 +23,8 @@ TEST(Log, LineRules)
         {"one newline\n", "one newline"},
         {">> AUTH SIMPLE-PLAIN 'jo smith' 'it''s secret'", ">> AUTH SIMPLE-PLAIN ******"},
         {">> AUTH SIMPLE-PLAIN ", ">> AUTH SIMPLE-PLAIN ******"},
-        {">> AUTH KRB5 YIIBdgYJKoZIhvcSAQICAQBuggFl", ">> AUTH KRB5 YIIBdgYJKoZIhvcSAQICAQBuggFl"},
+        {">> AUTH KRB5 YIIBdgYJKoZIhvcSAQICAQBuggFl", ">> AUTH KRB5 ******"},
+        {">> AUTH KRB5 'HTTP@server one' YIIBdgYJKoZIhvcSAQICAQBuggFl", ">> AUTH KRB5 'HTTP@server one' ******"},
         {" >> AUTH SIMPLE-PLAIN x", " >> AUTH SIMPLE-PLAIN x"},
     };
     for (const auto& c : cases) {
@@ -55,6 +62,37 @@ TEST(Log, UnwritableLogKeepsThePreviousOne)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Unable to open log file: /proc/corvane-no-such-dir/agent.log");
     EXPECT_EQ(lines[1], "still here");
+}
+
+// The log is the owner's alone: created 0600, a planted link is not followed, and a file of
+// another user (the debug log lives in the shared temporary directory) is not used.
+TEST(Log, FileIsPrivateAndNeverALinkOrSomeoneElses)
+{
+    const TempDir dir;
+    LogCapture capture;
+
+    OpenLogFile(wxString::FromUTF8(dir / "own.log"));
+    LogPrintf("mine");
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "own.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    OpenLogFile(wxString::FromUTF8(capture.Path()));
+
+    WriteFile(dir / "target.txt", "untouched");
+    std::filesystem::create_symlink(dir / "target.txt", dir / "link.log");
+    OpenLogFile(wxString::FromUTF8(dir / "link.log"));
+    LogPrintf("after the link");
+    EXPECT_EQ(ReadFile(dir / "target.txt"), "untouched");
+    EXPECT_TRUE(capture.Contains("after the link")) << "the previous log stays in use";
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    WriteFile(dir / "theirs.log", "their lines");
+    ASSERT_EQ(chown((dir / "theirs.log").c_str(), 65534, 65534), 0);
+    OpenLogFile(wxString::FromUTF8(dir / "theirs.log"));
+    LogPrintf("after their file");
+    EXPECT_EQ(ReadFile(dir / "theirs.log"), "their lines");
+    EXPECT_TRUE(capture.Contains("after their file"));
 }
 
 TEST(Log, NothingIsWrittenWhileLoggingIsOff)

@@ -114,7 +114,7 @@ TEST_F(ScriptedProxyTest, TunnelOpensOn200AndLogsHeaders)
 TEST_F(ScriptedProxyTest, Replies)
 {
     const struct {
-        const char* reply;
+        std::string reply;
         int credentialRequests;
         const char* error;  // empty: no error recorded
     } cases[] = {
@@ -126,6 +126,11 @@ TEST_F(ScriptedProxyTest, Replies)
         {"http/1.0 200 OK\r\n\r\n", 0, "Proxy server has not sent an HTTP reply"},
         {"HTTP/1.0200 OK\r\n\r\n", 0, "Proxy server has not sent an HTTP reply"},
         {"SSH-2.0-OpenSSH\r\n", 0, "Proxy server has not sent an HTTP reply"},
+        // A header that is not UTF-8 is still a header, not the end of them.
+        {"HTTP/1.0 407 Nope\r\nX-Note: caf\xe9\r\nProxy-Authenticate: Negotiate\r\n\r\n", 0,
+         "Proxy does not support basic authentication"},
+        {"HTTP/1.0 407 Nope\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n", 0,
+         "Proxy server has not sent an HTTP reply"},
     };
     for (const auto& c : cases) {
         TearDown();

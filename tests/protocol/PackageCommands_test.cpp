@@ -485,6 +485,18 @@ TEST_F(PackageRuns, ConnectionRunFetchesThePackagesOfTheEngineAskedFor)
     }
 }
 
+// A URL the run opens may carry a password: the run's log line shows it masked.
+TEST_F(PackageRuns, PasswordInTheUrlOfARunStaysOutOfTheLog)
+{
+    StartServer();
+    LogCapture runLog;
+    ASSERT_TRUE(task.StartConnect("https://jo:s3cret@intranet.example.com/", wxString()));
+    WaitForRunEnd();
+    EXPECT_TRUE(runLog.Contains("GetConfigInternal(getcfg=1, url='https://jo:******@intranet.example.com/', engine='')"))
+        << runLog.Text();
+    EXPECT_EQ(runLog.Text().find("s3cret"), std::string::npos);
+}
+
 // Extraction alone works from the cache with the configuration held, without any connection:
 // the server named in the settings does not exist.
 TEST_F(PackageRuns, ExtractOnlyRunInstallsFromTheCacheWithoutConnecting)

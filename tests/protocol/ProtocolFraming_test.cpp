@@ -60,6 +60,8 @@ const FramingCase kCases[] = {
     {"input then output", ">1\nz\n=\n+202\n", true, true, true, 202, "", "", "> 5\na b'c\n", "z"},
     {"CR LF line ends", ">2\r\n{}\r\n+205 ok\r\n", true, false, true, 205, "ok", "", "", "{}"},
     {"empty status line", "\n+200\n", false, false, false, 0, "", "", "", ""},
+    {"ISO-8859-1 status text", "-401 \xc9" "chec\n", false, false, true, 401, "\xc3\x89" "chec", "", "", ""},
+    {"line over 64 KiB", "+200 " + std::string(70000, 'x') + "\n", false, false, false, 0, "", kStatusError, "", ""},
 };
 
 class FramingTest : public testing::TestWithParam<FramingCase> {};

@@ -2,6 +2,7 @@
 #include "settings/AgentOptions.h"
 
 #include "app/CommandLine.h"
+#include "base/SecretText.h"
 #include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -66,9 +67,53 @@ TEST_F(AgentOptionsTest, SwitchesAndLogLines)
 TEST_F(AgentOptionsTest, PasswordNeverReachesTheLog)
 {
     ApplyOptionString(options, "user=jo;password=s3cret", ';');
-    EXPECT_EQ(options.password, "s3cret");
+    EXPECT_EQ(options.password.ToText(), "s3cret");
     EXPECT_TRUE(log.Contains("O: password = ******"));
     EXPECT_EQ(log.Text().find("s3cret"), std::string::npos);
+}
+
+// A URL given to open keeps its password out of the log, wherever it comes from.
+TEST_F(AgentOptionsTest, PasswordInsideAUrlNeverReachesTheLog)
+{
+    ApplyOptionString(options, "open-url=https://jo:s3cret@portal.example/a;url=ftp://x:s3cret@f.example", ';');
+    EXPECT_EQ(options.openUrl, "ftp://x:s3cret@f.example");
+    EXPECT_TRUE(log.Contains("O: open-url = https://jo:******@portal.example/a")) << log.Text();
+    EXPECT_TRUE(log.Contains("O: url = ftp://x:******@f.example")) << log.Text();
+    EXPECT_EQ(log.Text().find("s3cret"), std::string::npos);
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"https://jo:pw@h.example:8443/p?q=a@b", "https://jo:******@h.example:8443/p?q=a@b"},
+        {"https://jo@h.example/", "https://jo@h.example/"},
+        {"https://h.example/p?a=b:c@d", "https://h.example/p?a=b:c@d"},
+        {"https://jo:p:w@h.example", "https://jo:******@h.example"},
+        {"no url at all", "no url at all"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlWithoutPassword(c.url), c.shown) << c.url;
+}
+
+// A link may choose how to connect, never which files the agent reads and writes.
+TEST_F(AgentOptionsTest, LinkQueryCarriesConnectionOptionsOnly)
+{
+    const TempDir elsewhere;
+    const wxString configBefore = AgentPaths::Get().ConfigLocation();
+    AgentOptions fresh;
+    ApplyUrlArgument(fresh, wxString::FromUTF8("corvane://cfg.example/?profile=Work&config=" + (elsewhere / "x.conf") +
+                                               "&shared-dir=/tmp/s&cache-dir=/tmp/c&temp-dir=/tmp/t&portable&debug"
+                                               "&browser-hook=x&service=HTTP@k&only-connect&open=crm&locale=fr"));
+    EXPECT_EQ(fresh.profile, "Work");
+    EXPECT_EQ(fresh.service, "HTTP@k");
+    EXPECT_EQ(fresh.open, "crm");
+    EXPECT_EQ(fresh.locale, "fr");
+    EXPECT_TRUE(fresh.onlyConnect);
+    EXPECT_EQ(fresh.browserHook, "");
+    EXPECT_EQ(AgentPaths::Get().ConfigLocation(), configBefore);
+    EXPECT_EQ(AgentPaths::Get().SharedDir(), "");
+    EXPECT_EQ(AgentPaths::Get().CacheDir(), "");
+    for (const char* name : {"config", "shared-dir", "cache-dir", "temp-dir", "portable", "debug", "browser-hook"})
+        EXPECT_TRUE(log.Contains(std::string("O: ") + name + " ignored in a link")) << name;
 }
 
 TEST_F(AgentOptionsTest, PathOptionsGoToAgentPaths)
@@ -109,7 +154,7 @@ TEST_F(AgentOptionsTest, UrlArguments)
         EXPECT_EQ(fresh.openUrl, c.openUrl) << c.argument;
         EXPECT_EQ(fresh.server, c.server) << c.argument;
         EXPECT_EQ(fresh.user, c.user) << c.argument;
-        EXPECT_EQ(fresh.password, c.password) << c.argument;
+        EXPECT_EQ(fresh.password.ToText(), c.password) << c.argument;
         EXPECT_EQ(fresh.profile, c.profile) << c.argument;
         EXPECT_EQ(fresh.offline, c.offline) << c.argument;
     }

@@ -66,7 +66,7 @@ bool ConnectState::ApplyOptions(const AgentOptions& options, FieldLocks& locks)
     if (!options.user.empty()) {
         Lock();
         current.user = options.user;
-        current.password.SetText(options.password);
+        current.password.Assign(options.password, true);
         locks.login = true;
     }
     if (!options.proxy.empty()) {

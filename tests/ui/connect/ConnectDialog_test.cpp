@@ -31,7 +31,7 @@ AgentOptions Options(std::map<std::string, std::string> values)
     options.profile = values["profile"];
     options.server = values["server"];
     options.user = values["user"];
-    options.password = values["password"];
+    options.password.SetText(values["password"]);
     options.proxy = values["proxy"];
     options.service = values["service"];
     options.link = values["link"];
