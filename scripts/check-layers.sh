@@ -17,7 +17,8 @@ layer_of() {
 
 allowed_below() {
   case "$1" in
-    binarypatch | k5 | base) echo "" ;;
+    base) echo "" ;;
+    binarypatch | k5) echo "base" ;;
     platform) echo "base binarypatch k5" ;;
     settings) echo "base platform" ;;
     config) echo "base platform binarypatch settings" ;;

@@ -4,6 +4,7 @@
 #include "base/Base64.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
+#include "base/NoReplaceRename.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>
@@ -91,9 +92,8 @@ bool MoveDirectory(const wxString& from, const wxString& to, wxString& errorOut)
         return true;
     }
     LogPrintfWide("Moving %s to %s", from, to);
-    // rename() would replace an empty directory that appeared meanwhile; renameat2 with
-    // RENAME_NOREPLACE never overwrites anything.
-    if (renameat2(AT_FDCWD, from.fn_str(), AT_FDCWD, to.fn_str(), RENAME_NOREPLACE) != 0) {
+    // rename() would replace an empty directory that appeared meanwhile.
+    if (!RenameWithoutReplacing(AT_FDCWD, from.fn_str(), AT_FDCWD, to.fn_str())) {
         errorOut = wxString::Format(_("An error occurred while moving %s to %s: %s."), from, to,
                                     wxString(strerror(errno), wxConvLocal));
         return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "config/PackageInstaller.h"
 
+#include "base/NoReplaceRename.h"
 #include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
@@ -32,7 +33,7 @@ uint32_t MillisecondStamp()
 
 bool RenameNoReplace(const wxString& from, const wxString& to)
 {
-    return renameat2(AT_FDCWD, from.fn_str(), AT_FDCWD, to.fn_str(), RENAME_NOREPLACE) == 0;
+    return RenameWithoutReplacing(AT_FDCWD, from.fn_str(), AT_FDCWD, to.fn_str());
 }
 
 wxString DigestPath(const wxString& directory)

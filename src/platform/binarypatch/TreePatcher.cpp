@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/binarypatch/TreePatcher.h"
 
+#include "base/NoReplaceRename.h"
 #include "platform/binarypatch/Bsdiff40.h"
 #include "platform/binarypatch/Sha1Digest.h"
 #include "platform/binarypatch/StagedFile.h"
@@ -332,8 +333,11 @@ bool TreePatcher::CommitOne(const TreeOperation& op, size_t index, std::string& 
     case TreeOpKind::kAdd:
     case TreeOpKind::kPatch: {
         // A new file never replaces anything; a patched one replaces its input in one step.
-        const unsigned flags = op.kind == TreeOpKind::kAdd ? RENAME_NOREPLACE : 0;
-        if (renameat2(staging_.Get(), StagedName(index).c_str(), parent.Get(), leaf.c_str(), flags) != 0)
+        const bool placed = op.kind == TreeOpKind::kAdd
+                                ? RenameWithoutReplacing(staging_.Get(), StagedName(index).c_str(), parent.Get(),
+                                                         leaf.c_str())
+                                : renameat(staging_.Get(), StagedName(index).c_str(), parent.Get(), leaf.c_str()) == 0;
+        if (!placed)
             return Fail(error, "cannot put " + op.path + " in place: " + SystemError());
         break;
     }
