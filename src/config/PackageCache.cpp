@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <system_error>
 
@@ -149,19 +150,51 @@ void RemoveExpiredPackage(const wxString& packagesDir, const wxString& name)
         LogPrintfWide("Failed to remove old package dir %s.", path);
 }
 
-// Calls `remove` for every member whose stamp is below `limit`. Names come from a file the
-// user can edit, so only plain names are taken: anything else could reach outside the directory.
+// Names the configuration itself uses (its packages, their archives and patches): whatever
+// their stamp says, the run that installed them must find them in place.
+struct NamesInUse {
+    wxArrayString packages;
+    wxArrayString files;
+};
+
+NamesInUse CollectNamesInUse(const AgentConfiguration& configuration)
+{
+    NamesInUse names;
+    for (const auto& package : configuration.packages) {
+        names.packages.push_back(package->id);
+        names.files.push_back(package->file.file);
+        if (package->patch)
+            names.files.push_back(package->patch->file);
+    }
+    return names;
+}
+
+// Calls `remove` for every member whose stamp is below `limit` and that `inUse` does not name.
+// Names come from a file the user can edit, so only plain names are taken: anything else could
+// reach outside the directory.
 template <typename Remove>
-void ForEachExpired(const Json& state, const char* member, int64_t limit, Remove remove)
+void ForEachExpired(const Json& state, const char* member, int64_t limit, const wxArrayString& inUse, Remove remove)
 {
     const auto list = state.find(member);
     if (list == state.end() || !list->is_object())
         return;
     for (const auto& item : list->items()) {
         const wxString name = wxString::FromUTF8(item.key());
-        if (item.value().is_number_integer() && item.value().get<int64_t>() < limit && IsPlainName(name))
+        if (item.value().is_number_integer() && item.value().get<int64_t>() < limit && IsPlainName(name) &&
+            !ArrayContains(inUse, name))
             remove(name);
     }
+}
+
+// The span of `ttlDays` in seconds, as a 32-bit number the way other installed versions compute
+// it; false when it is negative or does not fit, which means: never clean up.
+bool TtlSpan(int32_t ttlDays, int32_t& span)
+{
+    const int64_t seconds = static_cast<int64_t>(ttlDays) * kSecondsPerDay;
+    if (ttlDays < 0 || seconds > std::numeric_limits<int32_t>::max())
+        return false;
+    span = static_cast<int32_t>(seconds);
+    return true;
 }
 
 }  // namespace
@@ -268,14 +301,18 @@ void CleanUpExpiredCache(const AgentConfiguration& configuration, int32_t ttlDay
     FrameworkErrorScope quiet;
     const wxString cacheDir = ResolveDirectory(DirectoryKind::kUserCache, wxString(), true);
     const int64_t now = CurrentCacheTimeStamp();
-    // The product wraps as a 32-bit number, as other installed versions compute it.
-    const auto span = static_cast<int32_t>(static_cast<int64_t>(ttlDays) * kSecondsPerDay);
+    int32_t span = 0;
+    if (!TtlSpan(ttlDays, span)) {
+        LogPrintf("TTL for cache.json: %i is out of range: nothing is cleaned up", static_cast<int>(ttlDays));
+        return;
+    }
     const int64_t limit = now - span;
     LogPrintf("TTL for cache.json: %i, limit: %u", static_cast<int>(ttlDays), static_cast<unsigned>(limit));
-    ForEachExpired(configuration.cacheState, kCacheMember, limit,
+    const NamesInUse inUse = CollectNamesInUse(configuration);
+    ForEachExpired(configuration.cacheState, kCacheMember, limit, inUse.files,
                    [&cacheDir](const wxString& name) { RemoveExpiredFile(cacheDir, name); });
     const wxString packagesDir = ResolveDirectory(DirectoryKind::kUserPackages, wxString(), true);
-    ForEachExpired(configuration.cacheState, kPackagesMember, limit,
+    ForEachExpired(configuration.cacheState, kPackagesMember, limit, inUse.packages,
                    [&packagesDir](const wxString& name) { RemoveExpiredPackage(packagesDir, name); });
 }
 

@@ -151,4 +151,34 @@ TEST_F(PackageCache, ExpiredEntriesAreRemovedFromTheUserDirectories)
     EXPECT_EQ(configuration.cacheState["packages"].size(), 4u) << "members stay in place";
 }
 
+// A time-to-live that is negative or too large for the stamps means "never"; and what the
+// configuration of the run uses stays, whatever its stamp.
+TEST_F(PackageCache, CleanupKeepsWhatTheRunUsesAndNothingGoesWithAnImpossibleTtl)
+{
+    const int64_t now = CurrentCacheTimeStamp();
+    AgentConfiguration configuration;
+    configuration.packages.push_back(std::make_unique<EnginePackage>(
+        "cur-pkg", Json{{"name", "C"}, {"file", "cur.zip"}, {"sha1", "c"}, {"size", 1}}));
+    configuration.cacheState = {{"packages", {{"cur-pkg", now - 100}, {"old-pkg", now - 100}}},
+                                {"cache", {{"cur.zip", now - 100}, {"old.zip", now - 100}}}};
+    const struct {
+        int32_t ttlDays;
+        bool cleaned;
+    } cases[] = {{-1, false}, {24856, false}, {2147483647, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ttlDays);
+        WriteTree(CacheDir(), {{"cur.zip", "c"}, {"old.zip", "o"}});
+        WriteTree(PackagesDir(), {{"cur-pkg/file", "c"}, {"old-pkg/file", "o"}});
+        LogCapture log;
+        CleanUpExpiredCache(configuration, c.ttlDays);
+        EXPECT_EQ(Exists(CacheDir() + "/old.zip"), !c.cleaned);
+        EXPECT_EQ(Exists(PackagesDir() + "/old-pkg"), !c.cleaned);
+        EXPECT_TRUE(Exists(CacheDir() + "/cur.zip"));
+        EXPECT_TRUE(Exists(PackagesDir() + "/cur-pkg/file"));
+        const bool refused = log.Contains("TTL for cache.json: " + std::to_string(c.ttlDays) +
+                                          " is out of range: nothing is cleaned up");
+        EXPECT_EQ(refused, !c.cleaned) << log.Text();
+    }
+}
+
 }  // namespace
