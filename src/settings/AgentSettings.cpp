@@ -59,9 +59,13 @@ AgentSettings::AgentSettings()
 
 AgentSettings::~AgentSettings() = default;
 
+// The one file of portable and --config mode, then the machine-wide file: what an
+// administrator set for the machine (the certificate policy, the default browser) applies there
+// too, unless the file itself holds the value.
 void AgentSettings::OpenFileSource()
 {
     primary_ = SettingsFile::Open(AgentPaths::Get().ConfigLocation(), SettingsFile::Access::ReadWrite);
+    machine_ = OpenIfPresent(MachineConfigFileFor(kVendorName, kProductName), SettingsFile::Access::ReadOnly);
 }
 
 // The machine-wide file under the current name stands for the registry's combined view of

@@ -236,10 +236,12 @@ TEST_F(AgentSettingsTest, WritesGoToTheUserFileAndKeepEverythingElse)
     EXPECT_EQ(reread.GetDefaultOptions(), "no-sound");
 }
 
-TEST_F(AgentSettingsTest, PortableModeUsesOnlyItsFile)
+// Portable mode reads and writes its own file; the machine-wide file still gives what the
+// portable file does not hold, so that an administrator's policy applies there too.
+TEST_F(AgentSettingsTest, PortableModeUsesItsFileThenTheMachineFile)
 {
     WriteAgentFile(userFile, "DefaultOptions=user\n");
-    WriteAgentFile(machineFile, "DefaultOptions=machine\nCacheFileTTL=5\n");
+    WriteAgentFile(machineFile, "DefaultOptions=machine\nCacheFileTTL=5\nNoUntrustedCertificate=1\n");
     WriteFile(programDir + "/portable-flag", "");
     const std::string portableFile = programDir + "/etc/corvane-agent.config";
     fs::create_directories(programDir + "/etc");
@@ -247,9 +249,10 @@ TEST_F(AgentSettingsTest, PortableModeUsesOnlyItsFile)
     const std::string userBefore = ReadFile(userFile);
     {
         AgentSettings settings;
-        EXPECT_EQ(settings.SourceFiles(), std::vector<wxString>{portableFile});
+        EXPECT_EQ(settings.SourceFiles(), (std::vector<wxString>{portableFile, machineFile}));
         EXPECT_EQ(settings.GetDefaultOptions(), "portable");
-        EXPECT_EQ(settings.GetCacheFileTtl(), 90);
+        EXPECT_EQ(settings.GetCacheFileTtl(), 5);
+        EXPECT_TRUE(settings.ReadFlag(Setting::kNoUntrustedCertificate));
         EXPECT_TRUE(settings.Writable().Write("CurrentProfile", "p"));
         EXPECT_TRUE(settings.Flush());
     }
@@ -264,9 +267,15 @@ TEST_F(AgentSettingsTest, ConfigOptionNamesTheOneFileRelativeToTheProgram)
     WriteAgentFile(userFile, "DefaultOptions=user\n");
     WriteFile(programDir + "/alt.conf", "DefaultOptions=alternate\n");
     AgentPaths::Get().SetConfigFile("alt.conf");
-    AgentSettings settings;
-    EXPECT_EQ(settings.SourceFiles(), std::vector<wxString>{programDir + "/alt.conf"});
-    EXPECT_EQ(settings.GetDefaultOptions(), "alternate");
+    {
+        AgentSettings settings;
+        EXPECT_EQ(settings.SourceFiles(), std::vector<wxString>{programDir + "/alt.conf"});
+        EXPECT_EQ(settings.GetDefaultOptions(), "alternate");
+    }
+    WriteAgentFile(machineFile, "DefaultBrowser=firefox %1\n");
+    AgentSettings withMachine;
+    EXPECT_EQ(withMachine.SourceFiles(), (std::vector<wxString>{programDir + "/alt.conf", machineFile}));
+    EXPECT_EQ(withMachine.GetDefaultBrowser(), "firefox %1");
 }
 
 std::string Utf16(const std::u16string& text)

@@ -425,7 +425,10 @@ bool ConnectDialog::TransferDataFromWindow()
     // The field shows the discovered proxy in automatic mode; only a manual proxy is a value.
     if (state.current.proxyMode != ProfileRecord::kProxyManual)
         state.current.proxyText.clear();
-    state.languageId = SelectedLanguage();
+    // A stored language the list does not offer selects nothing: it stays as it was stored.
+    const int32_t selected = SelectedLanguage();
+    if (selected != ConnectState::kNoLanguage)
+        state.languageId = selected;
     return true;
 }
 

@@ -116,6 +116,22 @@ TEST_F(DialogTest, CommandLineValuesPersistOnlyTheRootRecord)
     EXPECT_EQ(stored.Read("CurrentProfile", "unset"), "");
 }
 
+// A stored language the dialog does not offer (another version's, or a hand-edited one) is
+// kept as it was when the dialog saves.
+TEST_F(DialogTest, UnknownStoredLanguageIsKept)
+{
+    Store({{"LanguageId", "1234"}});
+    Open();
+    ASSERT_TRUE(dialog->ApplyOptions(Options({{"server", "s.example"}, {"user", "ann"}})));
+    ASSERT_FALSE(dialog->TryAutoConnect());
+    dialog->CallAfter([this] {
+        Control<wxTextCtrl>("password").ChangeValue("pw");
+        Click("connect");
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    EXPECT_NE(StoredFile().find("LanguageId=1234"), std::string::npos) << StoredFile();
+}
+
 TEST_F(DialogTest, OpensWhereTheUserHasSomethingToDo)
 {
     const struct {
