@@ -234,11 +234,18 @@ bool AgentApp::StartTask()
 
 void AgentApp::ReleaseSingletons()
 {
-    task.Shutdown();
-    AgentImages::Destroy();
-    AgentSettings::Destroy();
+    const bool workerEnded = task.Shutdown();
     delete notificationIcon;
     notificationIcon = nullptr;
+    if (!workerEnded) {
+        // A worker that does not end may still read the settings and the configuration: they
+        // stay for the few moments the process has left.
+        LogPrintf("leaving the settings and the configuration to the running worker");
+        (void)configuration.release();
+        return;
+    }
+    AgentImages::Destroy();
+    AgentSettings::Destroy();
 }
 
 int AgentApp::OnExit()

@@ -39,15 +39,27 @@ ConnectionTask::ConnectionTask(TaskHost& host) : host(host), channel(std::make_s
     Bind(EVT_GUI_REQUEST_TYPE, &ConnectionTask::OnGuiRequest, this);
 }
 
+namespace {
+
+// A cancelled worker notices within a second (every wait polls that often); this leaves it
+// room for the step it is in.
+constexpr std::chrono::seconds kWorkerEndWait{3};
+
+}  // namespace
+
 ConnectionTask::~ConnectionTask()
 {
-    Shutdown();
+    (void)Shutdown();
 }
 
-void ConnectionTask::Shutdown()
+bool ConnectionTask::Shutdown()
 {
     channel->Detach();
+    const bool workerEnded = worker == nullptr || channel->WaitForWorker(kWorkerEndWait);
+    if (!workerEnded)
+        LogPrintf("CKwTask: the worker has not ended");
     CloseSplash();
+    return workerEnded;
 }
 
 bool ConnectionTask::Start()
@@ -101,6 +113,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
         return false;
     }
     worker = thread;
+    channel->WorkerStarting();
     runMode = mode;
     // What an earlier run reported says nothing about this one.
     errorKind = 0;
@@ -108,6 +121,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
     OpenSplash();
     if (thread->Run() != wxTHREAD_NO_ERROR) {
         LogPrintf("CKwTask: cannot start the worker thread");
+        channel->WorkerDone();
         worker = nullptr;
         runMode = kRunIdle;
         CloseSplash();

@@ -37,9 +37,11 @@ public:
     [[nodiscard]] bool StartOpen(const wxString& url, const wxString& session, const wxString& target,
                                  bool extractOnly, int32_t delegateErrors, bool openBrowser);
     bool IsRunning() const { return worker != nullptr; }
-    // The application is ending: a worker still running posts into nothing from now on, and
-    // the progress view goes while the toolkit's windows still exist.
-    void Shutdown();
+    // The application is ending: a worker still running is cancelled and posts into nothing
+    // from now on, and the progress view goes while the toolkit's windows still exist. True
+    // when no worker runs any more, so that what it reads may be released; false when it did
+    // not end within a few seconds.
+    [[nodiscard]] bool Shutdown();
     int32_t RunMode() const { return runMode; }
 
     // The worker's questions, asked with the progress view out of the way.

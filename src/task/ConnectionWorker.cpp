@@ -101,4 +101,5 @@ void ConnectionWorker::RunOpen()
 void ConnectionWorker::OnExit()
 {
     channel->Post(TaskNote::RunEnd{});
+    channel->WorkerDone();
 }

@@ -18,6 +18,25 @@ void TaskChannel::Post(TaskNotification notification)
     task->QueueEvent(new TaskEvent(std::move(notification), argument));
 }
 
+void TaskChannel::WorkerStarting()
+{
+    const std::lock_guard<std::mutex> hold(workerMutex);
+    workerRunning = true;
+}
+
+bool TaskChannel::WaitForWorker(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> hold(workerMutex);
+    return workerEnded.wait_for(hold, limit, [this] { return !workerRunning; });
+}
+
+void TaskChannel::WorkerDone()
+{
+    const std::lock_guard<std::mutex> hold(workerMutex);
+    workerRunning = false;
+    workerEnded.notify_all();
+}
+
 bool TaskChannel::PostGuiRequest(const GuiRequestEvent& event)
 {
     wxCriticalSectionLocker hold(lock);

@@ -10,6 +10,10 @@
 
 #include <wx/thread.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 class ConnectionTask;
 class UserPrompts;
 
@@ -19,11 +23,17 @@ public:
 
     // GUI thread, from the task's destructor.
     void Detach();
+    // GUI thread: a worker starts; and waits up to `limit` for the worker to be done. True when
+    // none runs any more.
+    void WorkerStarting();
+    [[nodiscard]] bool WaitForWorker(std::chrono::milliseconds limit);
 
     // Worker thread.
     void Post(TaskNotification notification);
     [[nodiscard]] bool PostGuiRequest(const GuiRequestEvent& event) override;
     bool IsCancelled();
+    // The worker's very last step; after it the worker touches nothing of the agent's.
+    void WorkerDone();
     // Who answers the run's questions: the task, which performs the requests posted to it; null
     // once it is gone.
     UserPrompts* Prompts();
@@ -34,4 +44,7 @@ private:
     ConnectionTask* task;
     // Texts posted so far; a text's number is its place in this count.
     int textsPosted = 0;
+    std::mutex workerMutex;
+    std::condition_variable workerEnded;
+    bool workerRunning = false;
 };

@@ -328,7 +328,38 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
     agent.Stop(SIGTERM);
 }
 
-
+// The session ends (SIGTERM) in the middle of a run: the worker is cancelled and has ended
+// before the settings it reads are released, and the agent leaves cleanly, every time.
+TEST_F(ConnectionRun, EndOfSessionDuringARunLeavesCleanly)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> serverArgs;
+        const char* marker;  // in the log once the run waits there
+    } cases[] = {
+        {"greeting", {"--fault", "HELLO*=stall:600000"}, ">> HELLO"},
+        {"authentication", {"--fault", "AUTH*=stall:600000"}, ">> AUTH"},
+        {"configuration", {"--fault", "GET KW-CONFIG=stall:600000"}, ">> GET KW-CONFIG"},
+        {"inside a download", {"--fault", "GET PACKAGE *=trickle:50"}, "<< >"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartServer(c.serverArgs);
+        const size_t mark = Mark();
+        BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
+        ASSERT_TRUE(WaitFor(c.marker, kRunSeconds, [&] {
+            return LogSince(mark).find(c.marker) != std::string::npos || !agent.Running();
+        })) << LogSince(mark);
+        const ProcessResult ended = agent.Stop(SIGTERM);
+        const std::string output = ReadFile(home / "agent.out");
+        EXPECT_EQ(ended.signal, 0) << output;
+        EXPECT_EQ(ended.exitCode, 0) << output;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        EXPECT_EQ(LogSince(mark).find("the worker has not ended"), std::string::npos) << LogSince(mark);
+        EXPECT_NE(LogSince(mark).find("OnExit"), std::string::npos) << LogSince(mark);
+    }
+}
 
 // After the run the agent lives in the notification area: its icon sits in a real tray
 // (trayer) and a right click on it opens the agent's menu.
