@@ -13,7 +13,9 @@
 #include <wx/gauge.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -200,7 +202,9 @@ TEST_F(TaskTest, SecondStartIsRefusedUntilTheRunHasEnded)
     EXPECT_FALSE(task.StartOpen("https://x.example/", "", "", false, 0, false));
     EXPECT_EQ(task.GetSplash(), first);
     release.Open();
-    Pump([&] { return script.finished.load(); });
+    // Waits without handling events, so that the run's end stays queued.
+    while (!script.finished.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // The worker is done but its end has not been handled: still one run.
     EXPECT_FALSE(task.StartConnect("", "")) << "a run exists until its end event is handled";
     WaitForRunEnd();
