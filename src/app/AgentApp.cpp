@@ -14,6 +14,7 @@
 #include "settings/AgentSettings.h"
 #include "settings/Languages.h"
 #include "ui/AboutDialog.h"
+#include "ui/AgentWindow.h"
 #include "ui/AgentImages.h"
 #include "ui/connect/ConnectDialog.h"
 #include "ui/TrayIcon.h"
@@ -197,7 +198,12 @@ void AgentApp::ApplyDefaultOptions()
 
 void AgentApp::CreateNotificationIcon()
 {
-    notificationIcon = new TrayIcon(*this);
+    if (wxTaskBarIcon::IsAvailable()) {
+        notificationIcon = new TrayIcon(*this);
+        return;
+    }
+    LogPrintf("no notification area: the agent window gives access to the menu");
+    agentWindow = new AgentWindow(*this);
 }
 
 void AgentApp::CreateHiddenFrame()
@@ -237,6 +243,10 @@ void AgentApp::ReleaseSingletons()
     const bool workerEnded = task.Shutdown();
     delete notificationIcon;
     notificationIcon = nullptr;
+    if (agentWindow != nullptr) {
+        agentWindow->Destroy();
+        agentWindow = nullptr;
+    }
     if (!workerEnded) {
         // A worker that does not end may still read the settings and the configuration: they
         // stay for the few moments the process has left.
@@ -365,6 +375,8 @@ bool AgentApp::SetConfiguration(std::unique_ptr<AgentConfiguration> newConfigura
 {
     configuration = std::move(newConfiguration);
     LogPrintf("configuration installed");
+    if (agentWindow != nullptr)
+        agentWindow->Rebuild();
     return true;
 }
 

@@ -18,6 +18,7 @@
 class wxLocale;
 class wxMenu;
 class AgentConfiguration;
+class AgentWindow;
 
 class AgentApp : public wxApp, public TrayMenuOwner {
 public:
@@ -79,6 +80,8 @@ private:
     void OpenHomepage();
 
     TrayIcon* notificationIcon = nullptr;
+    // Only where the desktop has no notification area.
+    AgentWindow* agentWindow = nullptr;
     std::unique_ptr<AgentConfiguration> configuration;
     AgentTaskHost taskHost{*this};
     ConnectionTask task{taskHost};

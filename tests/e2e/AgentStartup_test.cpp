@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The real agent binary, started as a user would start it, in a private home.
+#include "support/AgentWindows.h"
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
 #include "support/Process.h"
@@ -44,7 +45,7 @@ protected:
 
     static bool DialogVisible(BackgroundProcess& agent)
     {
-        return RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())}).exitCode == 0;
+        return !VisibleDialogs(agent.Pid()).empty();
     }
 
     TempDir home;

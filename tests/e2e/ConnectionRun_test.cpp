@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real agent connecting to the real development server: configuration retrieval, package
 // download into the cache, installation, the backup file, and the ways a run can fail.
+#include "support/AgentWindows.h"
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
@@ -104,18 +105,14 @@ protected:
 
     static bool WindowVisible(BackgroundProcess& agent)
     {
-        return RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())}).exitCode == 0;
+        return !VisibleDialogs(agent.Pid()).empty();
     }
 
     // Presses `key` in the agent's visible message box.
     static void Answer(BackgroundProcess& agent, const std::string& key)
     {
         ASSERT_TRUE(WaitFor("message box", kRunSeconds, [&] { return WindowVisible(agent) || !agent.Running(); }));
-        const ProcessResult windows =
-            RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())});
-        std::istringstream ids(windows.output);
-        std::string id;
-        while (std::getline(ids, id))
+        for (const std::string& id : VisibleDialogs(agent.Pid()))
             // Without a window manager the box gets the keyboard only when focused explicitly.
             RunProgram({"xdotool", "windowfocus", "--sync", id, "key", key});
     }
@@ -361,6 +358,37 @@ TEST_F(ConnectionRun, EndOfSessionDuringARunLeavesCleanly)
     }
 }
 
+// A desktop without a notification area: the agent shows a window whose buttons are the icon's
+// menu; its last button, Quit, asks and ends the agent.
+TEST_F(ConnectionRun, WithoutANotificationAreaTheAgentWindowGivesTheMenu)
+{
+    StartServer();
+    const size_t mark = Mark();
+    BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("end of run", kRunSeconds, [&] {
+        return LogSince(mark).find("CKwTask: event 510/0") != std::string::npos || !agent.Running();
+    })) << LogSince(mark);
+    std::string window;
+    ASSERT_TRUE(WaitFor("agent window", kRunSeconds, [&] {
+        window = VisibleAgentWindow(agent.Pid());
+        return !window.empty();
+    })) << LogSince(mark);
+    EXPECT_NE(LogSince(mark).find("no notification area: the agent window gives access to the menu"),
+              std::string::npos);
+    const ProcessResult geometry = RunProgram({"xdotool", "getwindowgeometry", "--shell", window});
+    const auto value = [&](const std::string& name) {
+        std::smatch match;
+        return std::regex_search(geometry.output, match, std::regex(name + "=(\\d+)")) ? std::stoi(match[1]) : -1;
+    };
+    ASSERT_GT(value("WIDTH"), 100) << geometry.output << "the menu's five commands are buttons side by side";
+    RunProgram({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") - 20),
+                std::to_string(value("Y") + value("HEIGHT") / 2), "click", "1"});
+    Answer(agent, "Return");
+    ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << LogSince(mark);
+    EXPECT_EQ(agent.Stop(SIGTERM).exitCode, 0);
+    EXPECT_NE(LogSince(mark).find("OnMenuEvent: 204"), std::string::npos) << LogSince(mark);
+}
+
 // After the run the agent lives in the notification area: its icon sits in a real tray
 // (trayer) and a right click on it opens the agent's menu.
 TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
@@ -380,8 +408,9 @@ TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
             RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid())});
         return std::count(found.output.begin(), found.output.end(), '\n');
     };
-    // The splash is gone once the run has ended; what stays is the icon.
+    // The splash is gone once the run has ended; what stays is the icon, and no agent window.
     ASSERT_TRUE(WaitFor("splash closed", kRunSeconds, [&] { return visibleWindows() <= 1; }));
+    EXPECT_EQ(VisibleAgentWindow(agent.Pid()), "");
     const long before = visibleWindows();
 
     // The icon fills the tray, which is only as wide as its icons: its centre is the icon's.

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "ui/AgentWindow.h"
+
+#include "base/ProductIdentity.h"
+#include "platform/window_class.h"
+#include "ui/AgentImages.h"
+#include "ui/AgentMenu.h"
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+namespace {
+
+constexpr int kBorder = 6;
+
+}  // namespace
+
+AgentWindow::AgentWindow(TrayMenuOwner& owner)
+    : wxFrame(nullptr, wxID_ANY, kProductName, wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+      owner(owner)
+{
+    SetWindowClassName(*this, kClassName);
+    const AgentImages images;
+    SetIcons(images.AppIcons());
+    auto* panel = new wxPanel(this);
+    row = new wxBoxSizer(wxHORIZONTAL);
+    panel->SetSizer(row);
+    Bind(wxEVT_BUTTON, &AgentWindow::OnButton, this);
+    Bind(wxEVT_CLOSE_WINDOW, &AgentWindow::OnClose, this);
+    Bind(wxEVT_ACTIVATE, &AgentWindow::OnActivate, this);
+    Rebuild();
+    Show();
+}
+
+void AgentWindow::Rebuild()
+{
+    wxMenu menu;
+    owner.BuildMenu(menu);
+    std::vector<Command> wanted;
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (!item->IsSeparator())
+            wanted.push_back({item->GetId(), item->GetItemLabelText(), item->IsEnabled()});
+    }
+    // The buttons stay while nothing changed: one being clicked must not disappear under the
+    // mouse (activating the window rebuilds).
+    if (wanted == shown)
+        return;
+    shown = wanted;
+    wxWindow* panel = row->GetContainingWindow();
+    row->Clear(true);
+    for (const Command& command : shown) {
+        auto* button = new wxButton(panel, command.id, command.label);
+        button->Enable(command.enabled);
+        row->Add(button, 0, wxALL, kBorder);
+    }
+    row->Layout();
+    panel->Fit();
+    Fit();
+}
+
+void AgentWindow::OnButton(wxCommandEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    owner.OnMenuEvent(command);
+}
+
+// The window is the agent's only way in: closing it is quitting, with the usual question.
+void AgentWindow::OnClose(wxCloseEvent& event)
+{
+    if (!event.CanVeto()) {
+        event.Skip();
+        return;
+    }
+    event.Veto();
+    wxCommandEvent quit(wxEVT_MENU, kMenuQuit);
+    owner.OnMenuEvent(quit);
+}
+
+void AgentWindow::OnActivate(wxActivateEvent& event)
+{
+    if (event.GetActive())
+        Rebuild();
+    event.Skip();
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "support/AgentWindows.h"
+
+#include "support/Process.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+// The agent window's own window-system class (AgentWindow::kClassName).
+constexpr char kAgentWindowClass[] = "^corvane-agent-window$";
+
+std::vector<std::string> Search(const std::vector<std::string>& extra, pid_t pid)
+{
+    std::vector<std::string> argv{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::istringstream lines(RunProgram(argv).output);
+    std::vector<std::string> ids;
+    for (std::string id; std::getline(lines, id);)
+        if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(id);
+    return ids;
+}
+
+}  // namespace
+
+std::vector<std::string> VisibleDialogs(pid_t pid)
+{
+    std::vector<std::string> windows = Search({}, pid);
+    for (const std::string& agentWindow : Search({"--all", "--classname", kAgentWindowClass}, pid))
+        std::erase(windows, agentWindow);
+    return windows;
+}
+
+std::string VisibleAgentWindow(pid_t pid)
+{
+    const std::vector<std::string> found = Search({"--all", "--classname", kAgentWindowClass}, pid);
+    return found.empty() ? std::string() : found.front();
+}

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// The windows a running agent shows, as xdotool finds them on the test's X server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// The visible dialogs and message boxes of process `pid`: its visible windows without the agent
+// window, which the agent shows where the desktop has no notification area.
+std::vector<std::string> VisibleDialogs(pid_t pid);
+
+// The agent window of process `pid` when it is on screen, else empty text.
+std::string VisibleAgentWindow(pid_t pid);
