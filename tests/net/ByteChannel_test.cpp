@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,6 +79,46 @@ TEST_F(QuickConnectTest, FailuresAreServerErrors)
         EXPECT_EQ(owner.errors[0].second, c.message);
         EXPECT_EQ(plain.Socket(), -1);
     }
+}
+
+// A descriptor number above 1023 (an agent with many files open) is waited on like any other:
+// a fixed-size descriptor set could not even hold it.
+TEST_F(QuickConnectTest, DescriptorsAbove1023AreWaitedOn)
+{
+    constexpr int kHigh = 1100;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < static_cast<rlim_t>(kHigh + 100))
+        GTEST_SKIP() << "the hard limit of open files is too low";
+    rlimit raised = limit;
+    raised.rlim_cur = std::max<rlim_t>(limit.rlim_cur, kHigh + 100);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+    // Every number up to kHigh taken, so that the channel's sockets come above.
+    std::vector<int> fillers;
+    for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) {
+        fillers.push_back(fd);
+        if (fd >= kHigh)
+            break;
+    }
+
+    LoopbackListener silent(0);
+    silent.FillAcceptQueue();
+    LoopbackListener good;
+    const AddressEntry entries[] = {LoopbackEntry(silent.Port()), LoopbackEntry(good.Port())};
+    const bool connected = channel.QuickConnect("srv:1", entries, 2);
+    const int accepted = good.Accept();
+    const std::string hello = "hello\n";
+    const bool sent = ::write(accepted, hello.data(), hello.size()) == static_cast<ssize_t>(hello.size());
+    const wxString line = channel.ReadLine(false);
+    ::close(accepted);
+    for (int fd : fillers)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    ASSERT_TRUE(connected) << channel.LastError();
+    EXPECT_GT(channel.Socket(), 1023);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(line, "hello");
 }
 
 TEST_F(QuickConnectTest, CancellationRecordsNothing)

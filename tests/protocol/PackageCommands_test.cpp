@@ -485,6 +485,23 @@ TEST_F(PackageRuns, ConnectionRunFetchesThePackagesOfTheEngineAskedFor)
     }
 }
 
+// The run is complete before QUIT: a server that drops the connection instead of answering it
+// gets a log line, and the user sees no error.
+TEST_F(PackageRuns, FailingQuitAfterACompleteRunIsOnlyLogged)
+{
+    StartServer({"--fault", "QUIT=close-after:0"});
+    std::vector<std::string> errors;
+    host.onError = [&errors](const wxString& message) { errors.push_back(message.utf8_string()); };
+    LogCapture runLog;
+    GtestModalHook hook;  // an error box would be a failure
+    ASSERT_TRUE(task.StartConnect(wxString(), wxString()));
+    WaitForRunEnd();
+    EXPECT_NE(installed, nullptr) << runLog.Text();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(runLog.Contains("QUIT failed after a complete run")) << runLog.Text();
+    EXPECT_FALSE(runLog.Contains("CKwTask: event 505/0")) << runLog.Text();
+}
+
 // A URL the run opens may carry a password: the run's log line shows it masked.
 TEST_F(PackageRuns, PasswordInTheUrlOfARunStaysOutOfTheLog)
 {
