@@ -9,6 +9,9 @@ jobs="$(nproc)"
 
 "$here/scripts/install-deps.sh"
 
+# Objects compiled in another checkout are reused: ccache sees paths relative to this one.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 

@@ -9,6 +9,30 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// True when `fileName` below `directory` stays there once the symbolic links on the way (the
+// file's own included) are followed: a link placed in the session directory must not lead a
+// write elsewhere.
+bool StaysBelow(const wxString& directory, const wxString& fileName)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::path(directory.fn_str().data()), error);
+    if (error)
+        return false;
+    const fs::path target = fs::weakly_canonical(base / fs::path(fileName.fn_str().data()), error);
+    if (error)
+        return false;
+    const fs::path relative = target.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+}  // namespace
+
 bool WriteSettingsFiles(wxString& errorOut, const TextMap& settings, const wxString& sessionDir,
                         const TextMap& settingsBase64, const wxArrayString& substitutionList)
 {
@@ -31,7 +55,7 @@ bool WriteSettingFile(const wxString& content, wxString& errorOut, const wxStrin
 {
     const wxString path = directory + wxFILE_SEP_PATH + fileName;
     LogPrintfWide("WriteSettingFile %s\n", path);
-    if (!IsPathBelow(fileName)) {
+    if (!IsPathBelow(fileName) || !StaysBelow(directory, fileName)) {
         LogPrintfWide("WriteSettingFile: refusing a name outside the session directory");
         errorOut = wxString::Format(_("Unable to write settings file %s"), path);
         return false;

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 class SettingsFilesTest : public ConfigFixture {
@@ -34,6 +36,12 @@ TEST_F(SettingsFilesTest, WritesTextAndBase64FilesBelowTheSessionDirectory)
 TEST_F(SettingsFilesTest, FailuresNameTheFile)
 {
     WriteFile(program / "blocker", "a file where a directory should be");
+    // Links in the session directory that lead out of it: to a directory, and as the file.
+    std::filesystem::create_directories(ExecDir() + "/web");
+    std::filesystem::create_directories(program / "outside");
+    WriteFile(program / "outside/kept.ini", "kept");
+    std::filesystem::create_directory_symlink(program / "outside", ExecDir() + "/web/link");
+    std::filesystem::create_symlink(program / "outside/kept.ini", ExecDir() + "/web/alias.ini");
     const struct {
         const char* what;
         wxString directory;
@@ -48,6 +56,15 @@ TEST_F(SettingsFilesTest, FailuresNameTheFile)
         {"climbs out", Session(), "../other/x.ini", "a", false,
          "Unable to write settings file " + ExecDir() + "/web/../other/x.ini"},
         {"absolute", Session(), "/x.ini", "a", false, "Unable to write settings file " + ExecDir() + "/web//x.ini"},
+        {"climbs out from inside", Session(), "a/../../x.ini", "a", false,
+         "Unable to write settings file " + ExecDir() + "/web/a/../../x.ini"},
+        {"climbs out through a dot", Session(), "a/./../..", "a", false,
+         "Unable to write settings file " + ExecDir() + "/web/a/./../.."},
+        {"parent alone", Session(), "..", "a", false, "Unable to write settings file " + ExecDir() + "/web/.."},
+        {"through a linked directory", Session(), "link/x.ini", "a", false,
+         "Unable to write settings file " + ExecDir() + "/web/link/x.ini"},
+        {"onto a linked file", Session(), "alias.ini", "a", false,
+         "Unable to write settings file " + ExecDir() + "/web/alias.ini"},
     };
     for (const auto& c : cases) {
         wxString error;
@@ -55,6 +72,9 @@ TEST_F(SettingsFilesTest, FailuresNameTheFile)
         EXPECT_EQ(error.utf8_string(), c.error) << c.what;
     }
     EXPECT_FALSE(Exists(ExecDir() + "/other"));
+    EXPECT_FALSE(Exists(ExecDir() + "/x.ini"));
+    EXPECT_FALSE(Exists(program / "outside/x.ini"));
+    EXPECT_EQ(ReadFile(program / "outside/kept.ini"), "kept");
 }
 
 TEST_F(SettingsFilesTest, StopsAtTheFirstFailingFile)

@@ -120,6 +120,7 @@ TEST_F(ScriptedProxyTest, Replies)
     } cases[] = {
         {"HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: BASIC realm=\"x\"\r\n\r\n", 1, ""},
         {"HTTP/1.0 407 Nope\r\nProxy-Authenticate: Negotiate\r\nProxy-Authenticate: Basic realm=x\r\n\r\n", 1, ""},
+        {"HTTP/1.0 407 Nope\r\nProxy-Authenticate: Basic realm=x\r\nProxy-Authenticate: Negotiate\r\n\r\n", 1, ""},
         {"HTTP/1.0 407 Nope\r\n\r\n", 1, ""},
         {"HTTP/1.0 407 Nope\r\nProxy-Authenticate: Negotiate\r\n\r\n", 0, "Proxy does not support basic authentication"},
         {"HTTP/1.0 403 Forbidden\r\n\r\n", 0, "Proxy server has refused connection: 403 Forbidden"},
