@@ -92,6 +92,7 @@ AgentApp* TheAgentApp()
 
 bool AgentApp::helpShown = false;
 bool AgentApp::quitRequested = false;
+bool AgentApp::handedOver = false;
 
 AgentApp::AgentApp()
 {
@@ -117,8 +118,10 @@ bool AgentApp::OnInit()
     InstallSignalHandlers();
     if (ForwardToRunningInstance())
         return false;
-    if (!options.browserHook.empty())
+    if (!options.browserHook.empty()) {
+        handedOver = true;
         return false;
+    }
     SetApplicationNames();
     OpenAgentLog();
     InitSocketLayer();
@@ -144,13 +147,13 @@ void AgentApp::DisableLogging()
 
 void AgentApp::CreateSingleInstanceChecker()
 {
-    // The single-instance checker and the agent's IPC service arrive with the IPC channel.
+    engines.CreateService(urlRouting);
 }
 
 bool AgentApp::ForwardToRunningInstance()
 {
-    // Without the single-instance checker every start is the first instance.
-    return false;
+    handedOver = engines.ForwardIfAnotherRunning(options.open, options.openUrl, options.browserHook);
+    return handedOver;
 }
 
 void AgentApp::SetApplicationNames()
@@ -162,6 +165,7 @@ void AgentApp::SetApplicationNames()
 void AgentApp::OpenAgentLog()
 {
     OpenLogFile(AgentPaths::Get().AgentLogPath());
+    engines.LogDeferredProblems();
 }
 
 void AgentApp::InitSocketLayer()
@@ -239,6 +243,7 @@ void AgentApp::ReleaseSingletons()
     AgentSettings::Destroy();
     delete notificationIcon;
     notificationIcon = nullptr;
+    engines.TearDown();
 }
 
 int AgentApp::OnExit()
@@ -350,12 +355,12 @@ bool AgentApp::HasOpenSessions() const
 
 int AgentApp::RunningEngineCount() const
 {
-    // Engine instances arrive with the configuration; none can run before.
-    return 0;
+    return engines.RunningCount();
 }
 
 bool AgentApp::SetConfiguration(std::unique_ptr<AgentConfiguration> newConfiguration)
 {
+    engines.ConfigurationChanged(newConfiguration.get());
     configuration = std::move(newConfiguration);
     LogPrintf("configuration installed");
     return true;
@@ -365,8 +370,12 @@ bool AgentApp::StartInitialBrowser()
 {
     if (!configuration || !configuration->configured)
         return false;
-    if (!options.onlyConnect)
-        LogPrintf("configuration loaded: no browser can be started yet");
+    if (!options.onlyConnect) {
+        if (!options.openUrl.empty() || !options.open.empty())
+            (void)urlRouting.OpenUrl({options.openUrl, options.open, wxString(), false, false, false, true, false});
+        else
+            (void)urlRouting.OpenBrowser();
+    }
     options.onlyConnect = true;
     return true;
 }
@@ -445,6 +454,8 @@ void AgentApp::ReallyQuit()
 {
     LogPrintf("ReallyQuit: %p", static_cast<void*>(wxThread::IsMain() ? nullptr : wxThread::This()));
     quitRequested = true;
+    if (configuration && wxThread::IsMain())
+        engines.KillAll();
     // The connection dialog may hold start-up in its own loop: answering it ends start-up too.
     if (wxThread::IsMain())
         EndModalConnectionDialog();
