@@ -165,7 +165,7 @@ void AgentApp::SetApplicationNames()
 void AgentApp::OpenAgentLog()
 {
     OpenLogFile(AgentPaths::Get().AgentLogPath());
-    engines.LogDeferredProblems();
+    engines.LogDeferredLines();
 }
 
 void AgentApp::InitSocketLayer()

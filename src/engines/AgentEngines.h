@@ -22,8 +22,8 @@ public:
     void CreateService(UrlRouting& routing);
     // When another agent of this user runs, hands it this start's request and answers true.
     bool ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook);
-    // Once the log is open: what went wrong with the service before.
-    void LogDeferredProblems() { ipc_.LogDeferredProblems(); }
+    // Once the log is open: what became of the service before.
+    void LogDeferredLines() { ipc_.LogDeferredLines(); }
 
     // The application has replaced its configuration (or dropped it, with null). The programs
     // of the previous one keep running, out of the agent's reach.

@@ -47,7 +47,7 @@ void SingleInstance::CreateService(const ServiceLocation& where, UrlRouting& rou
         wxFileName::Mkdir(where.lockDirectory, 0755, wxPATH_MKDIR_FULL);
     checker_ = std::make_unique<wxSingleInstanceChecker>();
     if (!checker_->Create(name, where.lockDirectory))
-        ReportProblem(wxString::Format("cannot take the single-instance lock %s/%s", where.lockDirectory, name));
+        Note(wxString::Format("cannot take the single-instance lock %s/%s", where.lockDirectory, name));
     serviceName_ = where.runtimeDirectory + "/" + name + kSocketSuffix;
     runtimeDirectoryPrivate_ = PrepareRuntimeDirectory();
     if (AnotherInstanceRunning())
@@ -60,21 +60,21 @@ bool SingleInstance::PrepareRuntimeDirectory()
     wxString problem;
     if (PreparePrivateDirectory(where_.runtimeDirectory, problem))
         return true;
-    ReportProblem("IPC socket directory refused: " + problem);
+    Note("IPC socket directory refused: " + problem);
     return false;
 }
 
 void SingleInstance::StartServer(UrlRouting& routing)
 {
     auto server = std::make_unique<IpcServer>(routing);
-    LogPrintfWide("IPC Server: %p %s", static_cast<void*>(this), serviceName_);
+    Note(wxString::Format("IPC Server: %p %s", static_cast<void*>(this), serviceName_));
     if (!runtimeDirectoryPrivate_ || !RemoveStaleSocket() || !server->Create(serviceName_) ||
         !RestrictSocketToOwner(serviceName_)) {
-        ReportProblem(_("Daemon Failed to create an IPC service."));
+        Note("Daemon Failed to create an IPC service.");
         return;
     }
     server_ = std::move(server);
-    LogPrintf("Ipc Daemon running\n");
+    Note("Ipc Daemon running");
 }
 
 // The lock says no agent runs; a socket somebody still answers on belongs to another program
@@ -82,16 +82,16 @@ void SingleInstance::StartServer(UrlRouting& routing)
 bool SingleInstance::RemoveStaleSocket()
 {
     if (!FitsSocketAddress(serviceName_)) {
-        ReportProblem("IPC socket path too long: " + serviceName_);
+        Note("IPC socket path too long: " + serviceName_);
         return false;
     }
     if (!wxFileName::Exists(serviceName_))
         return true;
     if (SomeoneListensOn(serviceName_)) {
-        ReportProblem("IPC socket in use by another program: " + serviceName_);
+        Note("IPC socket in use by another program: " + serviceName_);
         return false;
     }
-    LogPrintfWide("IPC replacing the stale socket %s", serviceName_);
+    Note("IPC replacing the stale socket " + serviceName_);
     return wxRemoveFile(serviceName_);
 }
 
@@ -174,18 +174,19 @@ wxString SingleInstance::ProgramService(const wxString& key) const
     return where_.runtimeDirectory + "/" + ProgramServiceName(where_.login, key);
 }
 
-void SingleInstance::ReportProblem(const wxString& text)
+void SingleInstance::Note(const wxString& text)
 {
-    LogLine(text);
-    if (!IsLoggingEnabled())
-        deferredProblems_.push_back(text);
+    if (IsLoggingEnabled())
+        LogLine(text);
+    else
+        deferredLines_.push_back(text);
 }
 
-void SingleInstance::LogDeferredProblems()
+void SingleInstance::LogDeferredLines()
 {
-    for (const wxString& text : deferredProblems_)
+    for (const wxString& text : deferredLines_)
         LogLine(text);
-    deferredProblems_.clear();
+    deferredLines_.clear();
 }
 
 void SingleInstance::TearDown()

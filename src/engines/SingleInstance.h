@@ -63,8 +63,9 @@ public:
     // The socket path of the program keyed `key` ("default" for the browser).
     wxString ProgramService(const wxString& key) const;
 
-    // Lines about the service that could not be logged yet (start-up runs before the log opens).
-    void LogDeferredProblems();
+    // What became of the service: start-up creates it before the log is open, and these lines
+    // (a refused directory above all) must not be lost.
+    void LogDeferredLines();
 
     void TearDown();
 
@@ -78,7 +79,7 @@ private:
     bool ExecuteNow(const PendingIpcCommand& command);
     void Queue(PendingIpcCommand command);
     void OnTimer(wxTimerEvent& event);
-    void ReportProblem(const wxString& text);
+    void Note(const wxString& text);
 
     wxEvtHandler& timerOwner_;
     std::unique_ptr<wxSingleInstanceChecker> checker_;
@@ -89,6 +90,6 @@ private:
     std::unique_ptr<wxTimer> flushTimer_;
     ServiceLocation where_;
     bool runtimeDirectoryPrivate_ = false;
-    std::vector<wxString> deferredProblems_;
+    std::vector<wxString> deferredLines_;
     std::function<int64_t()> clock_;
 };
