@@ -173,9 +173,7 @@ bool EnginePrograms::OpenInOwnProgram(EngineConfig& engine, const wxString& url,
     wxArrayString arguments = engine.command;
     if (!url.empty())
         arguments.push_back(url);
-    wxString sessionDir;
-    if (!SessionDirectory(engine, sessionDir, error))
-        return false;
+    const wxString sessionDir = ResolveDirectory(DirectoryKind::kUserExec, engine.id, true);
     if (!instance->StartProcess(arguments, sessionDir, engine.settings, engine.settingsBase64, engine.env, error))
         return false;
     engine.settingsWritten = true;
