@@ -16,9 +16,8 @@ class CheckingRouting : public UrlRouting {
 public:
     bool OpenUrl(const OpenUrlRequest& request) override
     {
-        // Fields never hold the separator they were split at.
-        if (request.configurationId.find(wxUniChar(0x1E)) != wxString::npos ||
-            request.requester.find(wxUniChar(0x1E)) != wxString::npos)
+        // Only a field split at the record separator is a requester; it never holds one.
+        if (request.requester.find(wxUniChar(0x1E)) != wxString::npos)
             abort();
         return !request.url.empty();
     }
