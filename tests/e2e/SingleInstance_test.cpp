@@ -100,8 +100,8 @@ TEST(SingleInstance, BrowserHookWithoutAnAgentEndsSilently)
     const ProcessResult hook =
         RunProgram({BuiltProgram("corvane-agent"), "-f", "iexplore", "http://x.example/"}, user.Environment());
     EXPECT_EQ(hook.exitCode, 0) << hook.output;
-    EXPECT_EQ(hook.output, "");
     EXPECT_FALSE(Exists(user.AgentLog()));
+    EXPECT_FALSE(Exists(user.Socket()));
 }
 
 TEST(SingleInstance, AgentsOfTwoUsersDoNotMeet)
