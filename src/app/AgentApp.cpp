@@ -243,13 +243,13 @@ void AgentApp::ReleaseSingletons()
     AgentSettings::Destroy();
     delete notificationIcon;
     notificationIcon = nullptr;
-    engines.TearDown();
 }
 
 int AgentApp::OnExit()
 {
     LogPrintf("OnExit");
     ReleaseSingletons();
+    engines.TearDown();
     CloseLogFile();
     return 0;
 }
