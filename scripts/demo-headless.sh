@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The headless half of the demo: a private X server with a notification area (trayer), the
-# agent in it, a screenshot while the progress window shows the package retrieval, one after
-# the run with the agent's icon, one with the icon's menu open, then a clean stop with SIGTERM,
-# as a logout would do it.
+# agent in it, a screenshot while the progress window shows the package retrieval, one of the
+# browser window the agent opens after the run, one with the icon's menu open, then a clean stop
+# with SIGTERM, as a logout would do it.
 #   demo-headless.sh OUTPUT_DIR AGENT [ARGS...]
 set -euo pipefail
 out="$1"; shift
@@ -41,9 +41,15 @@ if wait_for_log 'Retrieving Corvane packages' 600; then
   echo "Screenshot while the packages arrive: $out/splash.png"
 fi
 wait_for_log 'CKwTask: event 510/0' 600 || true
-sleep 1
+# The browser (the reference engine host) shows its home page once it has acknowledged.
+hostlog="$XDG_DATA_HOME/Corvane/data/engine-host.log"
+if wait_for_log 'browser acknowledged' 600; then
+  for _ in $(seq 100); do xdotool search --onlyvisible --name 'Demo browser - ' >/dev/null 2>&1 && break; sleep 0.1; done
+  # The web view draws the page a moment after its window appears.
+  sleep 3
+fi
 import -window root "$out/screen.png"
-echo "Screenshot after the run: $out/screen.png"
+echo "Screenshot after the run, with the browser window: $out/screen.png"
 
 # The icon's menu, opened by a right click on the icon in the notification area.
 if [ -n "$tray" ] && icon="$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)" && [ -n "$icon" ]; then
@@ -59,4 +65,8 @@ kill -TERM "$agent"
 wait "$agent" && status=0 || status=$?
 echo "Agent ended with status $status. Its log ($log):"
 cat "$log"
+if [ -f "$hostlog" ]; then
+  echo "The browser's command log ($hostlog):"
+  cat "$hostlog"
+fi
 grep -q ': OnExit$' "$log"

@@ -93,6 +93,7 @@ AgentApp* TheAgentApp()
 
 bool AgentApp::helpShown = false;
 bool AgentApp::quitRequested = false;
+bool AgentApp::handedOver = false;
 
 AgentApp::AgentApp()
 {
@@ -118,8 +119,10 @@ bool AgentApp::OnInit()
     InstallSignalHandlers();
     if (ForwardToRunningInstance())
         return false;
-    if (!options.browserHook.empty())
+    if (!options.browserHook.empty()) {
+        handedOver = true;
         return false;
+    }
     SetApplicationNames();
     OpenAgentLog();
     InitSocketLayer();
@@ -145,13 +148,13 @@ void AgentApp::DisableLogging()
 
 void AgentApp::CreateSingleInstanceChecker()
 {
-    // The single-instance checker and the agent's IPC service arrive with the IPC channel.
+    engines.CreateService(urlRouting);
 }
 
 bool AgentApp::ForwardToRunningInstance()
 {
-    // Without the single-instance checker every start is the first instance.
-    return false;
+    handedOver = engines.ForwardIfAnotherRunning(options.open, options.openUrl, options.browserHook);
+    return handedOver;
 }
 
 void AgentApp::SetApplicationNames()
@@ -163,6 +166,7 @@ void AgentApp::SetApplicationNames()
 void AgentApp::OpenAgentLog()
 {
     OpenLogFile(AgentPaths::Get().AgentLogPath());
+    engines.LogDeferredLines();
 }
 
 void AgentApp::InitSocketLayer()
@@ -262,6 +266,7 @@ int AgentApp::OnExit()
 {
     LogPrintf("OnExit");
     ReleaseSingletons();
+    engines.TearDown();
     CloseLogFile();
     return 0;
 }
@@ -367,12 +372,12 @@ bool AgentApp::HasOpenSessions() const
 
 int AgentApp::RunningEngineCount() const
 {
-    // Engine instances arrive with the configuration; none can run before.
-    return 0;
+    return engines.RunningCount();
 }
 
 bool AgentApp::SetConfiguration(std::unique_ptr<AgentConfiguration> newConfiguration)
 {
+    engines.ConfigurationChanged(newConfiguration.get());
     configuration = std::move(newConfiguration);
     LogPrintf("configuration installed");
     if (agentWindow != nullptr)
@@ -384,8 +389,12 @@ bool AgentApp::StartInitialBrowser()
 {
     if (!configuration || !configuration->configured)
         return false;
-    if (!options.onlyConnect)
-        LogPrintf("configuration loaded: no browser can be started yet");
+    if (!options.onlyConnect) {
+        if (!options.openUrl.empty() || !options.open.empty())
+            (void)urlRouting.OpenUrl({options.openUrl, options.open, wxString(), false, false, false, true, false});
+        else
+            (void)urlRouting.OpenBrowser();
+    }
     options.onlyConnect = true;
     return true;
 }
@@ -464,6 +473,8 @@ void AgentApp::ReallyQuit()
 {
     LogPrintf("ReallyQuit: %p", static_cast<void*>(wxThread::IsMain() ? nullptr : wxThread::This()));
     quitRequested = true;
+    if (configuration && wxThread::IsMain())
+        engines.KillAll();
     // The connection dialog may hold start-up in its own loop: answering it ends start-up too.
     if (wxThread::IsMain())
         EndModalConnectionDialog();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "app/AgentTaskHost.h"
+#include "app/AgentUrlRouting.h"
+#include "engines/AgentEngines.h"
 #include "settings/AgentOptions.h"
 #include "task/ConnectionTask.h"
 #include "ui/AgentMenu.h"
@@ -33,6 +35,8 @@ public:
     static bool HelpWasShown() { return helpShown; }
     // The user (or the session's end) asked the agent to quit, possibly during start-up.
     static bool QuitWasRequested() { return quitRequested; }
+    // The start only handed its request to the running agent, or had nothing to hand over.
+    static bool HandedOver() { return handedOver; }
     void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
     void OnUnhandledException() override;
 
@@ -54,6 +58,7 @@ public:
     AgentOptions& Options() { return options; }
     wxFrame* MainFrame() const { return mainFrame; }
     ConnectionTask& Task() { return task; }
+    AgentEngines& Engines() { return engines; }
 
 private:
     // Start-up steps, in the order OnInit runs them.
@@ -89,7 +94,11 @@ private:
     int32_t languageId = 0;
     wxFrame* mainFrame = nullptr;
     std::unique_ptr<wxLocale> locale;
+    // After the configuration: its programs go before it does.
+    AgentUrlRouting urlRouting{*this};
+    AgentEngines engines{*this};
     static bool helpShown;
+    static bool handedOver;
     static bool quitRequested;
 };
 

@@ -8,7 +8,8 @@ wxIMPLEMENT_APP_NO_MAIN(AgentApp);
 int main(int argc, char** argv)
 {
     const int result = wxEntry(argc, argv);
-    // "--help", and a quit asked for while start-up still waited for the connection dialog, end
-    // start-up like a failure would, yet nothing failed.
-    return AgentApp::HelpWasShown() || AgentApp::QuitWasRequested() ? 0 : result;
+    // "--help", a quit asked for while start-up still waited for the connection dialog, and a
+    // start that handed its request to the running agent end start-up like a failure would, yet
+    // nothing failed.
+    return AgentApp::HelpWasShown() || AgentApp::QuitWasRequested() || AgentApp::HandedOver() ? 0 : result;
 }

@@ -7,14 +7,11 @@
 
 #include <wx/gauge.h>
 #include <wx/intl.h>
-#include <wx/stattext.h>
 
 namespace {
 
 // The label keeps this much room to the right edge of the splash.
 constexpr int kLabelMargin = 32;
-constexpr int kLabelLeft = 5;
-constexpr int kLabelBottomOffset = 25;
 constexpr int kGaugeLeft = 65;
 constexpr int kGaugeBottomOffset = 55;
 constexpr int kGaugeWidthShortfall = 152;
@@ -35,11 +32,6 @@ SplashScreen::SplashScreen()
     panel = new SplashScreenWindow(this, background);
     SetClientSize(width, height);
     Centre(wxBOTH);
-
-    label = new wxStaticText(panel, wxID_ANY, wxString(), wxPoint(kLabelLeft, height - kLabelBottomOffset),
-                             wxDefaultSize, 0, "staticText");
-    label->SetBackgroundColour(*wxWHITE);
-    label->SetForegroundColour(*wxBLACK);
 
     gauge = new wxGauge(panel, wxID_ANY, kGaugeRange, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
                         wxDefaultValidator, "gauge");
@@ -90,7 +82,7 @@ void SplashScreen::Abort()
 
 wxString SplashScreen::LabelText() const
 {
-    return label->GetLabelText();
+    return panel->StatusText();
 }
 
 // The line is cut one character at a time until it fits with the margin to spare; the detail
@@ -102,13 +94,13 @@ void SplashScreen::Display(const wxString& detail)
     wxString line = mainText;
     if (!detail.empty())
         line << " [" << detail << "]";
-    // Texts from the server may hold '&', which must not become a mnemonic.
-    label->SetLabelText(line);
     const int room = GetClientSize().GetWidth() - kLabelMargin;
-    while (!line.empty() && label->GetBestSize().GetWidth() > room) {
+    wxString shown = line;
+    while (!line.empty() && panel->TextWidth(shown) > room) {
         line.RemoveLast();
-        label->SetLabelText(line + kEllipsis);
+        shown = line + kEllipsis;
     }
+    panel->SetStatusText(shown);
 }
 
 void SplashScreen::Dismiss()

@@ -12,7 +12,6 @@
 
 class SplashScreenWindow;
 class wxGauge;
-class wxStaticText;
 
 class SplashScreen : public wxFrame, public ProgressView {
 public:
@@ -42,7 +41,6 @@ private:
     void OnClose(wxCloseEvent& event);
 
     SplashScreenWindow* panel = nullptr;
-    wxStaticText* label = nullptr;
     wxGauge* gauge = nullptr;
     std::atomic<bool> aborted{false};
     wxString mainText;

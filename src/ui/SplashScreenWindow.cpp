@@ -12,6 +12,10 @@ constexpr int kButtonSide = 24;
 // The button sits this far from the right and bottom edges of the background.
 constexpr int kButtonRightInset = 25;
 constexpr int kButtonBottomInset = 29;
+constexpr int kStatusLeft = 5;
+constexpr int kStatusBottomOffset = 25;
+// Light on the picture's dark lower part.
+const wxColour kStatusColour(255, 255, 255);
 
 }  // namespace
 
@@ -27,7 +31,8 @@ SplashScreenWindow::SplashScreenWindow(SplashScreen* owner, const wxBitmap& back
       background(background),
       buttonCurrent(&buttonNormal),
       buttonRect(background.GetWidth() - kButtonRightInset, background.GetHeight() - kButtonBottomInset, kButtonSide,
-                 kButtonSide)
+                 kButtonSide),
+      statusPosition(kStatusLeft, background.GetHeight() - kStatusBottomOffset)
 {
     const AgentImages images;
     const wxImage button = images.AbortButton().Scale(kButtonSide, kButtonSide, wxIMAGE_QUALITY_HIGH);
@@ -38,7 +43,26 @@ SplashScreenWindow::SplashScreenWindow(SplashScreen* owner, const wxBitmap& back
 void SplashScreenWindow::Draw(wxDC& dc) const
 {
     dc.DrawBitmap(background, 0, 0, true);
+    dc.SetFont(GetFont());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(kStatusColour);
+    dc.DrawText(statusText, statusPosition);
     dc.DrawBitmap(*buttonCurrent, buttonRect.GetPosition(), true);
+}
+
+void SplashScreenWindow::SetStatusText(const wxString& text)
+{
+    if (text == statusText)
+        return;
+    statusText = text;
+    // The strip of the line, up to the button, is painted again from the picture.
+    const int height = GetCharHeight() + 2;
+    RefreshRect(wxRect(0, statusPosition.y - 1, buttonRect.GetLeft(), height), true);
+}
+
+int SplashScreenWindow::TextWidth(const wxString& text) const
+{
+    return GetTextExtent(text).GetWidth();
 }
 
 void SplashScreenWindow::OnEraseBackground(wxEraseEvent& event)

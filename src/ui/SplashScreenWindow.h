@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The splash's drawing surface: paints the background picture with the abort button over it
-// and turns a click on the button into the splash's Abort.
+// The splash's drawing surface: paints the background picture with the status line and the
+// abort button over it, and turns a click on the button into the splash's Abort.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -15,6 +15,13 @@ public:
     const wxRect& ButtonRect() const { return buttonRect; }
     bool ButtonIsGrey() const { return buttonCurrent == &buttonGrey; }
 
+    // The status line, drawn straight onto the picture at `position`.
+    void SetStatusText(const wxString& text);
+    const wxString& StatusText() const { return statusText; }
+    wxPoint StatusTextPosition() const { return statusPosition; }
+    // How wide `text` is drawn in the status line's font.
+    int TextWidth(const wxString& text) const;
+
 private:
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -27,6 +34,8 @@ private:
     wxBitmap buttonGrey;
     const wxBitmap* buttonCurrent;
     wxRect buttonRect;
+    wxString statusText;
+    wxPoint statusPosition;
 
     wxDECLARE_EVENT_TABLE();
 };

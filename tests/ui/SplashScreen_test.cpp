@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/gauge.h>
-#include <wx/stattext.h>
 
 namespace {
 
@@ -16,11 +15,6 @@ class SplashTest : public testing::Test {
 protected:
     ~SplashTest() override { splash->Destroy(); }
 
-    wxStaticText& Label() const
-    {
-        return *static_cast<wxStaticText*>(wxWindow::FindWindowByName("staticText", splash));
-    }
-
     SplashScreen* splash = new SplashScreen;
 };
 
@@ -28,7 +22,9 @@ TEST_F(SplashTest, PartsSitWhereThePictureLeavesRoomForThem)
 {
     EXPECT_EQ(splash->GetClientSize(), wxSize(400, 290));
     EXPECT_TRUE(splash->IsShown());
-    EXPECT_EQ(Label().GetPosition(), wxPoint(5, 265));
+    EXPECT_EQ(splash->Panel()->StatusTextPosition(), wxPoint(5, 265));
+    // Drawn on the picture itself: no control of its own covers it.
+    EXPECT_EQ(wxWindow::FindWindowByName("staticText", splash), nullptr);
     EXPECT_EQ(splash->Gauge()->GetRect(), wxRect(65, 235, 248, 16));
     EXPECT_FALSE(splash->Gauge()->IsShown());
     EXPECT_EQ(splash->Panel()->ButtonRect(), wxRect(375, 261, 24, 24));
@@ -56,7 +52,7 @@ TEST_F(SplashTest, LineIsShortenedToLeaveTheMargin)
         if (!c.detail.empty())
             splash->SetDetail(c.detail);
         const wxString shown = splash->LabelText();
-        EXPECT_LE(Label().GetBestSize().GetWidth(), splash->GetClientSize().GetWidth() - kMargin);
+        EXPECT_LE(splash->Panel()->TextWidth(shown), splash->GetClientSize().GetWidth() - kMargin);
         if (!c.shortened) {
             EXPECT_EQ(shown, c.full);
             continue;

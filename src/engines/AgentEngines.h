@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The agent's side of its browser and engine programs, as the application holds it: the
+// single-instance service with its IPC daemon, and the programs of the loaded configuration.
+#pragma once
+
+#include "engines/EnginePrograms.h"
+#include "engines/SingleInstance.h"
+
+#include <wx/event.h>
+
+#include <memory>
+
+class AgentConfiguration;
+class UrlRouting;
+
+class AgentEngines {
+public:
+    explicit AgentEngines(wxEvtHandler& timerOwner) : ipc_(timerOwner) {}
+    ~AgentEngines();
+
+    // Start-up: the lock and the agent's service, before the command line is read.
+    void CreateService(UrlRouting& routing);
+    // When another agent of this user runs, hands it this start's request and answers true.
+    bool ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook);
+    // Once the log is open: what became of the service before.
+    void LogDeferredLines() { ipc_.LogDeferredLines(); }
+
+    // The application has replaced its configuration (or dropped it, with null). The programs
+    // of the previous one keep running, out of the agent's reach.
+    void ConfigurationChanged(AgentConfiguration* configuration);
+    EnginePrograms* Programs() const { return programs_.get(); }
+    int RunningCount() const { return programs_ ? programs_->RunningCount() : 0; }
+    // Asks every running program to end (the agent is quitting).
+    void KillAll();
+    void TearDown();
+
+    SingleInstance& Ipc() { return ipc_; }
+
+private:
+    SingleInstance ipc_;
+    std::unique_ptr<EnginePrograms> programs_;
+};
+
+// Where the single-instance lock lives: the local data directory of the product, whatever the
+// application's name is while start-up has not set it yet.
+wxString InstanceLockDirectory();

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+#include "engines/BrowserInstance.h"
+
+#include "base/FileUtils.h"
+#include "base/FrameworkErrorScope.h"
+#include "base/Log.h"
+#include "base/UrlPasswords.h"
+#include "config/AgentConfiguration.h"
+#include "config/DirectoryKinds.h"
+#include "config/SettingsFiles.h"
+#include "engines/BrowserProcess.h"
+#include "engines/ChildEnvironment.h"
+#include "engines/EnginePrograms.h"
+#include "engines/IpcFields.h"
+#include "engines/IpcServiceNames.h"
+#include "engines/SingleInstance.h"
+#include "platform/child_process.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A URL's password never reaches the log through a command line.
+wxArrayString ForTheLog(const wxArrayString& arguments)
+{
+    wxArrayString shown;
+    for (const wxString& argument : arguments)
+        shown.push_back(HideUrlPasswords(argument));
+    return shown;
+}
+
+bool EnsureDirectory(const wxString& dir, wxString& error)
+{
+    FrameworkErrorScope quiet;
+    if (wxFileName::DirExists(dir) || wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL))
+        return true;
+    error = wxString::Format(_("Unable to create directory %s"), dir);
+    LogLine(error);
+    return false;
+}
+
+}  // namespace
+
+BrowserInstance::BrowserInstance(EnginePrograms& programs, const wxString& key) : programs_(programs)
+{
+    const SingleInstance* ipc = programs.Ipc();
+    serviceName_ = ipc != nullptr ? ipc->ProgramService(key) : ProgramServiceName(LoginName(), key);
+}
+
+BrowserInstance::~BrowserInstance()
+{
+    for (BrowserProcess* process : launched_)
+        process->Detach();
+}
+
+bool BrowserInstance::StartProcess(const wxArrayString& arguments, const wxString& sessionDir,
+                                   const TextMap& settings, const TextMap& settingsBase64, const TextMap& env,
+                                   wxString& error)
+{
+    LogPrintf("KwBrowserInstance::StartProcess");
+    if (!EnsureDirectory(sessionDir, error))
+        return false;
+    if (!WriteSettingsFiles(error, settings, sessionDir, settingsBase64, wxArrayString()))
+        return false;
+    return Launch(arguments, env, error);
+}
+
+bool BrowserInstance::Launch(const wxArrayString& arguments, const TextMap& env, wxString& error)
+{
+    TextMap entries = env;
+    if (const SingleInstance* ipc = programs_.Ipc()) {
+        entries["TN_AGENT_IPC"] = ipc->ServiceName();
+        entries["CORVANE_IPC_DIR"] = ipc->RuntimeDirectory();
+    }
+    wxExecuteEnv childEnv;
+    if (!BuildChildEnvironment(entries, childEnv.env, error))
+        return false;
+    if (arguments.empty()) {
+        error = _("Unable to start new browser process");
+        LogLine(error);
+        return false;
+    }
+    const wxString shown = BuildCommandLine(ForTheLog(arguments));
+    LogPrintfWide("Launching cmd %s\n", shown);
+    // Each argument reaches the program as it is: no shell and no splitting of a command line.
+    std::vector<std::string> utf8;
+    for (const wxString& argument : arguments)
+        utf8.push_back(argument.utf8_string());
+    std::vector<const char*> argv;
+    for (const std::string& argument : utf8)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    auto* process = new BrowserProcess(this);
+    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC, process, &childEnv);
+    LogPrintf("pid: %ld\n", pid);
+    if (pid < 1) {
+        process->Detach();
+        delete process;
+        error = _("Unable to start new browser process");
+        LogLine(error);
+        return false;
+    }
+    launched_.insert(process);
+    if (process_ == nullptr)
+        SetProcess(process);
+    return true;
+}
+
+bool BrowserInstance::StartEmpty(wxString& error)
+{
+    LogPrintf("KwBrowserInstance::StartEmpty");
+    const AgentConfiguration& configuration = programs_.Configuration();
+    if (!configuration.hasBrowser || IsRunning()) {
+        error = "Unexpected browser start attempt";
+        return false;
+    }
+    return StartProcess(configuration.browserCommand, ResolveDirectory(DirectoryKind::kData, wxString(), true),
+                        configuration.browserSettings, configuration.browserSettingsBase64, configuration.browserEnv,
+                        error);
+}
+
+bool BrowserInstance::SendIpcCommand(const wxString& command, const wxString& argument)
+{
+    LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
+    SingleInstance* ipc = programs_.Ipc();
+    if (!IsRunning() || ipc == nullptr) {
+        LogPrintf("No proc or no single checker");
+        return false;
+    }
+    return ipc->Execute(command, argument, serviceName_);
+}
+
+bool BrowserInstance::Kill()
+{
+    return SendIpcCommand("Kill", wxString());
+}
+
+bool BrowserInstance::OpenUrl(const wxString& url)
+{
+    if (programs_.Configuration().hasBrowser)
+        return false;
+    return SendIpcCommand("OpenUrl", url);
+}
+
+bool BrowserInstance::OpenUrlForWorker(const wxString& configurationId, const TextMap& env, const wxString& url,
+                                       const wxString& requester)
+{
+    LogPrintfWide("OpenUrlForWorker : %s, %s", configurationId, HideUrlPasswords(url));
+    std::vector<wxString> entries;
+    for (const auto& [name, value] : env) {
+        LogPrintfWide("%s = '%s'\n", name, value);
+        entries.push_back(name + "=" + value);
+    }
+    std::vector<wxString> fields = {configurationId, JoinFields(entries, kUnitSeparator), url};
+    if (!requester.empty())
+        fields.push_back(requester);
+    return SendIpcCommand("OpenWorkerUrl", JoinFields(fields));
+}
+
+bool BrowserInstance::HasEnded() const
+{
+    return process_ == nullptr || ChildHasEnded(process_->GetPid());
+}
+
+void BrowserInstance::ForgetEndedProcess()
+{
+    if (process_ == nullptr)
+        return;
+    // The process object stays until the framework reports the end; it no longer counts.
+    launched_.erase(process_);
+    process_->Detach();
+    SetProcess(nullptr);
+}
+
+long BrowserInstance::Pid() const
+{
+    return process_ != nullptr ? process_->GetPid() : 0;
+}
+
+void BrowserInstance::ProcessEnded(BrowserProcess* process)
+{
+    launched_.erase(process);
+    if (process_ == process)
+        SetProcess(nullptr);
+}
+
+void BrowserInstance::SetProcess(BrowserProcess* process)
+{
+    process_ = process;
+    programs_.RunningChanged();
+}

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// One browser or standalone engine program of the configuration: the service it listens under
+// and, while it runs, the process that watches it.
+#pragma once
+
+#include "config/TextMap.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <set>
+
+class BrowserProcess;
+class EnginePrograms;
+
+class BrowserInstance {
+public:
+    // `key` is "default" for the browser and the configuration ID for a standalone engine.
+    BrowserInstance(EnginePrograms& programs, const wxString& key);
+    ~BrowserInstance();
+    BrowserInstance(const BrowserInstance&) = delete;
+    BrowserInstance& operator=(const BrowserInstance&) = delete;
+
+    // Writes the settings files into `sessionDir` and starts `arguments` (program first) with
+    // `env` over the agent's environment.
+    [[nodiscard]] bool StartProcess(const wxArrayString& arguments, const wxString& sessionDir,
+                                    const TextMap& settings, const TextMap& settingsBase64, const TextMap& env,
+                                    wxString& error);
+    // Starts the configuration's browser without a URL.
+    [[nodiscard]] bool StartEmpty(wxString& error);
+
+    // The program's yes or no; false without sending when it does not run.
+    bool SendIpcCommand(const wxString& command, const wxString& argument);
+    bool Kill();
+    // A standalone engine's "OpenUrl"; false for the browser, which opens URLs for its workers.
+    bool OpenUrl(const wxString& url);
+    bool OpenUrlForWorker(const wxString& configurationId, const TextMap& env, const wxString& url,
+                          const wxString& requester);
+
+    bool IsRunning() const { return process_ != nullptr; }
+    // The program has ended, even if the framework has not reported it yet.
+    bool HasEnded() const;
+    // Makes the instance idle at once, before the framework reports the end.
+    void ForgetEndedProcess();
+    long Pid() const;
+    const wxString& ServiceName() const { return serviceName_; }
+
+    // From the watching process, when the program ends or the process object goes.
+    void ProcessEnded(BrowserProcess* process);
+
+private:
+    [[nodiscard]] bool Launch(const wxArrayString& arguments, const TextMap& env, wxString& error);
+    void SetProcess(BrowserProcess* process);
+
+    EnginePrograms& programs_;
+    BrowserProcess* process_ = nullptr;
+    // Every process started for this instance that still runs, so none is left pointing here.
+    std::set<BrowserProcess*> launched_;
+    wxString serviceName_;
+};

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#include "engines/BrowserProcess.h"
+
+#include "base/Log.h"
+#include "engines/BrowserInstance.h"
+
+BrowserProcess::~BrowserProcess()
+{
+    if (instance_ != nullptr)
+        instance_->ProcessEnded(this);
+}
+
+void BrowserProcess::OnTerminate(int pid, int status)
+{
+    LogPrintf("Browser process (%d) was finished with exit code %d", pid, status);
+    if (instance_ != nullptr)
+        instance_->ProcessEnded(this);
+    instance_ = nullptr;
+    wxProcess::OnTerminate(pid, status);
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Watches one started browser or engine program and tells its instance when it ends.
+#pragma once
+
+#include <wx/process.h>
+
+class BrowserInstance;
+
+class BrowserProcess : public wxProcess {
+public:
+    explicit BrowserProcess(BrowserInstance* instance) : instance_(instance) {}
+    ~BrowserProcess() override;
+
+    // The framework deletes the object after this.
+    void OnTerminate(int pid, int status) override;
+    // The instance is going away; the child may outlive it.
+    void Detach() { instance_ = nullptr; }
+
+private:
+    BrowserInstance* instance_;
+};

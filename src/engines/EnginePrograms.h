@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The running browser and engine programs of one configuration: starting them, waiting for the
+// browser, handing URLs to engines and stopping them all. Lives as long as its configuration and
+// keeps the configuration's count of running programs.
+#pragma once
+
+#include "config/TextMap.h"
+
+#include <wx/string.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <vector>
+
+class AgentConfiguration;
+class BrowserInstance;
+class EngineConfig;
+class SingleInstance;
+
+enum class BrowserWait {
+    kAnswered = 0,
+    kGaveUp = 1,
+    kGone = 2,  // the program ended while the agent waited for it
+};
+
+class EnginePrograms {
+public:
+    // Waiting for a freshly started browser: a "Ping" after every interval, this many times.
+    static constexpr int kPingAttempts = 600;
+    static constexpr std::chrono::milliseconds kPingInterval{50};
+
+    // `ipc` may be null: programs then start without the agent's address and cannot be spoken to.
+    EnginePrograms(AgentConfiguration& configuration, SingleInstance* ipc);
+    ~EnginePrograms();
+    EnginePrograms(const EnginePrograms&) = delete;
+    EnginePrograms& operator=(const EnginePrograms&) = delete;
+
+    AgentConfiguration& Configuration() const { return configuration_; }
+    SingleInstance* Ipc() const { return ipc_; }
+
+    int RunningCount() const;
+    void KillAll();
+    // To the browser (the first instance) when the configuration has one.
+    bool SendToBrowser(const wxString& command, const wxString& argument);
+    // The browser's instance, started when it did not run; `wasRunning` tells which.
+    [[nodiscard]] bool GetBrowserInstance(BrowserInstance*& instance, bool& wasRunning, wxString& error);
+    // Blocks the calling thread until the browser answers "Ping", gives up or ends.
+    BrowserWait WaitForBrowser(BrowserInstance& instance, wxString& error);
+    // Hands `url` to `engine`: to its worker in the browser, or to its own program, starting
+    // either when needed. An empty URL only starts the browser.
+    [[nodiscard]] bool OpenUrlWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
+                                         wxString& error, bool noFrameMerging);
+
+    // The instance `engine` last used, or null.
+    BrowserInstance* InstanceOf(const EngineConfig& engine) const;
+    const std::vector<std::unique_ptr<BrowserInstance>>& Instances() const { return instances_; }
+
+    // Tests shorten the wait.
+    void SetPingInterval(std::chrono::milliseconds interval) { pingInterval_ = interval; }
+
+    // From an instance whose program started or ended.
+    void RunningChanged();
+
+private:
+    BrowserInstance& AddInstance(const wxString& key);
+    [[nodiscard]] bool OpenInBrowser(EngineConfig& engine, const wxString& url, const wxString& requester,
+                                     wxString& error, bool noFrameMerging);
+    [[nodiscard]] bool OpenInOwnProgram(EngineConfig& engine, const wxString& url, wxString& error);
+
+    AgentConfiguration& configuration_;
+    SingleInstance* ipc_;
+    std::vector<std::unique_ptr<BrowserInstance>> instances_;
+    std::map<const EngineConfig*, BrowserInstance*> engineInstances_;
+    std::chrono::milliseconds pingInterval_ = kPingInterval;
+};
+
+// Entries an MSHTML engine gets when its request comes from a caller that wants a window of
+// its own; they stay in its environment from then on.
+void AddNoFrameMergingEntries(TextMap& env);

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// Where the agent and its programs listen. Every service name is a socket file in the user's
+// private runtime directory; the name of the agent's own also names its single-instance lock.
+#pragma once
+
+#include <wx/string.h>
+
+// ".Corvane-<login>": the single-instance lock, and with kSocketSuffix the agent's socket.
+wxString AgentInstanceName(const wxString& login);
+inline constexpr char kSocketSuffix[] = ".sock";
+
+// "Tarnel-<login>-<key>": where a browser ("default") or a standalone engine (its
+// configuration ID) listens.
+wxString ProgramServiceName(const wxString& login, const wxString& key);
+inline constexpr char kBrowserInstanceKey[] = "default";
+
+// "$XDG_RUNTIME_DIR/corvane", or "<local data dir>/run" when the desktop gives no runtime
+// directory.
+wxString RuntimeDirectoryPath(const wxString& localDataDir);
+
+// The login name the service names are made of.
+wxString LoginName();

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// Real agents of one user and of two: the second start of a user hands its request to the
+// first and ends, and nothing an earlier agent left behind keeps the next one from starting.
+#include "support/LogCapture.h"
+#include "support/PrivateHome.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kWaitSeconds = 120;
+
+bool HasLine(const std::string& path, const std::string& message)
+{
+    const auto lines = LogMessages(path);
+    return std::find(lines.begin(), lines.end(), message) != lines.end();
+}
+
+// A user of its own: home, data, settings and runtime directories below one temporary directory.
+struct User {
+    User() { MakePrivateHome(home); }
+    std::map<std::string, std::string> Environment() const { return PrivateHomeEnvironment(home); }
+    std::string AgentLog() const { return home / "data/Corvane/data/agent.log"; }
+    std::string Socket() const { return home / "run/corvane/.Corvane-" + Login() + ".sock"; }
+    static std::string Login()
+    {
+        const ProcessResult id = RunProgram({"id", "-un"});
+        return id.output.substr(0, id.output.find('\n'));
+    }
+
+    // The agent without connection parameters, waiting in its connection dialog.
+    std::unique_ptr<BackgroundProcess> StartAgent(std::vector<std::string> args = {}) const
+    {
+        args.insert(args.begin(), BuiltProgram("corvane-agent"));
+        // An earlier agent's lines must not answer for this one.
+        fs::remove(AgentLog());
+        auto agent = std::make_unique<BackgroundProcess>(args, Environment(), home / "agent.out");
+        EXPECT_TRUE(WaitFor("connection dialog", kWaitSeconds, [&] {
+            return HasLine(AgentLog(), "connection dialog shown") || !agent->Running();
+        })) << ReadFile(home / "agent.out");
+        EXPECT_TRUE(agent->Running()) << ReadFile(home / "agent.out") << ReadFile(AgentLog());
+        return agent;
+    }
+
+    TempDir home;
+};
+
+TEST(SingleInstance, SecondStartHandsItsRequestToTheFirst)
+{
+    User user;
+    auto first = user.StartAgent();
+    const std::string firstLog = ReadFile(user.AgentLog());
+    EXPECT_TRUE(HasLine(user.AgentLog(), "Ipc Daemon running")) << firstLog;
+
+    const struct {
+        std::vector<std::string> args;
+        const char* engineId;
+        std::string received;
+    } cases[] = {
+        {{"http://example.org/a"}, nullptr, "IPC OpenUrl(http://example.org/a)"},
+        {{"-o", "office"}, nullptr, "IPC OpenSession(office )"},
+        {{"-o", "office", "-u", "http://x.example/"}, nullptr, "IPC OpenSession(office http://x.example/)"},
+        {{"-f", "iexplore-noframemerging", "http://x.example/"}, nullptr,
+         "IPC BrowserHook(iexplore-noframemerging\x1E\x1Ehttp://x.example/)"},
+        {{"-f", "iexplore", "http://y.example/"}, "legacy", "IPC BrowserHook(iexplore\x1Elegacy\x1Ehttp://y.example/)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received);
+        TempDir tmp;
+        auto env = user.Environment();
+        env["TMPDIR"] = tmp.Path();
+        env["TN_ENGINE_ID"] = c.engineId != nullptr ? c.engineId : "\x01";
+        std::vector<std::string> argv = {BuiltProgram("corvane-agent"), "-d"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProcessResult second = RunProgram(argv, env);
+        EXPECT_EQ(second.exitCode, 0) << second.output;
+        EXPECT_TRUE(HasLine(tmp / "corvane-log.txt", "forwarding cmdline")) << ReadFile(tmp / "corvane-log.txt");
+        EXPECT_TRUE(HasLine(user.AgentLog(), c.received)) << ReadFile(user.AgentLog());
+    }
+    // The first agent's log goes on from where it was: the second one never opened it.
+    EXPECT_EQ(ReadFile(user.AgentLog()).rfind(firstLog, 0), 0u);
+    EXPECT_TRUE(first->Running());
+    EXPECT_EQ(first->Stop(SIGTERM).exitCode, 0);
+    EXPECT_FALSE(Exists(user.Socket())) << "the socket goes with the agent";
+}
+
+TEST(SingleInstance, BrowserHookWithoutAnAgentEndsSilently)
+{
+    User user;
+    const ProcessResult hook =
+        RunProgram({BuiltProgram("corvane-agent"), "-f", "iexplore", "http://x.example/"}, user.Environment());
+    EXPECT_EQ(hook.exitCode, 0) << hook.output;
+    EXPECT_FALSE(Exists(user.AgentLog()));
+    EXPECT_FALSE(Exists(user.Socket()));
+}
+
+TEST(SingleInstance, AgentsOfTwoUsersDoNotMeet)
+{
+    User one;
+    User two;
+    auto first = one.StartAgent();
+    auto second = two.StartAgent();
+    for (const User* user : {&one, &two}) {
+        EXPECT_TRUE(HasLine(user->AgentLog(), "Ipc Daemon running")) << ReadFile(user->AgentLog());
+        EXPECT_FALSE(HasLine(user->AgentLog(), "forwarding cmdline"));
+    }
+    EXPECT_EQ(first->Stop(SIGTERM).exitCode, 0);
+    EXPECT_EQ(second->Stop(SIGTERM).exitCode, 0);
+}
+
+TEST(SingleInstance, KilledAgentDoesNotBlockTheNextStart)
+{
+    User user;
+    user.StartAgent()->Stop(SIGKILL);
+    ASSERT_TRUE(Exists(user.Socket()));
+    ASSERT_TRUE(Exists(user.home / "data/Corvane/.Corvane-" + User::Login()));
+
+    auto next = user.StartAgent();
+    EXPECT_TRUE(HasLine(user.AgentLog(), "IPC replacing the stale socket " + user.Socket())) << ReadFile(user.AgentLog());
+    EXPECT_TRUE(HasLine(user.AgentLog(), "Ipc Daemon running"));
+    EXPECT_EQ(next->Stop(SIGTERM).exitCode, 0);
+}
+
+TEST(SingleInstance, SocketDirectoryOthersCanReadIsRefused)
+{
+    User user;
+    fs::create_directories(user.home / "run/corvane");
+    chmod((user.home / "run/corvane").c_str(), 0755);
+    auto agent = user.StartAgent();
+    const std::string log = ReadFile(user.AgentLog());
+    EXPECT_TRUE(HasLine(user.AgentLog(), "IPC socket directory refused: " + user.home / "run/corvane" +
+                                             " is open to other users (mode 755)"))
+        << log;
+    EXPECT_TRUE(HasLine(user.AgentLog(), "Daemon Failed to create an IPC service."));
+    EXPECT_FALSE(Exists(user.Socket()));
+    EXPECT_EQ(agent->Stop(SIGTERM).exitCode, 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "EngineFixture.h"
+
+#include "engines/IpcClient.h"
+#include "engines/IpcServiceNames.h"
+#include "settings/AgentPaths.h"
+#include "support/Process.h"
+#include "support/TestApp.h"
+
+#include <wx/evtloop.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+constexpr double kWaitSeconds = 120;
+
+}  // namespace
+
+void EngineFixture::SetUp()
+{
+    // Portable mode below the temporary directory: every directory kind resolves inside it.
+    std::filesystem::create_directories(root / "program");
+    WriteFile(root / "program/portable-flag", "");
+    AgentPaths::Get().ResetForTests(root / "program");
+}
+
+void EngineFixture::TearDown()
+{
+    ipc.reset();
+    AgentPaths::Get().ResetForTests();
+}
+
+void EngineFixture::StartService()
+{
+    ipc = std::make_unique<SingleInstance>(timerOwner);
+    ipc->CreateService({root / "lock", RuntimeDir(), LoginName()}, routing);
+}
+
+bool EngineFixture::Send(const std::string& service, const std::string& topic, const std::string& payload)
+{
+    return InLoop(
+        [&] { return SendIpcRequest(wxString::FromUTF8(service), wxString::FromUTF8(topic), wxString::FromUTF8(payload)); });
+}
+
+std::string EngineFixture::HostCommand(const std::string& log, const std::vector<std::string>& args)
+{
+    nlohmann::json command = {BuiltProgram("corvane-engine-host"), "--log", log};
+    for (const std::string& arg : args)
+        command.push_back(arg);
+    return command.dump();
+}
+
+std::unique_ptr<AgentConfiguration> EngineFixture::Configuration(const std::string& document)
+{
+    wxMemoryBuffer bytes;
+    bytes.AppendData(document.data(), document.size());
+    struct NoCacheState : CacheStateStore {
+        void Read(AgentConfiguration&) override {}
+        bool Write(AgentConfiguration&) override { return true; }
+    } none;
+    auto configuration = AgentConfiguration::FromDocument(bytes, none);
+    EXPECT_TRUE(configuration->configured) << document;
+    return configuration;
+}
+
+std::vector<nlohmann::json> EngineFixture::HostLog(const std::string& path)
+{
+    std::vector<nlohmann::json> lines;
+    if (!Exists(path))
+        return lines;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        // A line still being written is read on the next look.
+        nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+        if (!value.is_discarded())
+            lines.push_back(std::move(value));
+    }
+    return lines;
+}
+
+std::vector<nlohmann::json> EngineFixture::Topics(const std::string& path, const std::string& topic)
+{
+    std::vector<nlohmann::json> found;
+    for (const auto& line : HostLog(path)) {
+        if (line["topic"] == topic)
+            found.push_back(line);
+    }
+    return found;
+}
+
+bool EngineFixture::WaitForTopic(const std::string& path, const std::string& topic)
+{
+    return RunEventLoopUntil([&] { return !Topics(path, topic).empty(); }, kWaitSeconds);
+}

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// The agent's IPC service and its programs on real sockets in a temporary directory, with the
+// reference engine host as browser and engine program. URL routing is the one part played by
+// the test: it records what the commands asked for.
+#pragma once
+
+#include "config/AgentConfiguration.h"
+#include "engines/SingleInstance.h"
+#include "engines/UrlRouting.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <wx/event.h>
+#include <wx/evtloop.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct RecordingRouting : UrlRouting {
+    bool OpenUrl(const OpenUrlRequest& request) override
+    {
+        requests.push_back(request);
+        if (onOpenUrl)
+            onOpenUrl();
+        return answer;
+    }
+    bool OpenBrowser() override
+    {
+        ++browserOpens;
+        return answer;
+    }
+    bool HasOpenSessions() const override { return openSessions; }
+    void OnBrowserAck() override
+    {
+        ++acks;
+        if (onAck)
+            onAck();
+    }
+
+    std::vector<OpenUrlRequest> requests;
+    int browserOpens = 0;
+    int acks = 0;
+    bool openSessions = false;
+    bool answer = true;
+    std::function<void()> onOpenUrl;
+    std::function<void()> onAck;
+};
+
+class EngineFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The agent's service in `runtime` (default: a fresh private directory).
+    void StartService();
+    std::string RuntimeDir() const { return root / "run/corvane"; }
+
+    // Runs `work` with an event loop active, as the agent's requests always run: while a request
+    // waits for its answer, a service in this process can answer it.
+    template <typename Work>
+    static auto InLoop(Work work)
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        return work();
+    }
+
+    // A request on its own connection, as another program sends it; the receiver's answer.
+    bool Send(const std::string& service, const std::string& topic, const std::string& payload);
+    bool SendToAgent(const std::string& topic, const std::string& payload)
+    {
+        return Send(ipc->ServiceName().utf8_string(), topic, payload);
+    }
+
+    // The engine host with `args`, logging to `log`, as a JSON array of strings.
+    static std::string HostCommand(const std::string& log, const std::vector<std::string>& args = {});
+    // A configuration read from `document`.
+    std::unique_ptr<AgentConfiguration> Configuration(const std::string& document);
+
+    // The JSON lines the engine host wrote to `path`.
+    static std::vector<nlohmann::json> HostLog(const std::string& path);
+    // Runs the event loop until the host log at `path` has a line with `topic`.
+    static bool WaitForTopic(const std::string& path, const std::string& topic);
+    static std::vector<nlohmann::json> Topics(const std::string& path, const std::string& topic);
+
+    LogCapture log;
+    TempDir root;
+    wxEvtHandler timerOwner;
+    RecordingRouting routing;
+    std::unique_ptr<SingleInstance> ipc;
+};

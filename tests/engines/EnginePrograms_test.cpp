@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// Browser and engine programs started for real: the reference engine host as browser and as
+// standalone engine, with its command log telling what arrived.
+#include "EngineFixture.h"
+
+#include "config/EngineConfig.h"
+#include "engines/BrowserInstance.h"
+#include "engines/EnginePrograms.h"
+#include "platform/child_process.h"
+#include "support/Process.h"
+#include "support/TestApp.h"
+
+#include <algorithm>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+constexpr double kWaitSeconds = 120;
+
+class Programs : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        StartService();
+        ASSERT_TRUE(ipc->HasServer()) << log.Text();
+    }
+
+    void TearDown() override
+    {
+        if (programs) {
+            programs->KillAll();
+            EXPECT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
+        }
+        programs.reset();
+        configuration.reset();
+        EngineFixture::TearDown();
+    }
+
+    void Load(const std::string& document)
+    {
+        configuration = Configuration(document);
+        programs = std::make_unique<EnginePrograms>(*configuration, ipc.get());
+        programs->SetPingInterval(std::chrono::milliseconds(5));
+    }
+
+    // A configuration whose browser is the engine host with `args`, and two worker engines.
+    void LoadBrowser(const std::vector<std::string>& args = {}, const std::string& browserEnv = "{}")
+    {
+        Load(R"({"browser": {"homepage": "about:blank", "command": )" + HostCommand(hostLog, args) +
+             R"(, "settings": {"browser/prefs.ini": "[browser]\n"}, "env": )" + browserEnv + R"(},
+                 "configs": {"office": {"name": "Office", "env": {"TN_ENGINE_TYPE": "worker", "CV_ZONE": "intra"}},
+                             "old": {"name": "Old", "env": {"TN_ENGINE_TYPE": "MSHTML"}}}})");
+    }
+
+    EngineConfig& Engine(const char* id) { return *configuration->FindConfig(id, false); }
+
+    int Launches() const
+    {
+        int count = 0;
+        for (const std::string& line : log.Lines())
+            count += line.rfind("Launching cmd ", 0) == 0 ? 1 : 0;
+        return count;
+    }
+
+    std::string hostLog = root / "host.log";
+    std::unique_ptr<AgentConfiguration> configuration;
+    std::unique_ptr<EnginePrograms> programs;
+};
+
+TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
+{
+    wxSetEnv("CV_ALREADY_SET", "agent value");
+    LoadBrowser({}, R"({"TN_AGENT_IPC": "forged", "CV_DATA": "$(data)/inbox", "CV_ALREADY_SET": "document value"})");
+    BrowserInstance* browser = nullptr;
+    bool wasRunning = true;
+    wxString error;
+    ASSERT_TRUE(programs->GetBrowserInstance(browser, wasRunning, error)) << error;
+    EXPECT_FALSE(wasRunning);
+    EXPECT_EQ(programs->RunningCount(), 1);
+    EXPECT_EQ(configuration->runningPrograms, 1);
+    ASSERT_TRUE(WaitForTopic(hostLog, "start")) << log.Text();
+
+    const auto env = Topics(hostLog, "start").at(0)["env"];
+    EXPECT_EQ(env["TN_AGENT_IPC"], ipc->ServiceName().utf8_string());
+    EXPECT_EQ(env["CORVANE_IPC_DIR"], RuntimeDir());
+    EXPECT_EQ(env["CV_DATA"], root / "program/data/data/inbox");
+    EXPECT_EQ(env["CV_ALREADY_SET"], "document value");
+    EXPECT_EQ(wxGetenv("CV_ALREADY_SET"), wxString("agent value"));
+    EXPECT_FALSE(wxGetEnv("TN_AGENT_IPC", nullptr));
+    wxUnsetEnv("CV_ALREADY_SET");
+    EXPECT_TRUE(log.Contains("TN_AGENT_IPC = '" + ipc->ServiceName().utf8_string() + "'")) << log.Text();
+    EXPECT_TRUE(Exists(root / "program/data/data/browser/prefs.ini"));
+
+    ASSERT_EQ(programs->WaitForBrowser(*browser, error), BrowserWait::kAnswered) << error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "req-1", error, false)) << error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://b.example/", "", error, false)) << error;
+    const auto opened = Topics(hostLog, "OpenWorkerUrl");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0]["fields"], nlohmann::json({"office", "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker",
+                                                   "http://a.example/", "req-1"}));
+    EXPECT_EQ(opened[1]["fields"].size(), 3u) << "no requester, no fourth field";
+    EXPECT_EQ(Launches(), 1);
+    EXPECT_EQ(programs->InstanceOf(Engine("office")), browser);
+
+    wxString unexpected;
+    EXPECT_FALSE(browser->StartEmpty(unexpected));
+    EXPECT_EQ(unexpected, "Unexpected browser start attempt");
+
+    const long pid = browser->Pid();
+    programs->KillAll();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
+    EXPECT_EQ(configuration->runningPrograms, 0);
+    EXPECT_EQ(Topics(hostLog, "Kill").size(), 1u);
+    EXPECT_TRUE(log.Contains("Browser process (" + std::to_string(pid) + ") was finished with exit code 0"))
+        << log.Text();
+}
+
+TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
+{
+    const std::string url = R"(http://h.example/a"b\c d\"e)";
+    Load(R"({"configs": {"legacy": {"name": "Legacy", "command": )" + HostCommand(hostLog, {"--key", "legacy"}) +
+         R"(, "settings_base64": {"legacy/notice.txt": "aGVsbG8="}}}})");
+    wxString error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), wxString::FromUTF8(url), "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "start"));
+    const auto argv = Topics(hostLog, "start").at(0)["argv"];
+    EXPECT_EQ(argv.back(), url);
+    EXPECT_EQ(argv.size(), 5u);
+    EXPECT_TRUE(log.Contains("Cmd: \"" + BuiltProgram("corvane-engine-host") + "\" \"--log\" \"" + hostLog +
+                             R"(" "--key" "legacy" "http://h.example/a\"b\c d\\"e")"))
+        << log.Text();
+    EXPECT_EQ(ReadFile(root / "program/data/exec/legacy/legacy/notice.txt"), "hello");
+    EXPECT_TRUE(Engine("legacy").settingsWritten);
+
+    // Running now: the next URL goes to the program, which is not started again.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return programs->Instances().at(0)->SendIpcCommand("Ping", ""); }, kWaitSeconds));
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://h.example/2", "", error, false)) << error;
+    EXPECT_EQ(Topics(hostLog, "OpenUrl").at(0)["data"], "http://h.example/2");
+    EXPECT_EQ(Launches(), 1);
+}
+
+TEST_F(Programs, VariableThatCannotBeSetStopsTheLaunch)
+{
+    LoadBrowser({}, R"({"CV_GOOD": "1", "CV_BAD=NAME": "2"})");
+    BrowserInstance* browser = nullptr;
+    bool wasRunning = false;
+    wxString error;
+    EXPECT_FALSE(programs->GetBrowserInstance(browser, wasRunning, error));
+    EXPECT_EQ(error, "Unable to set CV_BAD=NAME environment variable");
+    EXPECT_TRUE(log.Contains("CV_GOOD = '1'")) << log.Text();
+    EXPECT_EQ(Launches(), 0);
+    EXPECT_FALSE(browser->IsRunning());
+}
+
+TEST_F(Programs, BrowserThatNeverAnswersIsGivenUpOn)
+{
+    LoadBrowser({"--ready-after", "100000000"});
+    wxString error;
+    EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false));
+    EXPECT_EQ(error, "Could not communicate with browser. Did it fail to start?");
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "KwBrowserInstance::SendIpcCommand Ping "),
+              EnginePrograms::kPingAttempts);
+    EXPECT_FALSE(Topics(hostLog, "Ping").empty());
+    EXPECT_TRUE(Topics(hostLog, "OpenWorkerUrl").empty());
+    EXPECT_EQ(programs->RunningCount(), 1) << "a browser that does not answer still runs";
+}
+
+TEST_F(Programs, FreshBrowserThatDiesIsNotStartedAgain)
+{
+    LoadBrowser({"--no-such-option"});
+    wxString error;
+    EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false));
+    EXPECT_EQ(error, "The browser ended before it could be reached.");
+    EXPECT_EQ(Launches(), 1);
+    EXPECT_EQ(programs->RunningCount(), 0);
+}
+
+TEST_F(Programs, RunningBrowserThatDiedIsStartedOnceMore)
+{
+    LoadBrowser();
+    wxString error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false)) << error;
+    const long pid = programs->Instances().at(0)->Pid();
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    // No event loop runs meanwhile: the agent has not been told of the end yet.
+    while (!ChildHasEnded(pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(programs->Instances().at(0)->IsRunning());
+
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://b.example/", "", error, false)) << error;
+    EXPECT_EQ(Launches(), 2);
+    EXPECT_EQ(Topics(hostLog, "start").size(), 2u);
+    const auto opened = Topics(hostLog, "OpenWorkerUrl");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1]["fields"][2], "http://b.example/");
+    EXPECT_NE(programs->Instances().at(0)->Pid(), pid);
+    EXPECT_EQ(programs->RunningCount(), 1);
+}
+
+TEST_F(Programs, NoFrameMergingMarksMshtmlEnginesForGood)
+{
+    LoadBrowser();
+    wxString error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, true)) << error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("old"), "http://b.example/", "", error, true)) << error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("old"), "http://c.example/", "", error, false)) << error;
+    const auto opened = Topics(hostLog, "OpenWorkerUrl");
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0]["fields"][1], "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker");
+    const std::string marked =
+        "CV_MSHTML_PRIVATE_COOKIES=1\x1F" "CV_OPENURL_NEWWIN=1\x1F" "CV_OPENURL_NEWWORKER=1\x1FTN_ENGINE_TYPE=MSHTML";
+    EXPECT_EQ(opened[1]["fields"][1], marked);
+    EXPECT_EQ(opened[2]["fields"][1], marked);
+}
+
+}  // namespace
