@@ -2,7 +2,7 @@
 #include "protocol/ConfigurationRetrieval.h"
 
 #include "base/Log.h"
-#include "base/SecretText.h"
+#include "base/UrlPasswords.h"
 #include "config/AgentConfiguration.h"
 #include "config/ConfigBackup.h"
 #include "config/PackageCache.h"
@@ -131,7 +131,7 @@ bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const
     }
     const wxString startUrl = StartPage(configuration, url);
     const EngineConfig* filter = allEngines ? nullptr : EngineFilterFor(configuration, startUrl, engineName);
-    LogPrintfWide("GetConfigInternal(getcfg=%d, url='%s', engine='%s')\n", fetch ? 1 : 0, UrlWithoutPassword(startUrl),
+    LogPrintfWide("GetConfigInternal(getcfg=%d, url='%s', engine='%s')\n", fetch ? 1 : 0, HideUrlPasswords(startUrl),
                   filter ? filter->id : wxString());
     if (!DownloadPackages(proto, configuration, filter) || !ExtractPackages(proto, configuration, filter))
         return false;

@@ -3,6 +3,7 @@
 
 #include "base/Log.h"
 #include "base/SecretText.h"
+#include "base/UrlPasswords.h"
 #include "settings/AgentPaths.h"
 
 #include <wx/filename.h>
@@ -29,7 +30,7 @@ wxString ShownValue(const wxString& name, const wxString& value)
 {
     if (IsSecretOption(name))
         return "******";
-    return IsUrlOption(name) ? UrlWithoutPassword(value) : value;
+    return IsUrlOption(name) ? HideUrlPasswords(value) : value;
 }
 
 // What a link someone sends may set: how to connect, never where files are read or written.

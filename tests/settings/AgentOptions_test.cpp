@@ -2,7 +2,7 @@
 #include "settings/AgentOptions.h"
 
 #include "app/CommandLine.h"
-#include "base/SecretText.h"
+#include "base/UrlPasswords.h"
 #include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -91,7 +91,7 @@ TEST_F(AgentOptionsTest, PasswordInsideAUrlNeverReachesTheLog)
         {"no url at all", "no url at all"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UrlWithoutPassword(c.url), c.shown) << c.url;
+        EXPECT_EQ(HideUrlPasswords(c.url), c.shown) << c.url;
 }
 
 // A link may choose how to connect, never which files the agent reads and writes.
