@@ -107,7 +107,10 @@ void KerberosRealm::Kinit()
 
 void KerberosRealm::Kdestroy()
 {
-    Run({"kdestroy"});
+    // kdestroy fails when there is no cache, which is what the caller wants anyway.
+    const ProcessResult result = RunProgram({"kdestroy"});
+    if (Exists(CredentialCache()))
+        throw std::runtime_error("kdestroy left the cache: " + result.output);
 }
 
 void KerberosRealm::Run(const std::vector<std::string>& argv) const
