@@ -3,7 +3,7 @@
 
 #include "base/Log.h"
 
-#include <com_err.h>
+#include "platform/k5/ComErr.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "protocol/KerberosErrorHook.h"
 #include "protocol/KerberosImportProgram.h"
 
-#include <com_err.h>
+#include "platform/k5/ComErr.h"
 
 #include <string>
 

@@ -148,7 +148,8 @@ bool ProtocolClient::AuthenticateWithKerberos()
         return AuthCommand("AUTH KRB5 " + QuoteArg(service) + " " + QuoteArg(ticket.ToText()),
                            ReplyCode::kAuthenticated, false);
     SensitiveValue data;
-    const wxScopedCharBuffer prefix = ("KRB5 " + QuoteArg(service) + " ").mb_str(wxConvLibc);
+    const wxString prefixText = "KRB5 " + QuoteArg(service) + " ";
+    const wxScopedCharBuffer prefix = prefixText.mb_str(wxConvLibc);
     data.AppendBytes(prefix.data(), prefix.length(), false);
     data.AppendValue(ticket, true);
     const SensitiveValue clear = data.UnmaskedCopy();

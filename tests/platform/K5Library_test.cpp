@@ -5,7 +5,7 @@
 #include "platform/k5/k5.h"
 #include "support/KerberosRealm.h"
 
-#include <com_err.h>
+#include "platform/k5/ComErr.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

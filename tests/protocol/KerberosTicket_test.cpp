@@ -5,7 +5,7 @@
 #include "support/KerberosRealm.h"
 #include "support/LogCapture.h"
 
-#include <com_err.h>
+#include "platform/k5/ComErr.h"
 #include <gtest/gtest.h>
 #include <krb5/krb5.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/k5/ErrorTable.h"
 
-#include <com_err.h>
+#include "platform/k5/ComErr.h"
 
 #include <array>
 #include <atomic>
