@@ -51,15 +51,11 @@ protected:
     std::string Log() const { return Exists(LogPath()) ? ReadFile(LogPath()) : std::string(); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
-    // One run from a fresh log, until the run's end.
+    // One run from a fresh log.
     std::unique_ptr<BackgroundProcess> StartAgent()
     {
         fs::remove(LogPath());
-        auto agent = std::make_unique<BackgroundProcess>(AgentArgs(), Environment(), home / "agent.out");
-        EXPECT_TRUE(WaitFor("end of run", kRunSeconds, [&] {
-            return Logged("CKwTask: event 510/0") || !agent->Running();
-        })) << ReadFile(home / "agent.out");
-        return agent;
+        return std::make_unique<BackgroundProcess>(AgentArgs(), Environment(), home / "agent.out");
     }
 
     KerberosRealm realm;
@@ -73,7 +69,10 @@ TEST_F(KerberosSignOn, TicketFromTheLoginSignsOnAndCredentialsLaterMissingFailWi
 {
     realm.Kinit();
     auto agent = StartAgent();
-    ASSERT_TRUE(WaitFor("configuration", kRunSeconds, [&] { return Logged("configuration installed"); })) << Log();
+    ASSERT_TRUE(WaitFor("end of run", kRunSeconds, [&] {
+        return Logged("CKwTask: event 510/0") || !agent->Running();
+    })) << Log();
+    EXPECT_TRUE(Logged("configuration installed")) << Log();
     EXPECT_TRUE(agent->Running());
     EXPECT_TRUE(VisibleDialogs(agent->Pid()).empty()) << "no password dialog";
     EXPECT_EQ(agent->Stop(SIGTERM).signal, 0);
@@ -87,14 +86,18 @@ TEST_F(KerberosSignOn, TicketFromTheLoginSignsOnAndCredentialsLaterMissingFailWi
     // error is shown once and the agent, told what to connect to, ends.
     realm.Kdestroy();
     agent = StartAgent();
+    // The one error box, told from the splash by its title.
+    std::string errorBox;
+    ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
+        for (const std::string& id : VisibleDialogs(agent->Pid()))
+            if (RunProgram({"xdotool", "getwindowname", id}).output.find("Corvane Error") != std::string::npos)
+                errorBox = id;
+        return !errorBox.empty() || !agent->Running();
+    })) << Log();
     EXPECT_TRUE(Logged("CKwTask: event 504/4")) << Log();
     EXPECT_TRUE(Logged("IOError: Could not get kerberos ticket: ")) << Log();
     EXPECT_TRUE(Logged("No Kerberos credentials available")) << Log();
-    ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
-        return !VisibleDialogs(agent->Pid()).empty() || !agent->Running();
-    }));
-    for (const std::string& id : VisibleDialogs(agent->Pid()))
-        RunProgram({"xdotool", "windowfocus", "--sync", id, "key", "Return"});
+    RunProgram({"xdotool", "windowfocus", "--sync", errorBox, "key", "Return"});
     ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent->Running(); })) << Log();
     EXPECT_EQ(agent->Stop(SIGTERM).signal, 0);
     EXPECT_FALSE(Logged("Loading backup configuration")) << Log();

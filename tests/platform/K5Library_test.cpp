@@ -2,10 +2,10 @@
 // The k5 library against a real MIT KDC: a ticket is the first krb5 context token, and every
 // failure has a code whose error_message() text says what GSS-API said.
 #include "base/Base64.h"
+#include "platform/k5/ComErr.h"
 #include "platform/k5/k5.h"
 #include "support/KerberosRealm.h"
 
-#include "platform/k5/ComErr.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,10 +2,10 @@
 // The agent's ticket source against a real MIT KDC: the forms of the service principal, the
 // reasons a user reads, the sequence of requests the log shows, and the com_err hook.
 #include "protocol/KerberosTicket.h"
+#include "platform/k5/ComErr.h"
 #include "support/KerberosRealm.h"
 #include "support/LogCapture.h"
 
-#include "platform/k5/ComErr.h"
 #include <gtest/gtest.h>
 #include <krb5/krb5.h>
 
