@@ -137,18 +137,21 @@ bool ProtocolClient::AuthenticateWithPassword()
 bool ProtocolClient::AuthenticateWithKerberos()
 {
     const wxString service = AgentSettings::Get()->GetKerberosService();
-    wxString ticket;
+    SensitiveValue ticket;
     wxString reason;
     if (!ticketSource(service, ticket, reason)) {
         SetError(kErrorAuthentication, _("Could not get kerberos ticket: ") + reason, false);
         return false;
     }
-    const wxString credentials = "KRB5 " + QuoteArg(service) + " " + QuoteArg(ticket);
-    if (ticket.length() <= kMaxCommandLineTicket)
-        return AuthCommand("AUTH " + credentials, ReplyCode::kAuthenticated, false);
+    // Tickets are Base64, so their length in bytes is their length in characters.
+    if (ticket.Length() <= kMaxCommandLineTicket)
+        return AuthCommand("AUTH KRB5 " + QuoteArg(service) + " " + QuoteArg(ticket.ToText()),
+                           ReplyCode::kAuthenticated, false);
     SensitiveValue data;
-    const wxScopedCharBuffer local = credentials.mb_str(wxConvLibc);
-    data.AppendBytes(local.data(), local.length(), false);
+    const wxString prefixText = "KRB5 " + QuoteArg(service) + " ";
+    const wxScopedCharBuffer prefix = prefixText.mb_str(wxConvLibc);
+    data.AppendBytes(prefix.data(), prefix.length(), false);
+    data.AppendValue(ticket, true);
     const SensitiveValue clear = data.UnmaskedCopy();
     const OutputData bytes = BytesOf(clear);
     return AuthCommand("AUTH", ReplyCode::kAuthenticated, false, &bytes);

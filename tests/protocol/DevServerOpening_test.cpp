@@ -31,9 +31,9 @@ SensitiveValue Secret(const std::string& text)
     return value;
 }
 
-bool Base64Ticket(const wxString&, wxString& ticket, wxString&)
+bool Base64Ticket(const wxString&, SensitiveValue& ticket, wxString&)
 {
-    ticket = "YIIBkwYJKoZIhvcSAQICAQBuggGCMIIBfqADAgEFoQMCAQ6iBwMFACAAAAA=";
+    ticket.SetText("YIIBkwYJKoZIhvcSAQICAQBuggGCMIIBfqADAgEFoQMCAQ6iBwMFACAAAAA=");
     return true;
 }
 

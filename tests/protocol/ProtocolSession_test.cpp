@@ -214,12 +214,12 @@ TEST(ClientFeatures, PiecesAppearOnlyWhenKnown)
 
 // A ticket of the length the current test asks for.
 size_t ticketLength = 0;
-bool FixedTicket(const wxString&, wxString& ticket, wxString&)
+bool FixedTicket(const wxString&, SensitiveValue& ticket, wxString&)
 {
-    ticket = wxString(ticketLength, 'T');
+    ticket.SetText(wxString(ticketLength, 'T'));
     return true;
 }
-bool NoTicket(const wxString&, wxString&, wxString& reason)
+bool NoTicket(const wxString&, SensitiveValue&, wxString& reason)
 {
     reason = "no credentials cache";
     return false;

@@ -222,6 +222,7 @@ std::string Session::AuthWithTicket(const std::string& service, const std::strin
         SetState(State::Greeted);
         return "-401 Authentication failed";
     }
+    LogLine("client %d: Kerberos ticket for '%s' accepted from '%s'", clientId_, service.c_str(), client.c_str());
     login_ = client;
     SetState(State::Authenticated);
     return "+202 Welcome " + client;
