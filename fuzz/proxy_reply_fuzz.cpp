@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     shutdown(fds[1], SHUT_WR);
     SilentTask task;
     Channel channel(&task, fds[0]);
-    const bool opened = ProxyTunnel(channel, &task).Open("srv.example", wxString());
+    const bool opened = ProxyTunnel(channel, &task).Open("srv.example", SensitiveValue());
     if (opened && (fits < 12 || (memcmp(data, "HTTP/1.0 200", 12) != 0 && memcmp(data, "HTTP/1.1 200", 12) != 0)))
         __builtin_trap();
     close(fds[1]);
