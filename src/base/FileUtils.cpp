@@ -65,6 +65,16 @@ bool FileHoldsDigest(const wxString& path, const wxString& digest)
     return content == "SHA1:" + digest;
 }
 
+bool EnsureDirectory(const wxString& dir, wxString& error)
+{
+    FrameworkErrorScope quiet;
+    if (wxFileName::DirExists(dir) || wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL))
+        return true;
+    error = wxString::Format(_("Unable to create directory %s"), dir);
+    LogLine(error);
+    return false;
+}
+
 bool ArrayContains(const wxArrayString& list, const wxString& text)
 {
     return list.Index(text, true) != wxNOT_FOUND;

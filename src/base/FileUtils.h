@@ -18,6 +18,8 @@
 // True when the file holds exactly "SHA1:" followed by `digest` (no trimming, case-sensitive).
 [[nodiscard]] bool FileHoldsDigest(const wxString& path, const wxString& digest);
 bool ArrayContains(const wxArrayString& list, const wxString& text);
+// Creates `dir` and its parents when missing; on failure `error` (also logged) names it.
+[[nodiscard]] bool EnsureDirectory(const wxString& dir, wxString& error);
 // Moves `from` to `to` unless `to` already holds something; an empty `to` is replaced.
 // On failure `errorOut` receives a message for the user.
 [[nodiscard]] bool MoveDirectory(const wxString& from, const wxString& to, wxString& errorOut);

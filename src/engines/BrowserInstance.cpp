@@ -2,7 +2,6 @@
 #include "engines/BrowserInstance.h"
 
 #include "base/FileUtils.h"
-#include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
 #include "base/UrlPasswords.h"
 #include "config/AgentConfiguration.h"
@@ -16,7 +15,6 @@
 #include "engines/SingleInstance.h"
 #include "platform/child_process.h"
 
-#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/utils.h>
 
@@ -32,16 +30,6 @@ wxArrayString ForTheLog(const wxArrayString& arguments)
     for (const wxString& argument : arguments)
         shown.push_back(HideUrlPasswords(argument));
     return shown;
-}
-
-bool EnsureDirectory(const wxString& dir, wxString& error)
-{
-    FrameworkErrorScope quiet;
-    if (wxFileName::DirExists(dir) || wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL))
-        return true;
-    error = wxString::Format(_("Unable to create directory %s"), dir);
-    LogLine(error);
-    return false;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engines/EnginePrograms.h"
 
-#include "base/FrameworkErrorScope.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/UrlPasswords.h"
 #include "config/AgentConfiguration.h"
@@ -11,7 +11,6 @@
 #include "engines/BrowserInstance.h"
 #include "engines/IpcServiceNames.h"
 
-#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <thread>
@@ -31,12 +30,7 @@ bool IsMshtml(const TextMap& env)
 bool SessionDirectory(const EngineConfig& engine, wxString& dir, wxString& error)
 {
     dir = ResolveDirectory(DirectoryKind::kUserExec, engine.id, true);
-    FrameworkErrorScope quiet;
-    if (wxFileName::DirExists(dir) || wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL))
-        return true;
-    error = wxString::Format(_("Unable to create directory %s"), dir);
-    LogLine(error);
-    return false;
+    return EnsureDirectory(dir, error);
 }
 
 }  // namespace
