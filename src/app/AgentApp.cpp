@@ -7,6 +7,8 @@
 #include "base/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
+#include "config/EngineConfig.h"
+#include "engines/BrowserInstance.h"
 #include "platform/app_identity.h"
 #include "platform/modal_dialogs.h"
 #include "platform/sockets.h"
@@ -451,12 +453,33 @@ void AgentApp::AskAndOpenUrl()
     const wxString url = dialog.GetValue();
     if (url.empty() || url == "http://")
         return;
-    LogPrintfWide("open URL %s: no configuration loaded", url);
+    (void)OpenUrlForUser(url);
 }
 
 void AgentApp::OpenHomepage()
 {
-    LogPrintf("open homepage: no configuration loaded");
+    if (FirstEngineRuns())
+        (void)OpenUrlForUser(wxString());
+    else
+        (void)urlRouting.OpenBrowser();
+}
+
+bool AgentApp::FirstEngineRuns() const
+{
+    const EnginePrograms* programs = engines.Programs();
+    if (!configuration || configuration->engines.empty() || programs == nullptr)
+        return false;
+    const BrowserInstance* instance = programs->InstanceOf(*configuration->engines.front());
+    return instance != nullptr && instance->IsRunning();
+}
+
+bool AgentApp::OpenUrlForUser(const wxString& url)
+{
+    OpenUrlRequest request;
+    request.url = url;
+    request.noExternalBrowser = true;
+    request.strictConfiguration = true;
+    return urlRouting.OpenUrl(request);
 }
 
 bool AgentApp::ConfirmQuit()

@@ -59,6 +59,9 @@ public:
     wxFrame* MainFrame() const { return mainFrame; }
     ConnectionTask& Task() { return task; }
     AgentEngines& Engines() { return engines; }
+    AgentUrlRouting& Routing() { return urlRouting; }
+    // A URL the user typed or asked for from the menu: no external browser, strict.
+    bool OpenUrlForUser(const wxString& url);
 
 private:
     // Start-up steps, in the order OnInit runs them.
@@ -83,6 +86,7 @@ private:
     MenuState CurrentMenuState() const;
     void AskAndOpenUrl();
     void OpenHomepage();
+    bool FirstEngineRuns() const;
 
     TrayIcon* notificationIcon = nullptr;
     // Only where the desktop has no notification area.

@@ -83,21 +83,25 @@ BackupInstall AgentTaskHost::InstallBackupConfiguration(const wxString& path, wx
     return BackupInstall::Installed;
 }
 
-void AgentTaskHost::OpenUrl(const wxString& url, const wxString&, const wxString&)
+void AgentTaskHost::OpenUrl(const wxString& url, const wxString& session, const wxString& target)
 {
-    LogPrintfWide("no URL routing: %s not opened", url);
+    OpenUrlRequest request;
+    request.url = url;
+    request.configurationId = session;
+    request.requester = target;
+    request.packagesFetched = true;
+    request.strictConfiguration = true;
+    (void)app.Routing().OpenUrl(request);
 }
 
 void AgentTaskHost::OpenBrowser()
 {
-    LogPrintf("no URL routing: browser not opened");
+    (void)app.Routing().OpenBrowser();
 }
 
-void AgentTaskHost::ReportOpenFailure(const wxString& message, int displayError, const wxString&)
+void AgentTaskHost::ReportOpenFailure(const wxString& message, int displayError, const wxString& target)
 {
-    LogPrintfWide("open run failed: %s", message);
-    if (displayError != 0)
-        ShowErrorBox(message);
+    app.Routing().ReportError(message, displayError != 0, target, true);
 }
 
 TaskSequenceFactory AgentTaskHost::SequenceFactory()

@@ -2,40 +2,23 @@
 #include "app/AgentUrlRouting.h"
 
 #include "app/AgentApp.h"
-#include "base/Log.h"
-#include "base/UrlPasswords.h"
-#include "config/AgentConfiguration.h"
-#include "engines/BrowserInstance.h"
+#include "base/MessageBox.h"
 #include "engines/EnginePrograms.h"
+#include "engines/ExternalBrowser.h"
+#include "settings/AgentSettings.h"
+
+AgentUrlRouting::AgentUrlRouting(AgentApp& app) : app_(app), router_(*this, app)
+{
+}
 
 bool AgentUrlRouting::OpenUrl(const OpenUrlRequest& request)
 {
-    LogPrintfWide("no URL routing: %s not opened", HideUrlPasswords(request.url));
-    return false;
+    return router_.OpenUrl(request);
 }
 
 bool AgentUrlRouting::OpenBrowser()
 {
-    const AgentConfiguration* configuration = app_.Configuration();
-    EnginePrograms* programs = app_.Engines().Programs();
-    if (configuration == nullptr || !configuration->configured || programs == nullptr)
-        return false;
-    for (;;) {
-        LogPrintf("Sending request to open the browser");
-        BrowserInstance* browser = nullptr;
-        bool wasRunning = false;
-        wxString error;
-        if (!programs->GetBrowserInstance(browser, wasRunning, error)) {
-            LogLine(error);
-            return false;
-        }
-        const BrowserWait wait = programs->WaitForBrowser(*browser, error);
-        if (wait == BrowserWait::kAnswered)
-            return browser->SendIpcCommand("OpenBrowser", wxString());
-        LogLine(error);
-        if (wait != BrowserWait::kGone || !wasRunning)
-            return false;
-    }
+    return router_.OpenBrowser();
 }
 
 bool AgentUrlRouting::HasOpenSessions() const
@@ -45,5 +28,53 @@ bool AgentUrlRouting::HasOpenSessions() const
 
 void AgentUrlRouting::OnBrowserAck()
 {
-    LogPrintf("browser acknowledged");
+    router_.OnBrowserAck();
+}
+
+AgentConfiguration* AgentUrlRouting::Configuration() const
+{
+    return app_.Configuration();
+}
+
+EnginePrograms* AgentUrlRouting::Programs() const
+{
+    return app_.Engines().Programs();
+}
+
+bool AgentUrlRouting::StartOpenRun(const OpenRunRequest& run)
+{
+    return app_.Task().StartOpen(run.url, run.configurationId, run.requester, run.onlyExtract,
+                                 run.displayError ? 1 : 0, run.openBrowser);
+}
+
+bool AgentUrlRouting::OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
+                                     wxString& error, bool noFrameMerging)
+{
+    EnginePrograms* programs = Programs();
+    return programs != nullptr && programs->OpenUrlWithEngine(engine, url, requester, error, noFrameMerging);
+}
+
+bool AgentUrlRouting::SendToBrowser(const wxString& command, const wxString& argument)
+{
+    EnginePrograms* programs = Programs();
+    return programs != nullptr && programs->SendToBrowser(command, argument);
+}
+
+void AgentUrlRouting::ShowError(const wxString& message)
+{
+    ShowErrorBox(message);
+}
+
+ExternalBrowserSetting AgentUrlRouting::ExternalBrowser() const
+{
+    const AgentSettings* settings = AgentSettings::Get();
+    if (settings == nullptr)
+        return {};
+    return {settings->IsDefaultBrowserEnabled(), settings->GetDefaultBrowser()};
+}
+
+bool AgentUrlRouting::OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message)
+{
+    DesktopBrowserDiscovery discovery;
+    return StartExternalBrowser(BuildExternalBrowserCommand(configuredCommand, url, discovery), url, message);
 }

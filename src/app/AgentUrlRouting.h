@@ -1,22 +1,39 @@
 // SPDX-License-Identifier: MIT
-// What the agent does for the commands other programs send it, until URL routing arrives:
-// the browser can be brought up, and a URL is not opened yet (the log says so).
+// URL routing as the application holds it: the router over the application's configuration,
+// its programs, its connection task and its settings.
 #pragma once
 
+#include "engines/RoutingHost.h"
+#include "engines/UrlRouter.h"
 #include "engines/UrlRouting.h"
 
 class AgentApp;
 
-class AgentUrlRouting : public UrlRouting {
+class AgentUrlRouting : public UrlRouting, private RoutingHost {
 public:
-    explicit AgentUrlRouting(AgentApp& app) : app_(app) {}
+    explicit AgentUrlRouting(AgentApp& app);
 
     bool OpenUrl(const OpenUrlRequest& request) override;
-    // Starts the browser when it does not run, waits for it and asks it to show itself.
     bool OpenBrowser() override;
     bool HasOpenSessions() const override;
     void OnBrowserAck() override;
 
+    void ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify)
+    {
+        router_.ReportError(message, displayError, requester, notify);
+    }
+
 private:
+    AgentConfiguration* Configuration() const override;
+    EnginePrograms* Programs() const override;
+    bool StartOpenRun(const OpenRunRequest& run) override;
+    bool OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester, wxString& error,
+                        bool noFrameMerging) override;
+    bool SendToBrowser(const wxString& command, const wxString& argument) override;
+    void ShowError(const wxString& message) override;
+    ExternalBrowserSetting ExternalBrowser() const override;
+    bool OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message) override;
+
     AgentApp& app_;
+    UrlRouter router_;
 };

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/UrlPasswords.h"
 #include "config/AgentConfiguration.h"
+#include "config/EngineSelection.h"
 #include "config/ConfigBackup.h"
 #include "config/PackageCache.h"
 #include "config/PackageChecks.h"
@@ -99,12 +100,9 @@ void RecordFetched(AgentConfiguration& configuration)
 
 }  // namespace
 
-EngineConfig* EngineFilterFor(const AgentConfiguration& configuration, const wxString&, const wxString& engineName)
+EngineConfig* EngineFilterFor(const AgentConfiguration& configuration, const wxString& url, const wxString& engineName)
 {
-    // URL patterns are not matched yet: only an engine asked for by name narrows the run.
-    if (engineName.empty())
-        return nullptr;
-    return configuration.FindConfig(engineName, false);
+    return FindEngineForUrl(configuration, url, engineName);
 }
 
 bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const wxString& url, const wxString& engineName,

@@ -402,7 +402,7 @@ TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
     EXPECT_EQ(ReadFile(Cached("demo-office.patch.digest")), "SHA1:" + Sha1Hex(patch));
 }
 
-TEST_F(PackageCommands, EngineFilterIsTheEngineAskedForByName)
+TEST_F(PackageCommands, EngineFilterIsTheEngineRoutingPicks)
 {
     std::unique_ptr<AgentConfiguration> configuration = BuildFrom(document);
     ASSERT_TRUE(configuration && configuration->configured);
@@ -412,10 +412,14 @@ TEST_F(PackageCommands, EngineFilterIsTheEngineAskedForByName)
         const char* filter;  // empty: none
     } cases[] = {
         {"", "", ""},
-        {"", "legacy", "legacy"},
+        {"https://intranet.example.com/", "", "office"},
+        {"https://legacy.example.com/app", "", "legacy"},
         {"https://intranet.example.com/", "office", "office"},
-        {"", "Office", ""},
-        {"", "nosuch", ""},
+        // An engine named for the run takes it only when its zones accept the URL.
+        {"https://intranet.example.com/", "legacy", ""},
+        {"https://legacy.example.com/app", "Office", ""},
+        {"https://www.example.org/", "", ""},
+        {"https://intranet.example.com/", "nosuch", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.url) + "|" + c.engine);

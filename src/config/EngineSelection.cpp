@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "config/EngineSelection.h"
+
+#include "config/AgentConfiguration.h"
+#include "config/EngineConfig.h"
+#include "config/WildcardPattern.h"
+
+namespace {
+
+// The first pattern of `patterns` that matches `url`, or null.
+const wxString* FirstMatch(const wxArrayString& patterns, const wxString& url)
+{
+    for (const wxString& pattern : patterns) {
+        if (MatchesWildcard(url, pattern))
+            return &pattern;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+EngineMatch MatchEngine(const EngineConfig& engine, const wxString& url)
+{
+    EngineMatch match;
+    const wxString* allow = FirstMatch(engine.zoneAllow, url);
+    if (allow == nullptr)
+        return match;
+    match.allowPattern = *allow;
+    if (const wxString* deny = FirstMatch(engine.zoneDeny, url)) {
+        match.denyPattern = *deny;
+        return match;
+    }
+    for (const wxString& pattern : engine.urls) {
+        // A pattern no longer than the best so far cannot change the answer.
+        if (pattern.length() > match.length && MatchesWildcard(url, pattern)) {
+            match.urlPattern = pattern;
+            match.length = pattern.length();
+        }
+    }
+    match.accepted = true;
+    return match;
+}
+
+bool EngineAcceptsUrl(const EngineConfig& engine, const wxString& url, size_t& matchLength)
+{
+    const EngineMatch match = MatchEngine(engine, url);
+    matchLength = match.length;
+    return match.accepted;
+}
+
+EngineConfig* FindEngineForUrl(const AgentConfiguration& configuration, const wxString& url,
+                               const wxString& configurationId, std::vector<ConsideredEngine>* considered)
+{
+    EngineConfig* candidate = nullptr;
+    size_t candidateLength = 0;
+    for (const auto& engine : configuration.engines) {
+        if (!configurationId.empty() && engine->id != configurationId)
+            continue;
+        const EngineMatch match = MatchEngine(*engine, url);
+        if (considered != nullptr)
+            considered->push_back({engine.get(), match});
+        if (match.accepted && (candidate == nullptr || match.length > candidateLength)) {
+            candidate = engine.get();
+            candidateLength = match.length;
+        }
+    }
+    return candidate;
+}

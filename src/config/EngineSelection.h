@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Which engine configuration takes a URL: its zones must accept the URL, and among those that
+// do, the one with the longest matching URL pattern wins, the earlier one on equal lengths.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <vector>
+
+class AgentConfiguration;
+class EngineConfig;
+
+// How one engine's patterns met a URL.
+struct EngineMatch {
+    bool accepted = false;
+    wxString allowPattern;  // the first "zone-allow" pattern that matched, if any
+    wxString denyPattern;   // the first "zone-deny" pattern that matched, if any
+    wxString urlPattern;    // the longest "urls" pattern that matched, if any
+    size_t length = 0;      // its length in characters, 0 when none matched
+};
+
+EngineMatch MatchEngine(const EngineConfig& engine, const wxString& url);
+
+// `matchLength` becomes the length of the longest matching "urls" pattern (0 when none does).
+bool EngineAcceptsUrl(const EngineConfig& engine, const wxString& url, size_t& matchLength);
+
+// One engine looked at by FindEngineForUrl, for whoever wants to explain the choice.
+struct ConsideredEngine {
+    const EngineConfig* engine = nullptr;
+    EngineMatch match;
+};
+
+// The valid engine for `url`, or null. With a configuration ID only the engine with exactly
+// that ID is looked at. `considered`, when given, receives every engine looked at in order.
+EngineConfig* FindEngineForUrl(const AgentConfiguration& configuration, const wxString& url,
+                               const wxString& configurationId, std::vector<ConsideredEngine>* considered = nullptr);

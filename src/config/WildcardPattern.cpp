@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "config/WildcardPattern.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace {
+
+using Chars = std::basic_string_view<wxStringCharType>;
+
+bool IsWild(wxStringCharType c)
+{
+    return c == '*' || c == '?';
+}
+
+// Past the run of "*" and "?" that starts with the "*" at `at`.
+size_t SkipStarRun(Chars pattern, size_t at)
+{
+    while (at < pattern.size() && IsWild(pattern[at]))
+        ++at;
+    return at;
+}
+
+}  // namespace
+
+bool MatchesWildcard(const wxString& textString, const wxString& patternString)
+{
+    const Chars text(textString.wx_str(), textString.length());
+    const Chars pattern(patternString.wx_str(), patternString.length());
+    constexpr size_t kNoStar = static_cast<size_t>(-1);
+    size_t t = 0;
+    size_t p = 0;
+    // Where the pattern goes on after the last star run, and where in the text that star's
+    // match ends so far: a mismatch lets the star take one more character.
+    size_t afterStar = kNoStar;
+    size_t starEnd = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            p = SkipStarRun(pattern, p);
+            afterStar = p;
+            starEnd = t;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (afterStar != kNoStar) {
+            p = afterStar;
+            t = ++starEnd;
+        } else {
+            return false;
+        }
+    }
+    // The text is used up: what is left of the pattern may only be star runs.
+    while (p < pattern.size()) {
+        if (pattern[p] != '*')
+            return false;
+        p = SkipStarRun(pattern, p);
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// The wildcard patterns of engine zones and URL lists, matched against a whole URL.
+#pragma once
+
+#include <wx/string.h>
+
+// "*" matches any run of characters (also none), "?" exactly one character, every other
+// character itself; letter case counts. A run of "*" and "?" that begins with "*" acts as one
+// "*": its question marks match nothing by themselves, so "http://a/*?" matches "http://a/".
+//
+// The toolkit's own wildcard matching gives up on some texts that match ("*a?c" against
+// "abxaxc"): it does not try a later place for the text after a "*" once a "?" has been passed.
+// This matcher tries every place, in time proportional to the product of the two lengths at
+// worst.
+bool MatchesWildcard(const wxString& text, const wxString& pattern);

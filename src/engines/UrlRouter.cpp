@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "engines/UrlRouter.h"
+
+#include "base/Log.h"
+#include "base/UrlPasswords.h"
+#include "config/AgentConfiguration.h"
+#include "config/EngineConfig.h"
+#include "config/PackageChecks.h"
+#include "config/UserSettings.h"
+#include "engines/BrowserInstance.h"
+#include "engines/EnginePrograms.h"
+
+namespace {
+
+constexpr char kHandledWithoutYou[] = "OpenUrlHandledWithoutYou";
+constexpr wxChar kFieldSeparator = 0x1E;
+
+}  // namespace
+
+UrlRouter::UrlRouter(RoutingHost& host, wxEvtHandler& timerOwner)
+    : host_(host), timerOwner_(timerOwner), ackTimer_(&timerOwner, kAckTimerId)
+{
+    timerOwner_.Bind(wxEVT_TIMER, &UrlRouter::OnTimer, this, kAckTimerId);
+}
+
+UrlRouter::~UrlRouter()
+{
+    ackTimer_.Stop();
+    timerOwner_.Unbind(wxEVT_TIMER, &UrlRouter::OnTimer, this, kAckTimerId);
+}
+
+void UrlRouter::OnTimer(wxTimerEvent&)
+{
+    OnAckTimeout();
+}
+
+bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
+{
+    AgentConfiguration* configuration = host_.Configuration();
+    if (configuration == nullptr || !configuration->configured)
+        return false;
+    RouteDecision decision;
+    decision.url = StartPage(*configuration, request.url);
+    LogPrintfWide("OpenUrl: %s [%s, %s, %i, %i, %i]\n", HideUrlPasswords(decision.url), request.configurationId,
+                  request.requester, request.packagesFetched ? 1 : 0, request.noExternalBrowser ? 1 : 0,
+                  request.displayError ? 1 : 0);
+    ChooseEngine(*configuration, request, decision);
+    bool handledElsewhere = false;
+    bool result = false;
+    if (decision.engine != nullptr) {
+        LogPrintfWide("Engine: %s\n", decision.engine->id);
+        DecideForEngine(*configuration, request, decision);
+        result = OpenWithEngine(decision, request);
+    } else {
+        DecideWithoutEngine(*configuration, request, host_.ExternalBrowser(), decision);
+        result = OpenElsewhere(decision, request, handledElsewhere);
+    }
+    if (!request.requester.empty() && (handledElsewhere || (!result && !request.displayError)))
+        (void)host_.SendToBrowser(kHandledWithoutYou, request.requester);
+    return result;
+}
+
+bool UrlRouter::OpenWithEngine(const RouteDecision& decision, const OpenUrlRequest& request)
+{
+    switch (decision.route) {
+    case Route::kFetchPackages:
+        return host_.StartOpenRun({decision.url, request.configurationId, request.requester, decision.onlyExtract,
+                                   request.displayError, false});
+    case Route::kPackagesStillMissing:
+        ReportError(decision.message, request.displayError, request.requester, false);
+        return false;
+    default:
+        break;
+    }
+    wxString error;
+    if (host_.OpenWithEngine(*decision.engine, decision.url, request.requester, error, request.noFrameMerging))
+        return true;
+    ReportError(error, request.displayError, request.requester, false);
+    return false;
+}
+
+bool UrlRouter::OpenElsewhere(const RouteDecision& decision, const OpenUrlRequest& request, bool& handledElsewhere)
+{
+    if (decision.route == Route::kExternalBrowser) {
+        wxString message;
+        handledElsewhere = host_.OpenInExternalBrowser(decision.url, host_.ExternalBrowser().command, message);
+        if (!handledElsewhere)
+            ReportError(message, request.displayError, request.requester, false);
+        return handledElsewhere;
+    }
+    ReportError(decision.message, request.displayError, request.requester, false);
+    return false;
+}
+
+void UrlRouter::ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify)
+{
+    if (displayError) {
+        (void)host_.SendToBrowser("DisplayError", requester + kFieldSeparator + message);
+        return;
+    }
+    if (notify && !requester.empty())
+        (void)host_.SendToBrowser(kHandledWithoutYou, requester);
+    host_.ShowError(message);
+}
+
+bool UrlRouter::OpenBrowser()
+{
+    AgentConfiguration* configuration = host_.Configuration();
+    if (configuration == nullptr || !configuration->configured)
+        return false;
+    bool onlyExtract = true;
+    if (FindMissingPackages(*configuration, nullptr, onlyExtract))
+        return host_.StartOpenRun({wxString(), wxString(), wxString(), onlyExtract, false, true});
+    return StartBrowserAndAsk();
+}
+
+bool UrlRouter::StartBrowserAndAsk()
+{
+    EnginePrograms* programs = host_.Programs();
+    if (programs == nullptr)
+        return false;
+    for (;;) {
+        LogPrintf("Sending request to open the browser");
+        BrowserInstance* browser = nullptr;
+        bool wasRunning = false;
+        wxString error;
+        if (!programs->GetBrowserInstance(browser, wasRunning, error)) {
+            LogLine(error);
+            return false;
+        }
+        const BrowserWait wait = programs->WaitForBrowser(*browser, error);
+        if (wait == BrowserWait::kAnswered)
+            break;
+        LogLine(error);
+        if (wait != BrowserWait::kGone || !wasRunning)
+            return false;
+    }
+    ackPending_ = true;
+    ackTimer_.StartOnce(kAckTimeoutMs);
+    if (programs->SendToBrowser("OpenBrowser", wxString()))
+        return true;
+    ackTimer_.Stop();
+    return false;
+}
+
+void UrlRouter::OnBrowserAck()
+{
+    ackPending_ = false;
+    ackTimer_.Stop();
+}
+
+void UrlRouter::OnAckTimeout()
+{
+    if (!ackPending_)
+        return;
+    LogPrintf("ACK message not received in time. Opening default home url");
+    OpenUrlRequest request;
+    request.noExternalBrowser = true;
+    request.strictConfiguration = true;
+    (void)OpenUrl(request);
+}

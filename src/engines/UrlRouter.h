@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// Where every URL ends up: OpenUrl picks the engine, makes sure its packages are there and
+// hands the URL over, or passes it to the user's own browser, or refuses it with one report.
+// OpenBrowser brings the browser up and waits for its acknowledgement. GUI thread only.
+#pragma once
+
+#include "engines/RoutingHost.h"
+#include "engines/UrlRouting.h"
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+class UrlRouter {
+public:
+    // The acknowledgement timer's identifier among the application's timers.
+    static constexpr int kAckTimerId = 101;
+    static constexpr int kAckTimeoutMs = 2000;
+
+    // The acknowledgement time-out arrives as `timerOwner`'s timer event kAckTimerId.
+    UrlRouter(RoutingHost& host, wxEvtHandler& timerOwner);
+    ~UrlRouter();
+    UrlRouter(const UrlRouter&) = delete;
+    UrlRouter& operator=(const UrlRouter&) = delete;
+
+    bool OpenUrl(const OpenUrlRequest& request);
+    bool OpenBrowser();
+    void OnBrowserAck();
+    void OnAckTimeout();
+    // One report of a failure: through the browser to the requester, or the local dialog.
+    // With `notify`, a requester that gets no report through the browser is told it was not
+    // handled.
+    void ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify);
+
+    bool AckPending() const { return ackPending_; }
+
+private:
+    bool OpenWithEngine(const RouteDecision& decision, const OpenUrlRequest& request);
+    bool OpenElsewhere(const RouteDecision& decision, const OpenUrlRequest& request, bool& handledElsewhere);
+    bool StartBrowserAndAsk();
+    void OnTimer(wxTimerEvent& event);
+
+    RoutingHost& host_;
+    wxEvtHandler& timerOwner_;
+    wxTimer ackTimer_;
+    bool ackPending_ = false;
+};

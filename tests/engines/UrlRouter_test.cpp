@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+// OpenUrl's decisions, with the application played by a host that records what it was asked.
+#include "config/AgentConfiguration.h"
+#include "config/CacheStateFile.h"
+#include "config/EngineConfig.h"
+#include "config/EnginePackage.h"
+#include "config/PackageChecks.h"
+#include "engines/UrlRouter.h"
+#include "settings/AgentPaths.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NoCacheState : CacheStateStore {
+    void Read(AgentConfiguration&) override {}
+    bool Write(AgentConfiguration&) override { return false; }
+};
+
+// Every action of the router, one line each, in order.
+struct RecordingHost : RoutingHost {
+    AgentConfiguration* Configuration() const override { return configuration; }
+    EnginePrograms* Programs() const override { return nullptr; }
+    bool StartOpenRun(const OpenRunRequest& run) override
+    {
+        Record("fetch " + run.url + " [" + run.configurationId + "] extract-only=" + (run.onlyExtract ? "1" : "0") +
+               " display=" + (run.displayError ? "1" : "0") + (run.openBrowser ? " browser" : ""));
+        return true;
+    }
+    bool OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester, wxString& error,
+                        bool) override
+    {
+        Record("engine " + engine.id + " " + url + (requester.empty() ? "" : " for " + requester));
+        error = "Unable to start new browser process";
+        return engineOpens;
+    }
+    bool SendToBrowser(const wxString& command, const wxString& argument) override
+    {
+        wxString shown = argument;
+        shown.Replace(wxString(wxUniChar(0x1E)), "|");
+        Record("browser " + command + " " + shown);
+        return true;
+    }
+    void ShowError(const wxString& message) override { Record("dialog " + message); }
+    ExternalBrowserSetting ExternalBrowser() const override { return setting; }
+    bool OpenInExternalBrowser(const wxString& url, const wxString& command, wxString& message) override
+    {
+        Record("external " + url + (command.empty() ? "" : " with " + command));
+        message = "Failed to open " + url + " in external browser: command failed.";
+        return externalOpens;
+    }
+    void Record(const wxString& line) { actions.push_back(line.utf8_string()); }
+
+    AgentConfiguration* configuration = nullptr;
+    ExternalBrowserSetting setting;
+    bool engineOpens = true;
+    bool externalOpens = true;
+    std::vector<std::string> actions;
+};
+
+constexpr char kDocument[] = R"({
+  "browser": {"homepage": "https://home.example.com/", "command": ["browser"],
+              "packages": ["shell"]},
+  "packages": {
+    "shell": {"name": "Shell", "file": "shell.zip", "sha1": "3333333333333333333333333333333333333333",
+              "size": 10, "prefetch": false},
+    "base": {"name": "Base", "file": "base.zip", "sha1": "1111111111111111111111111111111111111111",
+             "size": 10, "prefetch": false},
+    "extra": {"name": "Extra", "file": "extra.zip", "sha1": "2222222222222222222222222222222222222222",
+              "size": 10, "prefetch": false}
+  },
+  "configs": {
+    "office": {"name": "Office", "env": {"TN_ENGINE_TYPE": "worker"}, "packages": ["base"],
+               "zone-allow": ["https://*.example.com/*"], "urls": ["https://home.example.com/*"]},
+    "portal": {"name": "Portal", "env": {"TN_ENGINE_TYPE": "worker"}, "packages": ["base", "extra"],
+               "zone-allow": ["https://portal.example.net/*"]},
+    "broken": {"name": "Broken", "zone-allow": ["*"]}
+  }
+})";
+
+class UrlRouterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(program / "portable-flag", "");
+        AgentPaths::Get().ResetForTests(program.Path());
+        wxMemoryBuffer bytes;
+        bytes.AppendData(kDocument, sizeof kDocument - 1);
+        NoCacheState noState;
+        configuration = AgentConfiguration::FromDocument(bytes, noState);
+        ASSERT_TRUE(configuration && configuration->configured);
+        Install("base");
+        Install("shell");
+        host.configuration = configuration.get();
+    }
+    void TearDown() override { AgentPaths::Get().ResetForTests(); }
+
+    void Install(const char* id)
+    {
+        for (size_t i = 0; EnginePackage* package = configuration->PackageAt(i); ++i) {
+            if (package->id != id)
+                continue;
+            ASSERT_TRUE(wxFileName::Mkdir(package->directory, 0700, wxPATH_MKDIR_FULL));
+            WriteFile((package->directory + "/" + kPackageDigestFile).utf8_string(),
+                      PackageDigestText(package->file.sha1).utf8_string());
+        }
+    }
+
+    void RemovePackage(const char* id)
+    {
+        wxFileName::Rmdir(configuration->PackageAt(0)->directory.BeforeLast('/') + "/" + id, wxPATH_RMDIR_RECURSIVE);
+        for (size_t i = 0; EnginePackage* package = configuration->PackageAt(i); ++i)
+            ForgetPackageAnswers(*package);
+    }
+
+    TempDir program;
+    std::unique_ptr<AgentConfiguration> configuration;
+    RecordingHost host;
+    wxEvtHandler timerOwner;
+    UrlRouter router{host, timerOwner};
+};
+
+OpenUrlRequest Request(const char* url, const char* id = "", bool strict = false)
+{
+    OpenUrlRequest request;
+    request.url = url;
+    request.configurationId = id;
+    request.strictConfiguration = strict;
+    return request;
+}
+
+OpenUrlRequest FromBrowser(OpenUrlRequest request, const char* requester, bool displayError)
+{
+    request.requester = requester;
+    request.displayError = displayError;
+    return request;
+}
+
+OpenUrlRequest AfterFetch(OpenUrlRequest request)
+{
+    request.packagesFetched = true;
+    return request;
+}
+
+OpenUrlRequest NoExternal(OpenUrlRequest request)
+{
+    request.noExternalBrowser = true;
+    return request;
+}
+
+TEST_F(UrlRouterTest, EveryRequestEndsInOneAction)
+{
+    const ExternalBrowserSetting desktop{true, ""};
+    const ExternalBrowserSetting configured{true, "recorder --new-tab"};
+    const ExternalBrowserSetting forbidden{false, ""};
+    const struct {
+        const char* name;
+        OpenUrlRequest request;
+        ExternalBrowserSetting setting;
+        bool result;
+        std::vector<std::string> actions;
+    } cases[] = {
+        {"engine", Request("https://a.example.com/"), desktop, true, {"engine office https://a.example.com/"}},
+        {"home page for an empty URL", Request(""), desktop, true, {"engine office https://home.example.com/"}},
+        {"no scheme", Request("a.example.com/x"), desktop, true, {"external http://a.example.com/x"}},
+        {"unmatched to the desktop's browser", Request("https://www.example.org/"), desktop, true,
+         {"external https://www.example.org/"}},
+        {"unmatched to the configured browser", Request("https://www.example.org/"), configured, true,
+         {"external https://www.example.org/ with recorder --new-tab"}},
+        {"no external browser allowed", Request("https://www.example.org/"), forbidden, false,
+         {"dialog Access to https://www.example.org/ is not allowed."}},
+        {"no external browser asked", NoExternal(Request("https://www.example.org/")), desktop, false,
+         {"dialog Access to https://www.example.org/ is not allowed."}},
+        {"outside the named engine, strict", Request("https://a.example.com/", "portal", true), desktop, false,
+         {"dialog Access to https://a.example.com/ is not allowed in the 'Portal' configuration."}},
+        {"outside the named engine, not strict", Request("https://a.example.com/", "portal"), desktop, true,
+         {"engine office https://a.example.com/"}},
+        {"unknown ID, strict", Request("https://a.example.com/", "nosuch", true), desktop, false,
+         {"dialog Unknown configuration ID: nosuch."}},
+        {"unknown ID, not strict, no engine", Request("https://www.example.org/", "nosuch"), desktop, true,
+         {"external https://www.example.org/"}},
+        {"invalid engine, strict", Request("https://a.example.com/", "broken", true), desktop, false,
+         {"dialog Engine configuration 'Broken' is not valid (engine may be unavailable on this OS)"}},
+        {"missing packages fetched first", Request("https://portal.example.net/"), desktop, true,
+         {"fetch https://portal.example.net/ [] extract-only=0 display=0"}},
+        {"missing packages after the retrieval", AfterFetch(Request("https://portal.example.net/")), desktop, false,
+         {"dialog Missing packages while trying to access https://portal.example.net/."}},
+        {"refusal to a requester", FromBrowser(NoExternal(Request("https://www.example.org/")), "R1", false),
+         desktop, false,
+         {"dialog Access to https://www.example.org/ is not allowed.", "browser OpenUrlHandledWithoutYou R1"}},
+        {"refusal shown by the browser", FromBrowser(NoExternal(Request("https://www.example.org/")), "R1", true),
+         desktop, false, {"browser DisplayError R1|Access to https://www.example.org/ is not allowed."}},
+        {"external browser for a requester", FromBrowser(Request("https://www.example.org/"), "R2", false), desktop,
+         true, {"external https://www.example.org/", "browser OpenUrlHandledWithoutYou R2"}},
+        {"engine for a requester", FromBrowser(Request("https://a.example.com/"), "R3", false), desktop, true,
+         {"engine office https://a.example.com/ for R3"}},
+        {"retrieval for a requester, errors to the browser",
+         FromBrowser(Request("https://portal.example.net/", "portal"), "R4", true), desktop, true,
+         {"fetch https://portal.example.net/ [portal] extract-only=0 display=1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.actions.clear();
+        host.setting = c.setting;
+        EXPECT_EQ(router.OpenUrl(c.request), c.result);
+        EXPECT_EQ(host.actions, c.actions);
+    }
+}
+
+TEST_F(UrlRouterTest, FailuresOfTheChosenTargetAreReportedOnce)
+{
+    host.engineOpens = false;
+    EXPECT_FALSE(router.OpenUrl(FromBrowser(Request("https://a.example.com/"), "R1", false)));
+    EXPECT_EQ(host.actions, (std::vector<std::string>{"engine office https://a.example.com/ for R1",
+                                                      "dialog Unable to start new browser process",
+                                                      "browser OpenUrlHandledWithoutYou R1"}));
+
+    host.actions.clear();
+    host.externalOpens = false;
+    EXPECT_FALSE(router.OpenUrl(FromBrowser(Request("https://www.example.org/"), "R2", true)));
+    EXPECT_EQ(host.actions,
+              (std::vector<std::string>{"external https://www.example.org/",
+                                        "browser DisplayError R2|Failed to open https://www.example.org/ in external "
+                                        "browser: command failed."}));
+}
+
+TEST_F(UrlRouterTest, NothingHappensWithoutAUsableConfiguration)
+{
+    configuration->configured = false;
+    EXPECT_FALSE(router.OpenUrl(Request("https://a.example.com/")));
+    EXPECT_FALSE(router.OpenBrowser());
+    host.configuration = nullptr;
+    EXPECT_FALSE(router.OpenUrl(Request("https://a.example.com/")));
+    EXPECT_TRUE(host.actions.empty());
+}
+
+TEST_F(UrlRouterTest, OpenRunReportsTellTheRequesterFirst)
+{
+    router.ReportError("Unable to get the required packages", false, "R1", true);
+    router.ReportError("Installation of the required components was cancelled by the user", true, "R2", true);
+    router.ReportError("No requester", false, "", true);
+    EXPECT_EQ(host.actions,
+              (std::vector<std::string>{
+                  "browser OpenUrlHandledWithoutYou R1", "dialog Unable to get the required packages",
+                  "browser DisplayError R2|Installation of the required components was cancelled by the user",
+                  "dialog No requester"}));
+}
+
+TEST_F(UrlRouterTest, OpenBrowserFetchesTheBrowserPackagesFirst)
+{
+    router.OnAckTimeout();
+    EXPECT_TRUE(host.actions.empty());
+    RemovePackage("shell");
+    EXPECT_TRUE(router.OpenBrowser());
+    EXPECT_EQ(host.actions, (std::vector<std::string>{"fetch  [] extract-only=0 display=0 browser"}));
+    EXPECT_FALSE(router.AckPending());
+}
+
+}  // namespace
