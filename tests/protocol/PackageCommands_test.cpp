@@ -411,14 +411,15 @@ TEST_F(PackageCommands, EngineFilterIsTheEngineRoutingPicks)
         const char* engine;
         const char* filter;  // empty: none
     } cases[] = {
-        {"", "", ""},
+        // Without "zone-allow" the public engine takes whatever the others leave.
+        {"", "", "public"},
         {"https://intranet.example.com/", "", "office"},
         {"https://legacy.example.com/app", "", "legacy"},
         {"https://intranet.example.com/", "office", "office"},
         // An engine named for the run takes it only when its zones accept the URL.
         {"https://intranet.example.com/", "legacy", ""},
         {"https://legacy.example.com/app", "Office", ""},
-        {"https://www.example.org/", "", ""},
+        {"https://www.example.org/", "", "public"},
         {"https://intranet.example.com/", "nosuch", ""},
     };
     for (const auto& c : cases) {
