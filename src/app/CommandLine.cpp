@@ -14,6 +14,8 @@ struct CommandLineEntry {
     const char* shortName;
     const char* longName;
     const char* description;  // looked up in the catalogue when the table is described
+    // Runs without a window and never reaches AgentOptions.
+    bool windowless = false;
 };
 
 // The order matters: entries are applied in this order (a "debug" switch decides the
@@ -37,7 +39,15 @@ const CommandLineEntry kEntries[] = {
     {wxCMD_LINE_OPTION, "i", "locale", wxTRANSLATE("Locale")},
     {wxCMD_LINE_SWITCH, "O", "only-connect", wxTRANSLATE("Do not start browser after connection")},
     {wxCMD_LINE_OPTION, "f", "browser-hook", wxTRANSLATE("Browser call interception (internal)")},
+    {wxCMD_LINE_OPTION, "", "explain-url",
+     wxTRANSLATE("Print how the URL would be routed with the backup configuration, then exit"), true},
+    {wxCMD_LINE_SWITCH, "", "strict", wxTRANSLATE("With --explain-url: the session admits no other engine"), true},
+    {wxCMD_LINE_OPTION, "", "config-file",
+     wxTRANSLATE("With --explain-url: use this configuration document instead of the backup"), true},
+    {wxCMD_LINE_OPTION, "", "check-config",
+     wxTRANSLATE("Check a configuration document, print its problems, then exit"), true},
 };
+
 
 }  // namespace
 
@@ -59,6 +69,8 @@ void DescribeCommandLine(wxCmdLineParser& parser)
 void ApplyCommandLine(const wxCmdLineParser& parser, AgentOptions& options)
 {
     for (const CommandLineEntry& entry : kEntries) {
+        if (entry.windowless)
+            continue;
         if (entry.kind == wxCMD_LINE_SWITCH) {
             if (parser.Found(entry.shortName))
                 SetSwitch(options, entry.longName);
@@ -72,4 +84,16 @@ void ApplyCommandLine(const wxCmdLineParser& parser, AgentOptions& options)
     }
     if (parser.GetParamCount() > 0)
         ApplyUrlArgument(options, parser.GetParam(0));
+}
+
+bool IsWindowlessOption(const wxString& argument)
+{
+    if (argument == "-h" || argument == "--help")
+        return true;
+    for (const CommandLineEntry& entry : kEntries) {
+        const wxString option = wxString("--") + entry.longName;
+        if (entry.windowless && entry.kind == wxCMD_LINE_OPTION && (argument == option || argument.StartsWith(option + "=")))
+            return true;
+    }
+    return false;
 }

@@ -107,3 +107,13 @@ bool FindMissingPackages(AgentConfiguration& configuration, const EngineConfig* 
     LogPrintfWide("%s: missing %d packages (onlyextract=%d)\n", who, missing, onlyExtract ? 1 : 0);
     return true;
 }
+
+wxArrayString MissingPackageIds(AgentConfiguration& configuration, const EngineConfig* engine)
+{
+    wxArrayString ids;
+    for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i) {
+        if (IsConsidered(*package, engine, &configuration) && !PackageDirectoryUpToDate(*package, package->directory))
+            ids.push_back(package->id);
+    }
+    return ids;
+}

@@ -3,6 +3,7 @@
 // extracted, and the sizes that scale the progress of a retrieval.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -24,6 +25,9 @@ void ForgetPackageAnswers(EnginePackage& package);
 // True when a package the engine (or the browser) uses is not installed; `onlyExtract` stays
 // true when every such package is in the cache already.
 bool FindMissingPackages(AgentConfiguration& configuration, const EngineConfig* engine, bool& onlyExtract);
+
+// The IDs of the packages FindMissingPackages counts as missing, in document order; no logging.
+wxArrayString MissingPackageIds(AgentConfiguration& configuration, const EngineConfig* engine);
 
 // The text digest.txt holds for an installed package directory.
 wxString PackageDigestText(const wxString& sha1);

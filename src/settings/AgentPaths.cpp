@@ -18,7 +18,8 @@ namespace {
 // Needs the application name, which start-up sets before any data directory is asked for.
 wxString UserDataDir()
 {
-    return UserDataDirFor(wxTheApp ? wxTheApp->GetAppName() : wxString(kProductName));
+    const wxAppConsole* application = wxAppConsole::GetInstance();
+    return UserDataDirFor(application != nullptr ? application->GetAppName() : wxString(kProductName));
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "app/WindowlessCommands.h"
+
+#include "app/CommandLine.h"
+#include "base/Log.h"
+#include "base/ProductIdentity.h"
+#include "config/AgentConfiguration.h"
+#include "config/CacheStateFile.h"
+#include "config/ConfigBackup.h"
+#include "config/ConfigurationCheck.h"
+#include "engines/ExternalBrowser.h"
+#include "engines/RouteExplanation.h"
+#include "settings/AgentOptions.h"
+#include "settings/AgentSettings.h"
+
+#include <wx/app.h>
+#include <wx/cmdline.h>
+#include <wx/ffile.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+struct NoCacheState : CacheStateStore {
+    void Read(AgentConfiguration&) override {}
+    bool Write(AgentConfiguration&) override { return false; }
+};
+
+void Print(FILE* stream, const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    fwrite(utf8.data(), 1, utf8.length(), stream);
+    fflush(stream);
+}
+
+bool ReadWholeFile(const wxString& path, std::string& bytes)
+{
+    wxFFile file(path, "rb");
+    if (!file.IsOpened())
+        return false;
+    const wxFileOffset length = file.Length();
+    if (length < 0)
+        return false;
+    bytes.resize(static_cast<size_t>(length));
+    return file.Read(bytes.data(), bytes.size()) == bytes.size();
+}
+
+std::unique_ptr<AgentConfiguration> ConfigurationFrom(const wxString& documentPath, wxString& error)
+{
+    if (documentPath.empty()) {
+        const wxString backup = BackupPath();
+        auto configuration = AgentConfiguration::FromBackupFile(backup);
+        if (!configuration || !configuration->configured)
+            error = "no usable backup configuration at " + backup;
+        return configuration;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(documentPath, bytes)) {
+        error = "cannot read " + documentPath;
+        return nullptr;
+    }
+    wxMemoryBuffer document;
+    document.AppendData(bytes.data(), bytes.size());
+    NoCacheState noState;
+    auto configuration = AgentConfiguration::FromDocument(document, noState);
+    if (!configuration || !configuration->configured)
+        error = documentPath + " is not a usable configuration document";
+    return configuration;
+}
+
+int ExplainUrl(const wxCmdLineParser& parser, const AgentOptions& options, const wxString& url)
+{
+    wxString documentPath;
+    (void)parser.Found("config-file", &documentPath);
+    wxString error;
+    const std::unique_ptr<AgentConfiguration> configuration = ConfigurationFrom(documentPath, error);
+    if (!error.empty()) {
+        Print(stdout, "error: " + error + "\n");
+        return kExplainBadConfiguration;
+    }
+    OpenUrlRequest request;
+    request.url = url;
+    request.configurationId = options.open;
+    request.strictConfiguration = parser.Found("strict");
+    AgentSettings::Create();
+    const AgentSettings* settings = AgentSettings::Get();
+    const ExternalBrowserSetting external{settings->IsDefaultBrowserEnabled(), settings->GetDefaultBrowser()};
+    AgentSettings::Destroy();
+    DesktopBrowserDiscovery discovery;
+    wxString out;
+    const ExplainStatus status = ExplainRoute(*configuration, request, external, discovery, out);
+    Print(stdout, out);
+    return status;
+}
+
+int CheckConfig(const wxString& path)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        Print(stdout, "error: cannot read " + path + "\n");
+        return kCheckErrors;
+    }
+    wxString out;
+    const CheckStatus status = CheckConfigurationDocument(bytes, out);
+    Print(stdout, out);
+    return status;
+}
+
+int RunParsed(wxCmdLineParser& parser)
+{
+    const int parsed = parser.Parse(false);
+    if (parsed == -1 || parser.Found("h")) {
+        Print(stdout, parser.GetUsageString());
+        return 0;
+    }
+    if (parsed != 0) {
+        Print(stderr, parser.GetUsageString());
+        return kUsageError;
+    }
+    AgentOptions options;
+    ApplyCommandLine(parser, options);
+    wxString value;
+    if (parser.Found("check-config", &value))
+        return CheckConfig(value);
+    if (parser.Found("explain-url", &value))
+        return ExplainUrl(parser, options, value);
+    return kUsageError;
+}
+
+}  // namespace
+
+bool WantsWindowlessCommand(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const wxString argument = wxString::FromUTF8(argv[i]);
+        if (argument == "--")
+            break;
+        if (IsWindowlessOption(argument))
+            return true;
+    }
+    return false;
+}
+
+int RunWindowlessCommand(int argc, char** argv)
+{
+    // A console application: the toolkit's GUI, and with it the X server, is never touched.
+    auto* application = new wxAppConsole;
+    wxAppConsole::SetInstance(application);
+    if (!wxEntryStart(argc, argv)) {
+        std::fputs("cannot initialise the framework\n", stderr);
+        return 1;
+    }
+    application->SetVendorName(kVendorName);
+    application->SetAppName(kProductName);
+    EnableLogging(false);
+    int status = kUsageError;
+    {
+        wxCmdLineParser parser(argc, argv);
+        parser.AddSwitch("h", "help", "Show this help message", wxCMD_LINE_OPTION_HELP);
+        DescribeCommandLine(parser);
+        status = RunParsed(parser);
+    }
+    wxEntryCleanup();
+    return status;
+}
