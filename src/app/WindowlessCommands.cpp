@@ -162,6 +162,7 @@ int RunWindowlessCommand(int argc, char** argv)
     {
         wxCmdLineParser parser(argc, argv);
         parser.AddSwitch("h", "help", "Show this help message", wxCMD_LINE_OPTION_HELP);
+        parser.AddSwitch("", "verbose", "Generate verbose log messages");
         DescribeCommandLine(parser);
         status = RunParsed(parser);
     }

@@ -58,10 +58,9 @@ bool ReadText(std::string_view bytes, std::string& text, wxString& out)
 
 CheckStatus ReportReader(const TolerantJsonReader& reader, const nlohmann::ordered_json& root, wxString& out)
 {
-    for (const std::string& message : reader.Messages()) {
-        const bool isError = message.find(": error: ") != std::string::npos;
-        Line(out, isError ? "error" : "warning", wxString::FromUTF8(message));
-    }
+    // Already "line N: error: ..." or "line N: warning: ...".
+    for (const std::string& message : reader.Messages())
+        out << wxString::FromUTF8(message) << "\n";
     if (reader.ErrorCount() != 0)
         return kCheckErrors;
     if (!root.is_object()) {

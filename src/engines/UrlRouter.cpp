@@ -145,6 +145,7 @@ bool UrlRouter::StartBrowserAndAsk()
 
 void UrlRouter::OnBrowserAck()
 {
+    LogPrintf("browser acknowledged");
     ackPending_ = false;
     ackTimer_.Stop();
 }

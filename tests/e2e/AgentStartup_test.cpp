@@ -65,9 +65,47 @@ TEST_F(AgentStartup, HelpListsEveryOption)
         "Offline mode, directly use backup configuration file", "-x, --proxy=<str>",
         "Proxy server to use (can be none)", "-k, --service=<str>", "Kerberos Service", "-i, --locale=<str>",
         "-O, --only-connect", "Do not start browser after connection", "-f, --browser-hook=<str>",
-        "Browser call interception (internal)", "-h, --help", "--verbose"};
+        "Browser call interception (internal)", "-h, --help", "--verbose", "--explain-url=<str>", "--strict",
+        "--config-file=<str>", "--check-config=<str>"};
     for (const char* text : expected)
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
+}
+
+TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
+{
+    auto env = Environment();
+    env["DISPLAY"] = "\x01";
+    env["WAYLAND_DISPLAY"] = "\x01";
+    const ProcessResult help = RunProgram({BuiltProgram("corvane-agent"), "--help"}, env);
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_NE(help.output.find("--explain-url=<str>"), std::string::npos) << help.output;
+
+    const std::string document = home / "config.json";
+    WriteFile(document, R"({"configs": {"web": {"name": "Web", "command": ["web"],
+        "zone-allow": ["https://*.example.com/*"], "urls": ["https://www.example.com/*"]}}})");
+    WriteFile(home / "broken.json", "{\"configs\": {\"a\": [1,,]}}");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {{"--explain-url", "https://www.example.com/a", "--config-file", document}, 0, "decision: open in engine web"},
+        {{"--explain-url=https://other.example.org/", "--open", "web", "--strict", "--config-file", document}, 1,
+         "message: Access to https://other.example.org/ is not allowed in the 'Web' configuration."},
+        {{"--explain-url", "https://www.example.com/", "--config-file", home / "broken.json"}, 2, "error: "},
+        {{"--explain-url", "https://www.example.com/"}, 2, "error: no usable backup configuration"},
+        {{"--check-config", document}, 0, "result: clean"},
+        {{"--check-config", home / "broken.json"}, 2, "line 1: error:"},
+        {{"--check-config", home / "missing.json"}, 2, "error: cannot read"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{BuiltProgram("corvane-agent")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProcessResult run = RunProgram(argv, env);
+        SCOPED_TRACE(c.args.front() + "\n" + run.output);
+        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_NE(run.output.find(c.line), std::string::npos);
+    }
 }
 
 TEST_F(AgentStartup, UnknownOptionShowsUsageAndEnds)

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "ConfigFixture.h"
+
+#include "config/ConfigurationCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PatternsOverlap, SomeTextMatchesBoth)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        bool overlap;
+    } cases[] = {
+        {"https://a.example.com/*", "https://*.example.com/*", true},
+        // "https://a.example.org/.example.com/" matches both.
+        {"https://a.example.org/*", "https://*.example.com/*", true},
+        {"http://a.example.com/*", "https://*.example.com/*", false},
+        {"http://a/*", "https://*", false},
+        {"*", "anything", true},
+        {"a?c", "ab*", true},
+        {"a?", "abc", false},
+        {"https://x/*?", "https://x/", true},
+        {"", "*", true},
+        {"", "?", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        EXPECT_EQ(PatternsOverlap(c.first, c.second), c.overlap);
+        EXPECT_EQ(PatternsOverlap(c.second, c.first), c.overlap);
+    }
+}
+
+class ConfigurationCheck : public ConfigFixture {};
+
+TEST_F(ConfigurationCheck, ReportsWhatTheAgentWouldMakeOfADocument)
+{
+    const std::string clean = R"({"browser": {"command": ["b"], "packages": ["p"]},
+      "packages": {"p": {"name": "P", "file": "p.zip", "sha1": "1111111111111111111111111111111111111111", "size": 1}},
+      "configs": {"a": {"name": "A", "env": {"TN_ENGINE_TYPE": "worker"}, "zone-allow": ["https://*.example.com/*"],
+                        "urls": ["https://a.example.com/*"]}}})";
+    const struct {
+        const char* name;
+        std::string document;
+        CheckStatus status;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"clean", clean, kCheckClean,
+         {"engine a: valid, name 'A'", "package p: needed by browser", "result: clean"}},
+        {"compressed", GzipCompress(clean), kCheckClean, {"compressed: yes", "result: clean"}},
+        {"tolerated comment", "{\n// a comment\n\"configs\": {}}", kCheckWarnings, {"line 2: warning:"}},
+        {"broken", "{\n\"configs\": {\n\"a\": [1,,]\n}", kCheckErrors, {"line 3: error:"}},
+        {"damaged compression", ZlibCompress(clean).substr(0, 20), kCheckErrors,
+         {"error: the compressed document is damaged, truncated or too large"}},
+        {"root not an object", "[1, 2]", kCheckErrors, {"error: the root is not an object"}},
+        {"invalid engine", R"({"configs": {"x": {"name": "X"}, "../y": {"name": "Y", "command": ["y"]}}})",
+         kCheckWarnings,
+         {"engine x: invalid: it has neither a \"command\" nor a \"TN_ENGINE_TYPE\" in \"env\"",
+          "engine ../y: invalid: its ID cannot be used as a directory name"}},
+        {"dead URL pattern",
+         R"({"configs": {"a": {"name": "A", "command": ["a"], "zone-allow": ["https://*.example.com/*"],
+                               "urls": ["http://a.example.com/*", "https://b.example.com/*"]}}})",
+         kCheckWarnings,
+         {"warning: engine a: \"urls\" pattern 'http://a.example.com/*' is outside every \"zone-allow\""}},
+        {"empty zone", R"({"configs": {"a": {"name": "A", "command": ["a"], "zone-allow": []}}})", kCheckWarnings,
+         {"warning: engine a: \"zone-allow\" is empty, the engine accepts no URL"}},
+        {"unknown package", R"({"configs": {"a": {"name": "A", "command": ["a"], "packages": ["nope"]}}})",
+         kCheckWarnings, {"warning: engine a needs package 'nope', which the document does not define"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxString out;
+        EXPECT_EQ(CheckConfigurationDocument(c.document, out), c.status);
+        const std::string text = out.utf8_string();
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << text;
+    }
+}
+
+TEST_F(ConfigurationCheck, LiveUrlPatternsAreNotReported)
+{
+    wxString out;
+    EXPECT_EQ(CheckConfigurationDocument(R"({"configs": {"a": {"name": "A", "command": ["a"],
+        "zone-allow": ["https://*.example.com/*"], "urls": ["https://b.example.com/*"]}}})", out),
+              kCheckClean);
+    EXPECT_EQ(out.Find("warning"), wxNOT_FOUND) << out;
+}
+
+}  // namespace
