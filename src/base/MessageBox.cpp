@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "base/MessageBox.h"
 
+#include "base/Log.h"
 #include "base/ProductIdentity.h"
+#include "base/UrlPasswords.h"
 
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
 int ShowMessageBox(const wxString& text, const wxString& caption, long style, wxWindow* parent)
 {
+    LogPrintfWide("message box '%s': %s", caption, HideUrlPasswords(text));
     wxMessageDialog box(parent, text, caption, parent == nullptr ? style | wxSTAY_ON_TOP : style);
     return box.ShowModal();
 }

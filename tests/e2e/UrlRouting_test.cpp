@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// Every kind of URL through the real agent: it fetches the demo configuration from the
+// development server and starts the reference engine host as its browser; further starts of the
+// agent hand it URLs, which reach the browser's workers, the user's own browser or a refusal.
+#include "support/AgentWindows.h"
+#include "support/PrivateHome.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "tools/DevServerHarness.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPassword[] = "Pw-91ab-routing";
+constexpr double kWaitSeconds = 120;
+
+std::vector<nlohmann::json> HostLog(const std::string& path)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(Exists(path) ? ReadFile(path) : std::string());
+    std::string line;
+    while (std::getline(in, line)) {
+        nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+        if (!value.is_discarded())
+            lines.push_back(std::move(value));
+    }
+    return lines;
+}
+
+// The first command of `topic` in the engine host's log, or null.
+nlohmann::json Command(const std::string& path, const std::string& topic)
+{
+    for (const auto& line : HostLog(path))
+        if (line["topic"] == topic)
+            return line;
+    return nullptr;
+}
+
+class UrlRouting : public testing::Test {
+protected:
+    // The demo content without its catch-all engine, so that some URLs belong to no engine; the
+    // `browserArgs` go to the browser.
+    void StartAgent(const std::vector<std::string>& browserArgs)
+    {
+        MakePrivateHome(home);
+        const std::string content = home / "content";
+        fs::copy(std::string(CORVANE_BUILD_DIR) + "/demo", content, fs::copy_options::recursive);
+        WriteFile(content + "/users.json", std::string(R"({"demo": {"password": ")") + kPassword + "\"}}");
+        nlohmann::ordered_json document = nlohmann::ordered_json::parse(ReadFile(content + "/config.json"));
+        auto& browserCommand = document["browser"]["command"];
+        browserCommand.erase(std::find(browserCommand.begin(), browserCommand.end(), "--window"));
+        for (const std::string& arg : browserArgs)
+            browserCommand.push_back(arg);
+        document["configs"].erase("public");
+        WriteFile(content + "/config.json", document.dump(2));
+
+        const std::string recorder = home / "recorder";
+        WriteFile(recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + externalRecord +
+                                ".part\nmv " + externalRecord + ".part " + externalRecord + "\n");
+        ASSERT_EQ(chmod(recorder.c_str(), 0700), 0);
+
+        server = std::make_unique<DevServer>(serverDir, std::vector<std::string>{"--content", content});
+        ASSERT_TRUE(server->Started()) << server->Output();
+        const std::string address = "127.0.0.1:" + std::to_string(server->Port());
+        WriteFile(home / "config/Halvorn/Corvane.conf", "[Agent]\nDefaultBrowser='" + recorder +
+                                                            "' --from-agent\n[Agent/ServerFingerprint]\n" + address +
+                                                            "=" + server->Fingerprint() + "\n");
+        env = PrivateHomeEnvironment(home);
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+            env[name] = "\x01";
+        agent = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{BuiltProgram("corvane-agent"), "-s", address, "-l", "demo", "-w", kPassword}, env,
+            home / "agent.out");
+    }
+
+    void TearDown() override
+    {
+        if (agent && agent->Running())
+            (void)agent->Stop(SIGTERM);
+    }
+
+    // A second start of the agent hands its command line to the first one.
+    void Forward(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{BuiltProgram("corvane-agent")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult run = RunProgram(argv, env);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+
+    bool AgentLogHas(const std::string& text) const
+    {
+        return ReadFile(agentLog).find(text) != std::string::npos;
+    }
+
+    TempDir home;
+    TempDir serverDir;
+    std::unique_ptr<DevServer> server;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<BackgroundProcess> agent;
+    const std::string agentLog = home / "data/Corvane/data/agent.log";
+    const std::string hostLog = home / "data/Corvane/data/engine-host.log";
+    const std::string externalRecord = home / "external-arguments";
+};
+
+TEST_F(UrlRouting, EveryUrlEndsWhereTheConfigurationSays)
+{
+    StartAgent({});
+    ASSERT_TRUE(WaitFor("browser acknowledgement", kWaitSeconds,
+                        [&] { return AgentLogHas("browser acknowledged") || !agent->Running(); }))
+        << ReadFile(agentLog);
+
+    Forward({"https://intranet.example.com/news"});
+    ASSERT_TRUE(WaitFor("worker URL", kWaitSeconds, [&] { return !Command(hostLog, "OpenWorkerUrl").is_null(); }))
+        << ReadFile(agentLog);
+    const std::string payload = Command(hostLog, "OpenWorkerUrl")["data"];
+    EXPECT_NE(payload.find("https://intranet.example.com/news"), std::string::npos) << payload;
+    EXPECT_NE(payload.find("DEMO_ENGINE"), std::string::npos) << payload;
+
+    // The legacy engine's package is not installed yet: an open run fetches it, then the URL goes
+    // to that engine in the browser (a configuration with a browser runs every engine there).
+    Forward({"https://legacy.example.com/orders"});
+    ASSERT_TRUE(WaitFor("legacy engine", kWaitSeconds, [&] {
+        return ReadFile(hostLog).find("DEMO_ENGINE=legacy") != std::string::npos;
+    })) << ReadFile(agentLog);
+    EXPECT_TRUE(AgentLogHas("OpenUrl: https://legacy.example.com/orders [, , 1, 0, 0]"));
+    EXPECT_TRUE(Exists(home / "data/Corvane/packages/demo-legacy/digest.txt"));
+
+    const std::string hostile = "https://www.example.org/a b\"c $(touch " + (home / "pwned") + ") `id`";
+    Forward({hostile});
+    ASSERT_TRUE(WaitFor("external browser", kWaitSeconds, [&] { return Exists(externalRecord); })) << ReadFile(agentLog);
+    EXPECT_EQ(ReadFile(externalRecord), "--from-agent\n" + hostile + "\n");
+    EXPECT_FALSE(Exists(home / "pwned"));
+
+    // The refusal's box is modal inside the request: the forwarding start waits for it.
+    BackgroundProcess refused({BuiltProgram("corvane-agent"), "-o", "legacy", "https://intranet.example.com/news"},
+                              env);
+    const std::string refusal = "message box 'Corvane Error': Access to https://intranet.example.com/news is not "
+                                "allowed in the 'Supplier portal' configuration.";
+    ASSERT_TRUE(WaitFor("refusal", kWaitSeconds, [&] { return AgentLogHas(refusal); })) << ReadFile(agentLog);
+    EXPECT_TRUE(WaitFor("error box", kWaitSeconds, [&] { return !VisibleDialogs(agent->Pid()).empty(); }));
+}
+
+TEST_F(UrlRouting, ABrowserThatNeverAcknowledgesGetsTheHomePage)
+{
+    StartAgent({"--no-ack"});
+    ASSERT_TRUE(WaitFor("acknowledgement time-out", kWaitSeconds, [&] {
+        return AgentLogHas("ACK message not received in time. Opening default home url") || !agent->Running();
+    })) << ReadFile(agentLog);
+    ASSERT_TRUE(WaitFor("home page", kWaitSeconds, [&] { return !Command(hostLog, "OpenWorkerUrl").is_null(); }))
+        << ReadFile(agentLog);
+    EXPECT_NE(std::string(Command(hostLog, "OpenWorkerUrl")["data"]).find("https://intranet.example.com/"),
+              std::string::npos);
+}
+
+}  // namespace
