@@ -8,13 +8,15 @@ set(CPACK_PACKAGE_VENDOR Halvorn)
 set(CPACK_PACKAGE_CONTACT "Halvorn Corvane team <corvane@halvorn.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "agent for centrally configured browser engines")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The Corvane agent connects to its organisation's configuration server when the desktop
-session starts, installs the browser engines the configuration names, and opens every
-link in the engine whose zones accept it, or in the user's own browser. It lives in the
-notification area and can be the desktop's handler for web links.")
+    "The Corvane agent connects to its organisation's configuration server when
+the desktop session starts, installs the browser engines the configuration
+names, and opens every link in the engine whose zones accept it, or in the
+user's own browser. It lives in the notification area and can be the
+desktop's handler for web links.")
 # Installed into a staging root with DESTDIR under the prefix /usr, so the autostart entry lands
 # in /etc as it does for `cmake --install`.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -32,4 +34,7 @@ file(WRITE ${_conffiles} "/etc/xdg/autostart/corvane-agent.desktop\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/resources/package/postinst ${CMAKE_SOURCE_DIR}/resources/package/postrm ${_conffiles})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Packing never builds: scripts/package.sh builds first, and the package test packs the tree it
+# runs in as it is.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)

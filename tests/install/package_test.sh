@@ -75,15 +75,17 @@ stop_agent() {
 
 echo "== package"
 deb="$("$src/scripts/package.sh" --build-dir "$build" --output "$work/package" | tail -n 1)"
-version="$(sed -n 's/^CPACK_PACKAGE_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
 [ -f "$deb" ] || { echo "FAIL: no package made"; exit 1; }
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] && [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+  fail "package version $(dpkg-deb -f "$deb" Version), project version $version"
 case "$(basename "$deb")" in
   corvane-agent_*_"$(dpkg --print-architecture)".deb) ;;
   *) fail "package name $(basename "$deb")" ;;
 esac
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for library in libwx_gtk3u_core-3.2 libssl3 libproxy1v5 libgssapi-krb5-2 xdg-utils; do
+for library in libwxgtk3.2-1 libssl3 libproxy1v5 libgssapi-krb5-2 xdg-utils; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library"
 done
 
@@ -120,10 +122,10 @@ for entry in /usr/share/applications/corvane-agent.desktop /usr/share/applicatio
   desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 done
 check_line() {
-  grep -qx -- "$2" "$1" || fail "$1 lacks the line $2"
+  grep -qxF -- "$2" "$1" || fail "$1 lacks the line $2"
 }
 check_line /usr/share/applications/corvane-agent.desktop 'Categories=Network;WebBrowser;'
-check_line /usr/share/applications/corvane-agent.desktop 'Name[fr]=Corvane'
+check_line /usr/share/applications/corvane-agent.desktop 'GenericName[fr]=Agent de moteurs de navigation'
 check_line /usr/share/applications/corvane-agent-url.desktop 'NoDisplay=true'
 check_line /usr/share/applications/corvane-agent-url.desktop 'MimeType=x-scheme-handler/http;x-scheme-handler/https;'
 check_line /usr/share/applications/corvane-agent-url.desktop 'Exec=corvane-agent --browser-hook=default %u'
@@ -164,7 +166,7 @@ agent=$!
 if wait_for_log "$agent" "$log" "CKwTask: event 510/0"; then
   grep -qF "configuration installed" "$log" || fail "the run installed no configuration"
   grep -qF "Language (78) loaded" "$log" || fail "the French catalogue was not loaded"
-  grep -qF "Résolution du nom du serveur" "$log" || fail "no French step text in the log"
+  grep -qF "Résolution du nom du serveur" "$log" || fail "no French step text in the log: $(grep '^.*: [0-9]*/[0-9]*: ' "$log")"
   grep -qF "$password" "$log" && fail "the password is in the log"
 else
   fail "the installed agent did not finish its run"
