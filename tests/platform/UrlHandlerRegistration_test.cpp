@@ -57,7 +57,10 @@ class UrlHandlerRegistrationTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        InstallEntry(kRecorder, "sh -c 'echo \"$1\" >> " + (root / "opened") + "' recorder %u");
+        // The former browser: a script that writes down each URL it is given.
+        WriteFile(root / "record", "#!/bin/sh\necho \"$1\" >> '" + (root / "opened") + "'\n");
+        fs::permissions(root / "record", fs::perms::owner_all);
+        InstallEntry(kRecorder, (root / "record") + " %u");
         InstallEntry(kOtherBrowser, "true %u");
         // The agent's own entry, as the build makes it for installing.
         const std::string entry = UrlHandlerRegistration::kDesktopEntry;
