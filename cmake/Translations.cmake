@@ -18,7 +18,7 @@ foreach(lang IN LISTS CORVANE_LANGUAGES)
     DEPENDS ${_po_dir}/${lang}.po
     COMMENT "Compiling the ${lang} catalogue")
   list(APPEND _mo_files ${mo})
-  install(FILES ${mo} DESTINATION share/locale/${lang}/LC_MESSAGES)
+  install(FILES ${mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES)
 endforeach()
 add_custom_target(corvane-catalogues ALL DEPENDS ${_mo_files})
 

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick trayer
   tinyproxy krb5-kdc krb5-admin-server krb5-user
   bsdiff zip unzip openssl hyperfine procps locales
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream xdg-utils
 )
 
 missing=()

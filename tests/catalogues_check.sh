@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every user-visible text of the sources must be in the catalogues, translated for French,
-# German and Dutch. Fails with the list of texts that are missing or untranslated.
+# Every user-visible text of the sources, the desktop entries and the metainfo must be in the
+# catalogues, translated for French, German and Dutch. Fails with the list of texts that are missing or untranslated.
 set -euo pipefail
 src="$1"
 tmp="$(mktemp -d)"
@@ -8,7 +8,13 @@ trap 'rm -rf "$tmp"' EXIT
 (cd "$src" && find src -name '*.cpp' -o -name '*.h' | sort) > "$tmp/files"
 (cd "$src" && xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=wxTRANSLATE \
   --keyword=wxPLURAL:1,2 --keyword=wxGETTEXT_IN_CONTEXT:1c,2 --no-location --sort-output \
-  -f "$tmp/files" -o "$tmp/current.pot")
+  -f "$tmp/files" -o "$tmp/sources.pot")
+(cd "$src" && xgettext --from-code=UTF-8 --language=Desktop --no-location -o "$tmp/desktop.pot" \
+  resources/desktop/*.desktop.in)
+(cd "$src" && xgettext --from-code=UTF-8 --its=/usr/share/gettext/its/metainfo.its --no-location \
+  -o "$tmp/metainfo.pot" resources/desktop/*.metainfo.xml.in)
+sed -i 's/charset=CHARSET/charset=UTF-8/' "$tmp"/*.pot
+msgcat --use-first --sort-output -o "$tmp/current.pot" "$tmp/sources.pot" "$tmp/desktop.pot" "$tmp/metainfo.pot"
 status=0
 for lang in fr de nl; do
   po="$src/resources/po/$lang.po"

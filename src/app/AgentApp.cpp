@@ -348,7 +348,7 @@ bool AgentApp::LoadLanguage(int requested)
     }
     locale = std::make_unique<wxLocale>();
     wxLocale::AddCatalogLookupPathPrefix(AgentPaths::Get().ProgramDir() + "/locale");
-    wxLocale::AddCatalogLookupPathPrefix(CORVANE_INSTALL_LOCALE_DIR);
+    wxLocale::AddCatalogLookupPathPrefix(AgentPaths::Get().InstalledCatalogueDir());
     if (!locale->Init(toolkit, wxLOCALE_LOAD_DEFAULT))
         LogPrintf("Cannot initialize locale and load wxstd.mo file");
     if (!locale->AddCatalog(kCatalogName)) {

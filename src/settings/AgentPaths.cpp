@@ -55,6 +55,13 @@ wxString AgentPaths::ProgramDir()
     return programDir_;
 }
 
+wxString AgentPaths::InstalledCatalogueDir()
+{
+    wxFileName dir = wxFileName::DirName(ProgramDir() + "/" + CORVANE_CATALOGUES_FROM_PROGRAM);
+    dir.Normalize(wxPATH_NORM_DOTS);
+    return dir.GetPath();
+}
+
 wxString AgentPaths::DefaultConfigFile()
 {
     return ProgramDir() + "/etc/corvane-agent.config";

@@ -36,6 +36,9 @@ public:
     wxString AgentLogPath();
     wxString ProgramFile(const wxString& name);
     wxString KerberosHelperPath();
+    // The message catalogues of an installed agent (<prefix>/share/locale), found from the
+    // program's directory (<prefix>/bin), so that an installation under any prefix finds them.
+    wxString InstalledCatalogueDir();
     wxString SharedDir() const { return sharedDir_; }
     wxString CacheDir() const { return cacheDir_; }
     wxString OsVersion();

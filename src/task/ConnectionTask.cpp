@@ -186,7 +186,7 @@ void ConnectionTask::Act(const TaskNote::Step& note)
         return;
     splash->SetMainText(text);
     ++stepIndex;
-    LogPrintf("%u/%u: %s", stepIndex, stepCount, static_cast<const char*>(text.utf8_str()));
+    LogPrintfWide("%u/%u: %s", stepIndex, stepCount, text);
 }
 
 void ConnectionTask::Act(const TaskNote::CloseSplash&)
@@ -346,7 +346,7 @@ bool ConnectionTask::LoadBackupConfiguration()
         host.ShowError(_("Unable to find previous configuration for offline mode."));
         return false;
     }
-    LogPrintf("Loading backup configuration from %s", static_cast<const char*>(path.utf8_str()));
+    LogPrintfWide("Loading backup configuration from %s", path);
     wxString message;
     switch (host.InstallBackupConfiguration(path, message)) {
     case BackupInstall::NotConfigured:

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+#include "platform/url_handler_registration.h"
+
+#include "base/ProductIdentity.h"
+#include "platform/command_output.h"
+#include "platform/config_files.h"
+
+#include <wx/ffile.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kRecordGroup[] = "FormerHandler";
+constexpr char kDefaultsSection[] = "[Default Applications]";
+constexpr char kDefaultDataDirs[] = "/usr/local/share:/usr/share";
+
+wxString MimeType(const wxString& scheme)
+{
+    return "x-scheme-handler/" + scheme;
+}
+
+// The XDG base directory rules: an unset or relative variable takes the default.
+wxString XdgDir(const char* variable, const wxString& fallback)
+{
+    wxString dir;
+    if (!wxGetEnv(variable, &dir) || !dir.StartsWith("/"))
+        return fallback;
+    return dir;
+}
+
+wxString UserConfigDir()
+{
+    return XdgDir("XDG_CONFIG_HOME", wxFileName::GetHomeDir() + "/.config");
+}
+
+wxArrayString DataDirs()
+{
+    wxArrayString dirs;
+    dirs.Add(XdgDir("XDG_DATA_HOME", wxFileName::GetHomeDir() + "/.local/share"));
+    wxStringTokenizer system(XdgDir("XDG_DATA_DIRS", kDefaultDataDirs), ":", wxTOKEN_STRTOK);
+    while (system.HasMoreTokens()) {
+        const wxString dir = system.GetNextToken();
+        if (dir.StartsWith("/"))
+            dirs.Add(dir);
+    }
+    return dirs;
+}
+
+wxString XdgMimeFailure(const CommandOutput& run)
+{
+    if (!run.started)
+        return _("xdg-mime could not be run (is xdg-utils installed?)");
+    return wxString::Format(_("xdg-mime ended with status %d"), run.status);
+}
+
+// The names once each, in order, for a message.
+wxString JoinUnique(const wxArrayString& names)
+{
+    wxArrayString seen;
+    wxString joined;
+    for (const wxString& name : names) {
+        if (name.empty() || seen.Index(name) != wxNOT_FOUND)
+            continue;
+        seen.Add(name);
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined;
+}
+
+// The list of handlers of a mimeapps.list value without `handler`; empty when none is left.
+wxString WithoutHandler(const wxString& value, const wxString& handler)
+{
+    wxString kept;
+    wxStringTokenizer entries(value, ";", wxTOKEN_STRTOK);
+    while (entries.HasMoreTokens()) {
+        const wxString entry = entries.GetNextToken().Strip(wxString::both);
+        if (entry != handler)
+            kept += entry + ";";
+    }
+    return kept;
+}
+
+}  // namespace
+
+wxString UrlHandlerRegistration::RecordFile()
+{
+    return UserConfigFileFor(kVendorName, wxString(kProductName) + "-url-handler");
+}
+
+wxString UrlHandlerRegistration::FormerHandler(const wxString& scheme)
+{
+    const wxString path = RecordFile();
+    if (!wxFileName::FileExists(path))
+        return wxString();
+    wxLogNull quiet;
+    wxFileConfig record(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    return record.Read(wxString(kRecordGroup) + "/" + scheme, wxString());
+}
+
+bool UrlHandlerRegistration::Register(wxString& message)
+{
+    const wxString product = kProductName;
+    wxString error;
+    wxArrayString formers;
+    bool changed = false;
+    if (!EntryInstalled())
+        error = wxString::Format(_("the desktop entry %s is not installed"), kDesktopEntry);
+    for (const char* scheme : kSchemes) {
+        if (!error.empty())
+            break;
+        wxString current;
+        if (!QueryDefault(scheme, current, error) || current == kDesktopEntry)
+            continue;
+        // The former handler is on record before anything changes, so it is never lost.
+        if (!WriteRecord(scheme, current, error) || !SetDefault(scheme, kDesktopEntry, error))
+            break;
+        formers.Add(current);
+        changed = true;
+    }
+    if (!error.empty()) {
+        message = wxString::Format(_("Cannot make %s the handler for web links: %s"), product, error);
+        return false;
+    }
+    if (!changed) {
+        message = wxString::Format(_("%s is already the handler for web links."), product);
+        return true;
+    }
+    message = wxString::Format(_("%s is now the handler for web links."), product);
+    const wxString former = JoinUnique(formers);
+    if (!former.empty())
+        message += "\n" + wxString::Format(_("--unregister-url-handler gives them back to %s."), former);
+    return true;
+}
+
+bool UrlHandlerRegistration::Unregister(wxString& message)
+{
+    const wxString product = kProductName;
+    wxString error;
+    wxArrayString restored;
+    bool changed = false;
+    for (const char* scheme : kSchemes) {
+        wxString current;
+        if (!QueryDefault(scheme, current, error))
+            break;
+        // A handler the user chose since is theirs: it stays.
+        if (current != kDesktopEntry)
+            continue;
+        const wxString former = FormerHandler(scheme);
+        const bool done = former.empty() ? RemoveOwnDefault(scheme, error) : SetDefault(scheme, former, error);
+        if (!done)
+            break;
+        restored.Add(former);
+        changed = true;
+    }
+    if (!error.empty()) {
+        message = wxString::Format(_("Cannot give web links back to their former handler: %s"), error);
+        return false;
+    }
+    DeleteRecord();
+    if (!changed) {
+        message = wxString::Format(_("%s is not the handler for web links; nothing changed."), product);
+        return true;
+    }
+    message = wxString::Format(_("%s is no longer the handler for web links."), product);
+    const wxString former = JoinUnique(restored);
+    if (!former.empty())
+        message += "\n" + wxString::Format(_("Web links go to %s again."), former);
+    return true;
+}
+
+bool UrlHandlerRegistration::EntryInstalled()
+{
+    for (const wxString& dir : DataDirs())
+        if (wxFileName::FileExists(dir + "/applications/" + kDesktopEntry))
+            return true;
+    return false;
+}
+
+bool UrlHandlerRegistration::QueryDefault(const wxString& scheme, wxString& handler, wxString& error)
+{
+    const CommandOutput run = RunForOutput(
+        {"xdg-mime", "query", "default", static_cast<const char*>(MimeType(scheme).utf8_str())});
+    if (!run.started || run.status != 0) {
+        error = XdgMimeFailure(run);
+        return false;
+    }
+    handler = wxString::FromUTF8(run.output).Strip(wxString::both);
+    return true;
+}
+
+bool UrlHandlerRegistration::SetDefault(const wxString& scheme, const wxString& handler, wxString& error)
+{
+    const CommandOutput run =
+        RunForOutput({"xdg-mime", "default", static_cast<const char*>(handler.utf8_str()),
+                      static_cast<const char*>(MimeType(scheme).utf8_str())});
+    if (!run.started || run.status != 0) {
+        error = XdgMimeFailure(run);
+        return false;
+    }
+    // xdg-mime accepts an entry the desktop then ignores (one it cannot find): ask again.
+    wxString now;
+    if (!QueryDefault(scheme, now, error))
+        return false;
+    if (now != handler) {
+        error = wxString::Format(_("the desktop still opens %s links with %s"), scheme, now.empty() ? "-" : now);
+        return false;
+    }
+    return true;
+}
+
+bool UrlHandlerRegistration::RemoveOwnDefault(const wxString& scheme, wxString& error)
+{
+    const wxString path = UserConfigDir() + "/mimeapps.list";
+    wxString text;
+    {
+        wxLogNull quiet;
+        wxFFile in(path, "rb");
+        if (!in.IsOpened())
+            return true;  // nothing of ours in it
+        if (!in.ReadAll(&text, wxConvUTF8)) {
+            error = wxString::Format(_("cannot read %s"), path);
+            return false;
+        }
+    }
+    const wxString key = MimeType(scheme) + "=";
+    wxString changed;
+    bool inDefaults = false;
+    wxStringTokenizer lines(text, "\n", wxTOKEN_RET_EMPTY_ALL);
+    while (lines.HasMoreTokens()) {
+        wxString line = lines.GetNextToken();
+        if (line.StartsWith("["))
+            inDefaults = line.Strip(wxString::trailing) == kDefaultsSection;
+        else if (inDefaults && line.StartsWith(key)) {
+            const wxString kept = WithoutHandler(line.Mid(key.length()), kDesktopEntry);
+            if (kept.empty())
+                continue;
+            line = key + kept;
+        }
+        changed += line;
+        if (lines.HasMoreTokens())
+            changed += "\n";
+    }
+    if (changed == text)
+        return true;
+    wxLogNull quiet;
+    wxFFile out(path + ".new", "wb");
+    if (!out.IsOpened() || !out.Write(changed, wxConvUTF8) || !out.Close() || !wxRenameFile(path + ".new", path)) {
+        wxRemoveFile(path + ".new");
+        error = wxString::Format(_("cannot write %s"), path);
+        return false;
+    }
+    return true;
+}
+
+bool UrlHandlerRegistration::WriteRecord(const wxString& scheme, const wxString& handler, wxString& error)
+{
+    const wxString path = RecordFile();
+    wxLogNull quiet;
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    wxFileConfig record(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    if (!record.Write(wxString(kRecordGroup) + "/" + scheme, handler) || !record.Flush()) {
+        error = wxString::Format(_("cannot write %s"), path);
+        return false;
+    }
+    return true;
+}
+
+void UrlHandlerRegistration::DeleteRecord()
+{
+    wxLogNull quiet;
+    wxRemoveFile(RecordFile());
+}
+
+namespace {
+
+int Report(bool succeeded, const wxString& message)
+{
+    std::fprintf(succeeded ? stdout : stderr, "%s\n", static_cast<const char*>(message.utf8_str()));
+    std::fflush(succeeded ? stdout : stderr);
+    return succeeded ? 0 : 1;
+}
+
+}  // namespace
+
+int RegisterUrlHandler()
+{
+    wxString message;
+    const bool succeeded = UrlHandlerRegistration().Register(message);
+    return Report(succeeded, message);
+}
+
+int UnregisterUrlHandler()
+{
+    wxString message;
+    const bool succeeded = UrlHandlerRegistration().Unregister(message);
+    return Report(succeeded, message);
+}
