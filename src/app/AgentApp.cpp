@@ -9,6 +9,8 @@
 #include "config/AgentConfiguration.h"
 #include "config/EngineConfig.h"
 #include "engines/BrowserInstance.h"
+#include "engines/ExternalBrowser.h"
+#include "base/UrlPasswords.h"
 #include "platform/app_identity.h"
 #include "platform/modal_dialogs.h"
 #include "platform/sockets.h"
@@ -123,6 +125,7 @@ bool AgentApp::OnInit()
         return false;
     if (!options.browserHook.empty()) {
         handedOver = true;
+        HandLinkToExternalBrowser();
         return false;
     }
     SetApplicationNames();
@@ -141,6 +144,27 @@ bool AgentApp::OnInit()
     }
     LogPrintf("start-up complete");
     return true;
+}
+
+void AgentApp::HandLinkToExternalBrowser()
+{
+    // The agent is the desktop's link handler but does not run: the link goes to the user's own
+    // browser rather than nowhere.
+    if (options.openUrl.empty())
+        return;
+    SetApplicationNames();
+    OpenAgentLog();
+    CreateSettingsStore();
+    LogPrintfWide("browser hook without a running agent: %s goes to the external browser",
+                  HideUrlPasswords(options.openUrl));
+    DesktopBrowserDiscovery discovery;
+    const ExternalBrowserCommand command =
+        BuildExternalBrowserCommand(AgentSettings::Get()->GetDefaultBrowser(), options.openUrl, discovery);
+    wxString message;
+    if (!StartExternalBrowser(command, options.openUrl, message))
+        ShowErrorBox(message);
+    AgentSettings::Destroy();
+    CloseLogFile();
 }
 
 void AgentApp::DisableLogging()

@@ -68,6 +68,7 @@ private:
     void DisableLogging();
     void CreateSingleInstanceChecker();
     bool ForwardToRunningInstance();
+    void HandLinkToExternalBrowser();
     void SetApplicationNames();
     void OpenAgentLog();
     void InitSocketLayer();

@@ -9,13 +9,18 @@
 
 namespace {
 
+enum Use {
+    kWindowed,            // an option of the agent's ordinary start
+    kWindowlessCommand,   // runs without a window, then the agent exits
+    kWindowlessModifier,  // changes what a windowless command does
+};
+
 struct CommandLineEntry {
     wxCmdLineEntryType kind;
     const char* shortName;
     const char* longName;
     const char* description;  // looked up in the catalogue when the table is described
-    // Runs without a window and never reaches AgentOptions.
-    bool windowless = false;
+    Use use = kWindowed;
 };
 
 // The order matters: entries are applied in this order (a "debug" switch decides the
@@ -40,12 +45,17 @@ const CommandLineEntry kEntries[] = {
     {wxCMD_LINE_SWITCH, "O", "only-connect", wxTRANSLATE("Do not start browser after connection")},
     {wxCMD_LINE_OPTION, "f", "browser-hook", wxTRANSLATE("Browser call interception (internal)")},
     {wxCMD_LINE_OPTION, "", "explain-url",
-     wxTRANSLATE("Print how the URL would be routed with the backup configuration, then exit"), true},
-    {wxCMD_LINE_SWITCH, "", "strict", wxTRANSLATE("With --explain-url: the session admits no other engine"), true},
+     wxTRANSLATE("Print how the URL would be routed with the backup configuration, then exit"), kWindowlessCommand},
+    {wxCMD_LINE_SWITCH, "", "strict", wxTRANSLATE("With --explain-url: the session admits no other engine"),
+     kWindowlessModifier},
     {wxCMD_LINE_OPTION, "", "config-file",
-     wxTRANSLATE("With --explain-url: use this configuration document instead of the backup"), true},
+     wxTRANSLATE("With --explain-url: use this configuration document instead of the backup"), kWindowlessModifier},
     {wxCMD_LINE_OPTION, "", "check-config",
-     wxTRANSLATE("Check a configuration document, print its problems, then exit"), true},
+     wxTRANSLATE("Check a configuration document, print its problems, then exit"), kWindowlessCommand},
+    {wxCMD_LINE_SWITCH, "", "register-url-handler", wxTRANSLATE("Make the agent the desktop's handler for web links"),
+     kWindowlessCommand},
+    {wxCMD_LINE_SWITCH, "", "unregister-url-handler", wxTRANSLATE("Give web links back to their former handler"),
+     kWindowlessCommand},
 };
 
 
@@ -69,7 +79,7 @@ void DescribeCommandLine(wxCmdLineParser& parser)
 void ApplyCommandLine(const wxCmdLineParser& parser, AgentOptions& options)
 {
     for (const CommandLineEntry& entry : kEntries) {
-        if (entry.windowless)
+        if (entry.use != kWindowed)
             continue;
         if (entry.kind == wxCMD_LINE_SWITCH) {
             if (parser.Found(entry.shortName))
@@ -91,8 +101,10 @@ bool IsWindowlessOption(const wxString& argument)
     if (argument == "-h" || argument == "--help")
         return true;
     for (const CommandLineEntry& entry : kEntries) {
+        if (entry.use != kWindowlessCommand)
+            continue;
         const wxString option = wxString("--") + entry.longName;
-        if (entry.windowless && entry.kind == wxCMD_LINE_OPTION && (argument == option || argument.StartsWith(option + "=")))
+        if (argument == option || (entry.kind == wxCMD_LINE_OPTION && argument.StartsWith(option + "=")))
             return true;
     }
     return false;

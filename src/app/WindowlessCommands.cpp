@@ -10,6 +10,7 @@
 #include "config/ConfigurationCheck.h"
 #include "engines/ExternalBrowser.h"
 #include "engines/RouteExplanation.h"
+#include "platform/url_handler_registration.h"
 #include "settings/AgentOptions.h"
 #include "settings/AgentSettings.h"
 
@@ -124,6 +125,10 @@ int RunParsed(wxCmdLineParser& parser)
     }
     AgentOptions options;
     ApplyCommandLine(parser, options);
+    if (parser.Found("register-url-handler"))
+        return RegisterUrlHandler();
+    if (parser.Found("unregister-url-handler"))
+        return UnregisterUrlHandler();
     wxString value;
     if (parser.Found("check-config", &value))
         return CheckConfig(value);

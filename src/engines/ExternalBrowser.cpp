@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/UrlPasswords.h"
 #include "platform/desktop_browser.h"
+#include "platform/url_handler_registration.h"
 
 #include <wx/intl.h>
 
@@ -58,6 +59,11 @@ wxString DesktopBrowserDiscovery::DesktopEntryCommand(const wxString& desktopId)
     return ::DesktopEntryCommand(desktopId);
 }
 
+wxString DesktopBrowserDiscovery::FormerBrowserId()
+{
+    return UrlHandlerRegistration::FormerHandler("http");
+}
+
 bool IsOwnDesktopId(const wxString& desktopId)
 {
     return ContainsAnyCase(desktopId, "corvane") || ContainsAnyCase(desktopId, "tarnel");
@@ -77,7 +83,12 @@ ExternalBrowserCommand BuildExternalBrowserCommand(const wxString& configuredCom
         command.commandLine = configuredCommand;
         command.source = "DefaultBrowser setting";
     } else {
-        const wxString id = discovery.DefaultBrowserId();
+        wxString id = discovery.DefaultBrowserId();
+        if (IsOwnDesktopId(id)) {
+            const wxString former = discovery.FormerBrowserId();
+            if (!former.empty())
+                id = former;
+        }
         command.ownHandler = IsOwnDesktopId(id);
         if (!command.ownHandler && !id.empty()) {
             command.commandLine = discovery.DesktopEntryCommand(id);

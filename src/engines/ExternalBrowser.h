@@ -15,6 +15,8 @@ public:
     virtual wxString DefaultBrowserId() = 0;
     // The Exec line of a desktop file, or empty.
     virtual wxString DesktopEntryCommand(const wxString& desktopId) = 0;
+    // The browser that handled web links before the agent was registered in its place, or empty.
+    virtual wxString FormerBrowserId() { return {}; }
 };
 
 // The desktop's real answers.
@@ -22,6 +24,7 @@ class DesktopBrowserDiscovery : public BrowserDiscovery {
 public:
     wxString DefaultBrowserId() override;
     wxString DesktopEntryCommand(const wxString& desktopId) override;
+    wxString FormerBrowserId() override;
 };
 
 // The program run in place of a default browser that turns out to be the agent.
@@ -38,6 +41,8 @@ struct ExternalBrowserCommand {
     wxString failure;
 };
 
+// When the desktop's default is the agent itself, the browser it replaced is used, and only
+// without one the fallback.
 // Builds the argument vector: the command is split into arguments first, then every "%1" in an
 // argument becomes the URL (an argument "%1" is added when the command has none), so the URL
 // never becomes more than the argument it was put in. Desktop field codes %u, %U, %f and %F
