@@ -29,9 +29,9 @@ suite_processes() {
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [ "$pid" = "$$" ] && continue
     exe="$(readlink "/proc/$pid/exe" 2>/dev/null || true)"
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "CORVANE_TEST_RUN=$mark" ||
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "CORVANE_TEST_RUN=$mark" ||
       { [ -n "$exe" ] && [[ "$exe" == "$build"/* ]] && ! grep -qxF "$pid" <<<"$before"; }; then
-      echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+      echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
     fi
   done
 }

@@ -11,9 +11,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 class KerberosRealm {
