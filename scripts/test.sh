@@ -18,8 +18,42 @@ cmake --build "$build" -j "$jobs"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# Every process the suite starts carries this mark in its environment (the programs the tests
+# start inherit it); this shell does not.
+mark="corvane-test-run-$$-$(date +%s%N)"
+
+# Processes of this run still alive: those with the mark, and programs of the build directory
+# that were not running before it.
+suite_processes() {
+  local pid exe
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$pid" = "$$" ] && continue
+    exe="$(readlink "/proc/$pid/exe" 2>/dev/null || true)"
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "CORVANE_TEST_RUN=$mark" ||
+      { [ -n "$exe" ] && [[ "$exe" == "$build"/* ]] && ! grep -qxF "$pid" <<<"$before"; }; then
+      echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+    fi
+  done
+}
+before="$(for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+  [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == "$build"/* ]] && echo "$pid"; done || true)"
+
+status=0
+CORVANE_TEST_RUN="$mark" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+
+# Each test program's group is killed as it ends; give the kernel a moment to deliver that.
+for _ in $(seq 50); do
+  left="$(suite_processes)"
+  [ -z "$left" ] && break
+  sleep 0.2
+done
+if [ -n "$left" ]; then
+  echo "Processes started by the tests are still running:" >&2
+  echo "$left" >&2
+  status=1
+fi
+[ "$status" = 0 ] || exit "$status"
 
 # The cross-thread requests once more under ThreadSanitizer, without the toolkit's GUI.
 "$here/scripts/tsan.sh"

@@ -9,6 +9,7 @@
 #include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
 #include "support/Process.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
@@ -42,13 +43,19 @@ TEST(RunningPrograms, QuitQuestionCountsThemAndQuittingEndsThem)
     std::filesystem::create_directories(root / "program");
     WriteFile(root / "program/portable-flag", "");
     AgentPaths::Get().ResetForTests(root / "program");
-    wxString runtime;
-    const bool hadRuntime = wxGetEnv("XDG_RUNTIME_DIR", &runtime);
-    wxSetEnv("XDG_RUNTIME_DIR", root / "run");
+    const ScopeExit resetPaths([] { AgentPaths::Get().ResetForTests(); });
+    const ScopedEnvironment env{{"XDG_RUNTIME_DIR", root / "run"}};
     {
         wxAppConsole* previous = wxApp::GetInstance();
         auto* app = new AgentApp;
         wxApp::SetInstance(app);
+        // The test program's own application comes back, and the agent's goes, however the
+        // block ends.
+        const ScopeExit restoreApp([&] {
+            wxTheApp->ProcessPendingEvents();
+            delete app;
+            wxApp::SetInstance(previous);
+        });
         AgentUrlRouting routing(*app);
         app->Engines().CreateService(routing);
         ASSERT_TRUE(app->Engines().Ipc().HasServer()) << log.Text();
@@ -75,16 +82,7 @@ TEST(RunningPrograms, QuitQuestionCountsThemAndQuittingEndsThem)
         EXPECT_TRUE(RunEventLoopUntil([&] { return !app->HasOpenSessions(); }, kWaitSeconds)) << log.Text();
         EXPECT_TRUE(log.Contains("KwBrowserInstance::SendIpcCommand Kill ")) << log.Text();
         EXPECT_NE(ReadFile(root / "host.log").find(R"("topic":"Kill")"), std::string::npos);
-
-        wxTheApp->ProcessPendingEvents();
-        delete app;
-        wxApp::SetInstance(previous);
     }
-    if (hadRuntime)
-        wxSetEnv("XDG_RUNTIME_DIR", runtime);
-    else
-        wxUnsetEnv("XDG_RUNTIME_DIR");
-    AgentPaths::Get().ResetForTests();
 }
 
 }  // namespace

@@ -13,25 +13,48 @@
 
 namespace {
 
-TEST(Log, LineRules)
+// The rules hold whichever way a caller logs: 8-bit printf, a wide string, wide formatting.
+TEST(Log, LineRulesForEveryEntryPoint)
 {
+    const struct {
+        const char* name;
+        void (*log)(const std::string& message);
+    } entryPoints[] = {
+        {"LogPrintf", [](const std::string& m) { LogPrintf("%s", m.c_str()); }},
+        {"LogPrintf with the secret as argument",
+         [](const std::string& m) {
+             const size_t cut = m.find(' ', 9) + 1;  // after ">> AUTH <method>"
+             LogPrintf("%s%s", m.substr(0, cut).c_str(), m.substr(cut).c_str());
+         }},
+        {"LogLine", [](const std::string& m) { LogLine(wxString::FromUTF8(m)); }},
+        {"LogPrintfWide", [](const std::string& m) { LogPrintfWide("%s", wxString::FromUTF8(m)); }},
+    };
     const struct {
         const char* message;
         const char* logged;
+        const char* secret;  // nowhere in the log; empty: nothing to hide
     } cases[] = {
-        {"plain", "plain"},
-        {"one newline\n", "one newline"},
-        {">> AUTH SIMPLE-PLAIN 'jo smith' 'it''s secret'", ">> AUTH SIMPLE-PLAIN ******"},
-        {">> AUTH SIMPLE-PLAIN ", ">> AUTH SIMPLE-PLAIN ******"},
-        {">> AUTH KRB5 YIIBdgYJKoZIhvcSAQICAQBuggFl", ">> AUTH KRB5 ******"},
-        {">> AUTH KRB5 'HTTP@server one' YIIBdgYJKoZIhvcSAQICAQBuggFl", ">> AUTH KRB5 'HTTP@server one' ******"},
-        {" >> AUTH SIMPLE-PLAIN x", " >> AUTH SIMPLE-PLAIN x"},
+        {"plain line", "plain line", ""},
+        {"one newline\n", "one newline", ""},
+        {">> AUTH SIMPLE-PLAIN 'jo smith' 'it''s secret'", ">> AUTH SIMPLE-PLAIN ******", "secret"},
+        {">> AUTH SIMPLE-PLAIN 'jo smith' 'it''s secret'\n", ">> AUTH SIMPLE-PLAIN ******", "secret"},
+        {">> AUTH SIMPLE-PLAIN ", ">> AUTH SIMPLE-PLAIN ******", ""},
+        {">> AUTH KRB5 YIIBdgYJKoZIhvcSAQICAQBuggFl", ">> AUTH KRB5 ******", "YII"},
+        {">> AUTH KRB5 'HTTP@server one' YIIBdgYJKoZIhvcSAQICAQBuggFl", ">> AUTH KRB5 'HTTP@server one' ******",
+         "YII"},
+        {" >> AUTH SIMPLE-PLAIN x", " >> AUTH SIMPLE-PLAIN x", ""},
     };
-    for (const auto& c : cases) {
-        LogCapture capture;
-        LogPrintf("%s", c.message);
-        ASSERT_EQ(capture.Lines().size(), 1u) << c.message;
-        EXPECT_EQ(capture.Lines()[0], c.logged);
+    for (const auto& entry : entryPoints) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(entry.name) + ": " + c.message);
+            LogCapture capture;
+            entry.log(c.message);
+            ASSERT_EQ(capture.Lines().size(), 1u) << capture.Text();
+            EXPECT_EQ(capture.Lines()[0], c.logged);
+            if (*c.secret != '\0') {
+                EXPECT_EQ(capture.Text().find(c.secret), std::string::npos) << capture.Text();
+            }
+        }
     }
 }
 

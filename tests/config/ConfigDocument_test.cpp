@@ -188,10 +188,20 @@ TEST_F(ConfigDocumentTest, RepeatedKeysKeepTheirPlaceAndTheLastValue)
     EXPECT_EQ(keys[30], "k30");
 }
 
-TEST_F(ConfigDocumentTest, ErrorsAreCountedUpToTheLimit)
+TEST_F(ConfigDocumentTest, ReadingStopsAtThirtyErrors)
 {
     EXPECT_EQ(ErrorsOf("{\"a\": 1 ? }"), 1);
-    EXPECT_EQ(ErrorsOf("{\"a\": [" + std::string(1000, '?') + "]}"), TolerantJsonReader::kMaxErrors);
+    // One error on each of the lines 2 to 1001, then a comment, which would be a warning.
+    std::string text = "{\"a\": [\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "?\n";
+    text += "] /* read only if reading went on */ }";
+    TolerantJsonReader reader;
+    Json root;
+    EXPECT_EQ(reader.Parse(text, root), 30);
+    EXPECT_EQ(reader.WarningCount(), 0);
+    ASSERT_EQ(reader.Messages().size(), 30u);
+    EXPECT_EQ(reader.Messages().back().rfind("line 31: error: ", 0), 0u) << reader.Messages().back();
 }
 
 TEST_F(ConfigDocumentTest, HostileInputEndsAsAnInvalidDocument)

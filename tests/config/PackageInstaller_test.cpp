@@ -60,6 +60,8 @@ protected:
 
 TEST_F(PackageInstaller, ArchivesAreExtractedOnlyInsideTheTarget)
 {
+    // An absolute name below this test's own directory, outside the packages.
+    const std::string absolute = program / "absolute";
     const struct {
         const char* name;
         std::vector<ZipItem> items;
@@ -71,7 +73,7 @@ TEST_F(PackageInstaller, ArchivesAreExtractedOnlyInsideTheTarget)
         {"climbing entry", {{"../x", "x"}}, "malicious ZIP entry ../x."},
         {"climbing through a sub-directory", {{"sub/../../x", "x"}}, "malicious ZIP entry sub/../../x."},
         {"sibling directory sharing the name's start", {{"../pkg-x/f", "f"}}, "malicious ZIP entry ../pkg-x/f."},
-        {"absolute entry", {{"/tmp/corvane-absolute", "x"}}, "malicious ZIP entry"},
+        {"absolute entry", {{absolute, "x"}}, "malicious ZIP entry"},
         {"directory after its file", {{"a/f", "f"}, {"a/", "", ZipItem::kDirectory}}, "Unable to create directory"},
     };
     for (const auto& c : cases) {
@@ -88,7 +90,7 @@ TEST_F(PackageInstaller, ArchivesAreExtractedOnlyInsideTheTarget)
         }
         EXPECT_FALSE(Exists(PackagesDir() + "/x"));
         EXPECT_FALSE(Exists(PackagesDir() + "/pkg-x"));
-        EXPECT_FALSE(Exists("/tmp/corvane-absolute"));
+        EXPECT_FALSE(Exists(absolute));
     }
     EXPECT_EQ(SnapshotTree(PackagesDir() + "/pkg").count("x"), 0u);
 }

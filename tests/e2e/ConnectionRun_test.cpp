@@ -4,6 +4,7 @@
 #include "support/AgentWindows.h"
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
+#include "support/Loopback.h"
 #include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -276,7 +277,15 @@ TEST_F(ConnectionRun, CorruptArchiveIsReportedAndDropped)
 TEST_F(ConnectionRun, OfflineStartWithoutBackupShowsWhyAndEnds)
 {
     BackgroundProcess agent({BuiltProgram("corvane-agent"), "-F", "-O"}, Environment(), home / "agent.out");
-    Answer(agent, "Return");
+    // The error box is shown and waits for the user: the agent has not ended before it.
+    std::string errorBox;
+    ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
+        errorBox = TitledDialog(agent.Pid(), "Corvane Error");
+        return !errorBox.empty() || !agent.Running();
+    })) << Log();
+    ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
+    EXPECT_TRUE(agent.Running());
+    RunProgram({"xdotool", "windowfocus", "--sync", errorBox, "key", "Return"});
     ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
     EXPECT_EQ(agent.Stop(SIGTERM).signal, 0);
     EXPECT_FALSE(Logged("Loading backup configuration"));
@@ -289,6 +298,8 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
     RunToInstalled(AgentArgs());
     const std::string server_name = ServerName();
     server->Stop();
+    // Nobody else may start listening where the server was while the agent tries it.
+    const ClosedLoopbackPort gone(static_cast<unsigned>(server->Port()));
 
     const size_t offline = Mark();
     RunToInstalled({BuiltProgram("corvane-agent"), "-F", "-O"});

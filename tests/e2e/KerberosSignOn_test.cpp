@@ -89,9 +89,7 @@ TEST_F(KerberosSignOn, TicketFromTheLoginSignsOnAndCredentialsLaterMissingFailWi
     // The one error box, told from the splash by its title.
     std::string errorBox;
     ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
-        for (const std::string& id : VisibleDialogs(agent->Pid()))
-            if (RunProgram({"xdotool", "getwindowname", id}).output.find("Corvane Error") != std::string::npos)
-                errorBox = id;
+        errorBox = TitledDialog(agent->Pid(), "Corvane Error");
         return !errorBox.empty() || !agent->Running();
     })) << Log();
     EXPECT_TRUE(Logged("CKwTask: event 504/4")) << Log();

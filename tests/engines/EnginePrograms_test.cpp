@@ -8,6 +8,7 @@
 #include "engines/EnginePrograms.h"
 #include "platform/child_process.h"
 #include "support/Process.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestApp.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
 {
-    wxSetEnv("CV_ALREADY_SET", "agent value");
+    const ScopedEnvironment agentEnv{{"CV_ALREADY_SET", "agent value"}};
     LoadBrowser({}, R"({"TN_AGENT_IPC": "forged", "CV_DATA": "$(data)/inbox", "CV_ALREADY_SET": "document value"})");
     BrowserInstance* browser = nullptr;
     bool wasRunning = true;
@@ -89,7 +90,6 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     EXPECT_EQ(env["CV_ALREADY_SET"], "document value");
     EXPECT_EQ(wxGetenv("CV_ALREADY_SET"), wxString("agent value"));
     EXPECT_FALSE(wxGetEnv("TN_AGENT_IPC", nullptr));
-    wxUnsetEnv("CV_ALREADY_SET");
     EXPECT_TRUE(log.Contains("TN_AGENT_IPC = '" + ipc->ServiceName().utf8_string() + "'")) << log.Text();
     EXPECT_TRUE(Exists(root / "program/data/data/browser/prefs.ini"));
 

@@ -5,6 +5,7 @@
 
 #include "engines/IpcServiceNames.h"
 #include "support/Process.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestApp.h"
 
 #include <sys/socket.h>
@@ -151,11 +152,12 @@ TEST_F(Channel, SecondServiceForwardsToTheFirst)
     wxEventLoopActivator active(&loop);
     EXPECT_TRUE(second.ForwardCommandLine("", "http://a.example/", ""));
     EXPECT_TRUE(second.ForwardCommandLine("legacy", "", ""));
-    wxUnsetEnv("TN_ENGINE_ID");
+    ScopedEnvironment env;
+    env.Remove("TN_ENGINE_ID");
     EXPECT_TRUE(second.ForwardCommandLine("", "http://b.example/", "iexplore-noframemerging"));
-    wxSetEnv("TN_ENGINE_ID", "office");
+    env.Set("TN_ENGINE_ID", "office");
     EXPECT_TRUE(second.ForwardCommandLine("", "http://c.example/", "iexplore"));
-    wxUnsetEnv("TN_ENGINE_ID");
+    env.Remove("TN_ENGINE_ID");
     for (const char* line : {"IPC OpenUrl(http://a.example/)", "IPC OpenSession(legacy )",
                              "IPC BrowserHook(iexplore-noframemerging\x1E\x1Ehttp://b.example/)",
                              "IPC BrowserHook(iexplore\x1E" "office\x1Ehttp://c.example/)"})

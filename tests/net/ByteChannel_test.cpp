@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/Process.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TcpTable.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
@@ -13,6 +16,9 @@
 #include <thread>
 
 namespace {
+
+// A bound on waiting for the connect attempt, only so that a broken connect cannot hang the test.
+constexpr double kAttemptSeconds = 60;
 
 // Index of the first log line that starts with `prefix`, or -1.
 long FindLine(const std::vector<std::string>& lines, const std::string& prefix)
@@ -53,14 +59,16 @@ TEST_F(QuickConnectTest, SilentFirstEntryLetsTheSecondWinAfterOneSecond)
 TEST_F(QuickConnectTest, RefusalStartsTheNextEntryAtOnce)
 {
     LoopbackListener good;
-    const AddressEntry entries[] = {LoopbackEntry(ClosedLoopbackPort()), LoopbackEntry(good.Port())};
+    const ClosedLoopbackPort closed;
+    const AddressEntry entries[] = {LoopbackEntry(closed.Port()), LoopbackEntry(good.Port())};
     ASSERT_TRUE(channel.QuickConnect("srv:1", entries, 2)) << channel.LastError();
     EXPECT_EQ(FindLine(log.Lines(), "select rc 0/0"), -1) << log.Text();
 }
 
 TEST_F(QuickConnectTest, FailuresAreServerErrors)
 {
-    const AddressEntry refused[] = {LoopbackEntry(ClosedLoopbackPort()), LoopbackEntry(ClosedLoopbackPort())};
+    const ClosedLoopbackPort closed[2];
+    const AddressEntry refused[] = {LoopbackEntry(closed[0].Port()), LoopbackEntry(closed[1].Port())};
     const struct {
         const AddressEntry* entries;
         unsigned count;
@@ -93,8 +101,14 @@ TEST_F(QuickConnectTest, DescriptorsAbove1023AreWaitedOn)
     rlimit raised = limit;
     raised.rlim_cur = std::max<rlim_t>(limit.rlim_cur, kHigh + 100);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
-    // Every number up to kHigh taken, so that the channel's sockets come above.
+    // Every number up to kHigh taken, so that the channel's sockets come above; the numbers
+    // and the limit are given back however the test ends.
     std::vector<int> fillers;
+    const ScopeExit restore([&] {
+        for (int fd : fillers)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
     for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) {
         fillers.push_back(fd);
         if (fd >= kHigh)
@@ -111,9 +125,6 @@ TEST_F(QuickConnectTest, DescriptorsAbove1023AreWaitedOn)
     const bool sent = ::write(accepted, hello.data(), hello.size()) == static_cast<ssize_t>(hello.size());
     const wxString line = channel.ReadLine(false);
     ::close(accepted);
-    for (int fd : fillers)
-        ::close(fd);
-    setrlimit(RLIMIT_NOFILE, &limit);
 
     ASSERT_TRUE(connected) << channel.LastError();
     EXPECT_GT(channel.Socket(), 1023);
@@ -126,12 +137,15 @@ TEST_F(QuickConnectTest, CancellationRecordsNothing)
     LoopbackListener silent(0);
     silent.FillAcceptQueue();
     const AddressEntry entries[] = {LoopbackEntry(silent.Port())};
-    std::thread cancel([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The cancellation comes once the connect has started and hangs at the full queue.
+    bool attempted = false;
+    std::thread cancel([this, &attempted, port = silent.Port()] {
+        attempted = WaitFor("connect attempt", kAttemptSeconds, [port] { return ConnectPendingTo(port); });
         task.cancelled = true;
     });
     EXPECT_FALSE(channel.QuickConnect("srv:1", entries, 1));
     cancel.join();
+    EXPECT_TRUE(attempted);
     EXPECT_TRUE(channel.LastError().empty());
     EXPECT_TRUE(task.errors.empty());
 }

@@ -138,7 +138,7 @@ private:
         const wxRect client(dialog.GetClientSize());
         for (wxWindow* child : dialog.GetChildren())
             EXPECT_TRUE(client.Contains(child->GetRect())) << child->GetName() << " " << child->GetLabel();
-        EXPECT_FALSE(SaveScreenshot(dialog, picture).empty());
+        EXPECT_TRUE(SavesPicture(dialog, picture));
         dialog.Hide();
     }
 

@@ -4,6 +4,7 @@
 #include "NetTestSupport.h"
 #include "platform/hw_address.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <wx/utils.h>
@@ -54,13 +55,15 @@ TEST(NameResolution, SystemProxyFromTheEnvironment)
         const char* https_proxy;
         const char* expected;
     } cases[] = {{"http://127.0.0.1:3128", "127.0.0.1:3128"}, {nullptr, ""}};
+    ScopedEnvironment env;
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
+        env.Remove(name);
     for (const auto& c : cases) {
-        for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
-            wxUnsetEnv(name);
         if (c.https_proxy)
-            wxSetEnv("https_proxy", c.https_proxy);
+            env.Set("https_proxy", c.https_proxy);
+        else
+            env.Remove("https_proxy");
         EXPECT_EQ(SystemProxyFor("https://config.example:443/", 5000), c.expected);
-        wxUnsetEnv("https_proxy");
     }
     EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy(https://config.example:443/)"));
 }

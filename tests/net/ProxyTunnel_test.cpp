@@ -5,6 +5,7 @@
 #include "net/ProxySettings.h"
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Tinyproxy.h"
 #include "ui/ProxyCredentialsDialog.h"
 
@@ -197,14 +198,15 @@ TEST_F(ProxySettingsTest, SetProxyChecksItsValue)
 
 TEST_F(ProxySettingsTest, AutomaticModeAsksTheSystem)
 {
+    ScopedEnvironment env;
     for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
-        wxUnsetEnv(name);
-    wxSetEnv("https_proxy", "http://127.0.0.1:3128");
+        env.Remove(name);
+    env.Set("https_proxy", "http://127.0.0.1:3128");
     ProxySettings& proxy = ProxySettings::Get();
     ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
     EXPECT_EQ(proxy.GetHostPort(), "127.0.0.1:3128");
     EXPECT_TRUE(proxy.IsProxyEnabled());
-    wxUnsetEnv("https_proxy");
+    env.Remove("https_proxy");
     ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
     EXPECT_FALSE(proxy.IsProxyEnabled()) << "automatic without a system proxy goes direct";
 }

@@ -8,6 +8,8 @@
 #include "net/ProxySettings.h"
 #include "net/TlsChannel.h"
 #include "support/LogCapture.h"
+#include "support/Process.h"
+#include "support/TcpTable.h"
 #include "support/Tinyproxy.h"
 
 #include <sys/socket.h>
@@ -16,6 +18,9 @@
 #include <thread>
 
 namespace {
+
+// A bound on waiting for the client hello, only so that a broken handshake cannot hang the test.
+constexpr double kHelloSeconds = 60;
 
 // The channel with its socket reachable, for checks before the handshake.
 class OpenedSSL : public TlsChannel {
@@ -209,16 +214,20 @@ TEST_F(TlsChannelTest, CancellationEndsAHandshakeTheServerNeverAnswers)
 {
     TlsTestServer peer(PeerBehaviour::Silent, SelfSigned({}));
     LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    std::thread cancel([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The cancellation comes once the client hello waits, unread, at the silent server.
+    bool helloSent = false;
+    std::chrono::steady_clock::time_point cancelled;
+    std::thread cancel([&, port = peer.Port()] {
+        helloSent = WaitFor("client hello", kHelloSeconds, [port] { return UnreadBytesAt(port); });
+        cancelled = std::chrono::steady_clock::now();
         task.cancelled = true;
     });
     TlsChannel channel(&task);
     EXPECT_FALSE(channel.Connect(wxString::FromUTF8("localhost:" + std::to_string(peer.Port()))));
     cancel.join();
-    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    RecordProperty("seconds_to_end_after_cancel", std::to_string(elapsed - 0.3));
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count();
+    RecordProperty("seconds_to_end_after_cancel", std::to_string(elapsed));
+    EXPECT_TRUE(helloSent);
     EXPECT_EQ(FirstError(task), "none");
     EXPECT_TRUE(log.Contains("SSL handshake cancelled")) << log.Text();
     EXPECT_EQ(task.steps.back(), RunStep::kEstablishingSsl);

@@ -23,7 +23,7 @@ TlsFixture::TlsFixture()
     ProxySettings::Get().Reset();
     EXPECT_TRUE(ProxySettings::Get().SetProxy(ProxySettings::kNone, ""));
     TrustOnly("");
-    SetEnv("SSL_CERT_DIR", dir / "no-authorities");
+    env.Set("SSL_CERT_DIR", dir / "no-authorities");
 }
 
 TlsFixture::~TlsFixture()
@@ -32,28 +32,13 @@ TlsFixture::~TlsFixture()
     AgentSettings::Destroy();
     AgentPaths::Get().ResetForTests();
     ProxySettings::Get().Reset();
-    for (const auto& [name, value] : savedEnv) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-}
-
-void TlsFixture::SetEnv(const char* name, const std::string& value)
-{
-    if (savedEnv.count(name) == 0) {
-        const char* current = getenv(name);
-        savedEnv[name] = current != nullptr ? std::optional<std::string>(current) : std::nullopt;
-    }
-    setenv(name, value.c_str(), 1);
 }
 
 void TlsFixture::TrustOnly(const std::string& rootPem)
 {
     const std::string path = dir / "authorities.pem";
     WriteFile(path, rootPem);
-    SetEnv("SSL_CERT_FILE", path);
+    env.Set("SSL_CERT_FILE", path);
 }
 
 void TlsFixture::ConfigureServer(const std::string& server)

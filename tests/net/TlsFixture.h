@@ -7,6 +7,7 @@
 
 #include "NetTestSupport.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,7 @@ protected:
     FailingModalHook hook;
 
 private:
-    void SetEnv(const char* name, const std::string& value);
-    std::map<std::string, std::optional<std::string>> savedEnv;
+    ScopedEnvironment env;
 };
 
 // The first recorded error as "class message", or "none".

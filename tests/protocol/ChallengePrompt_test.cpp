@@ -77,8 +77,8 @@ protected:
 TEST_F(ChallengeRunTest, TwoRoundsAnsweredInThePromptWhileTheSplashIsHidden)
 {
     opening.replies = "+201\n=\n-404 First code?\n-404 Second code?\n+202 Welcome bob\n";
-    ExpectChallenge first(task, "111");
-    ExpectChallenge second(task, "2 2");
+    ExpectChallenge first(task, "c0de-71a9");
+    ExpectChallenge second(task, "second 5e2b");
     GtestModalHook hook;
     hook.AddExpectation(first);
     hook.AddExpectation(second);
@@ -91,9 +91,12 @@ TEST_F(ChallengeRunTest, TwoRoundsAnsweredInThePromptWhileTheSplashIsHidden)
     EXPECT_EQ(second.message, "Second code?\n");
     EXPECT_FALSE(first.splashShown);
     EXPECT_FALSE(second.splashShown);
-    EXPECT_NE(opening.sent.find("AUTH SIMPLE-PLAIN bob 111\nAUTH SIMPLE-PLAIN bob '2 2'\n"), std::string::npos)
+    EXPECT_NE(opening.sent.find("AUTH SIMPLE-PLAIN bob c0de-71a9\nAUTH SIMPLE-PLAIN bob 'second 5e2b'\n"),
+              std::string::npos)
         << opening.sent;
-    EXPECT_FALSE(log.Contains(">> AUTH SIMPLE-PLAIN bob 111")) << "challenge answers are masked";
+    // Challenge answers are masked: neither is anywhere in the log or the settings.
+    EXPECT_FALSE(SecretLeaked("c0de-71a9", log.Text(), settings.Dir())) << log.Text();
+    EXPECT_FALSE(SecretLeaked("5e2b", log.Text(), settings.Dir())) << log.Text();
 }
 
 TEST_F(ChallengeRunTest, CancelledPromptAbortsTheAuthentication)

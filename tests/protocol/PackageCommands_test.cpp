@@ -22,6 +22,7 @@
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
 #include "support/Loopback.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Tinyproxy.h"
 #include "tools/DevServerHarness.h"
 
@@ -46,30 +47,6 @@ constexpr int kStepRetrievingConfiguration = 9;
 constexpr int kStepExtracting = 16;
 constexpr int kStepAnalyzingConfiguration = 17;
 constexpr int kStepDone = 18;
-
-// An environment variable set for the life of the object, then put back as it was.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name(name)
-    {
-        if (const char* old = getenv(name))
-            saved = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (saved)
-            setenv(name, saved->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> saved;
-};
 
 // Cancels the run when it reaches a given step, as the splash's abort button would.
 struct CancellingTask : RecordingTask {
@@ -184,8 +161,7 @@ protected:
 
     SettingsScope settings;
     std::string dataHome = settings.Dir() / "data";
-    ScopedEnv dataEnv{"XDG_DATA_HOME", dataHome};
-    ScopedEnv homeEnv{"HOME", settings.Dir() / "home"};
+    const ScopedEnvironment env{{"XDG_DATA_HOME", dataHome}, {"HOME", settings.Dir() / "home"}};
     LogCapture log;
     TempDir contentRoot;
     std::string content = contentRoot / "content";

@@ -228,16 +228,18 @@ bool NoTicket(const wxString&, SensitiveValue&, wxString& reason)
 TEST_F(SessionTest, KerberosTicketOnTheCommandLineUpToItsLimitThenAsOutputData)
 {
     ASSERT_TRUE(AgentSettings::Get()->SetKerberos("HTTP@server one"));
-    for (const size_t length : {ProtocolClient::kMaxCommandLineTicket, ProtocolClient::kMaxCommandLineTicket + 1}) {
+    // Tickets of up to 10240 characters go on the command line.
+    constexpr size_t kLongestOnTheLine = 10240;
+    for (const size_t length : {kLongestOnTheLine, kLongestOnTheLine + 1}) {
         SCOPED_TRACE(length);
         ticketLength = length;
         RecordingTask caseTask;
         PeerProto caseProto(&caseTask);
         caseProto.SetTicketSource(&FixedTicket);
-        caseProto.Reply(length <= ProtocolClient::kMaxCommandLineTicket ? "+202\n" : "=\n+202\n");
+        caseProto.Reply(length <= kLongestOnTheLine ? "+202\n" : "=\n+202\n");
         EXPECT_TRUE(caseProto.Authenticate());
         const std::string credentials = "KRB5 'HTTP@server one' " + std::string(length, 'T');
-        if (length <= ProtocolClient::kMaxCommandLineTicket)
+        if (length <= kLongestOnTheLine)
             EXPECT_EQ(caseProto.Sent(), "AUTH " + credentials + "\n");
         else
             EXPECT_EQ(caseProto.Sent(), "AUTH\n> " + std::to_string(credentials.size()) + "\n" + credentials + "\n");

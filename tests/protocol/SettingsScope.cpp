@@ -9,12 +9,6 @@
 
 SettingsScope::SettingsScope()
 {
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
-        if (const char* value = getenv(name))
-            saved.emplace_back(name, value);
-    }
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (dir / "etc-xdg").c_str(), 1);
     std::filesystem::create_directories(dir / "program");
     AgentPaths::Get().ResetForTests(dir / "program");
     AgentSettings::Create();
@@ -23,10 +17,6 @@ SettingsScope::SettingsScope()
 SettingsScope::~SettingsScope()
 {
     AgentSettings::Destroy();
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_CONFIG_DIRS");
-    for (const auto& [name, value] : saved)
-        setenv(name.c_str(), value.c_str(), 1);
     AgentPaths::Get().ResetForTests();
 }
 

@@ -3,6 +3,7 @@
 // secret in everything the test left behind.
 #pragma once
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <string>
@@ -18,7 +19,7 @@ public:
 
 private:
     TempDir dir;
-    std::vector<std::pair<std::string, std::string>> saved;
+    ScopedEnvironment env{{"XDG_CONFIG_HOME", dir / "config"}, {"XDG_CONFIG_DIRS", dir / "etc-xdg"}};
 };
 
 // True when `secret` appears in the log text or in a file under `dir`.

@@ -4,6 +4,7 @@
 #include "platform/os_version.h"
 #include "settings/Languages.h"
 #include "support/TempDir.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -56,8 +57,9 @@ TEST_F(AgentPathsTest, PortableLayoutLivesBelowTheProgram)
 TEST_F(AgentPathsTest, InstalledLayoutFollowsXdg)
 {
     TempDir data;
-    wxSetEnv("XDG_DATA_HOME", data.Path());
+    const ScopedEnvironment env{{"XDG_DATA_HOME", data.Path()}};
     const wxString savedName = wxTheApp->GetAppName();
+    const ScopeExit restoreName([&] { wxTheApp->SetAppName(savedName); });
     wxTheApp->SetAppName("Corvane");
     AgentPaths& paths = AgentPaths::Get();
     paths.ResetForTests(program.Path());
@@ -67,8 +69,6 @@ TEST_F(AgentPathsTest, InstalledLayoutFollowsXdg)
     paths.SetTempDirOption("/var/tmp/x");
     EXPECT_EQ(paths.TempFilePath("name", false), "/var/tmp/x/name");
     EXPECT_EQ(paths.ProgramFile("$(prefix)-Krb5.exe"), program / "Corvane-Krb5.exe");
-    wxTheApp->SetAppName(savedName);
-    wxUnsetEnv("XDG_DATA_HOME");
 }
 
 TEST(OsVersion, KernelRelease)

@@ -3,6 +3,7 @@
 
 #include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -36,24 +37,14 @@ protected:
 
     void SetUp() override
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
-            if (const char* value = getenv(name))
-                savedEnv_[name] = value;
-        }
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (dir / "etc-xdg:/etc/xdg").c_str(), 1);
+        env.Set("XDG_CONFIG_HOME", dir / "config");
+        env.Set("XDG_CONFIG_DIRS", dir / "etc-xdg:/etc/xdg");
         fs::create_directories(programDir);
         AgentPaths::Get().ResetForTests(programDir);
     }
 
     void TearDown() override
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
-            if (savedEnv_.count(name))
-                setenv(name, savedEnv_[name].c_str(), 1);
-            else
-                unsetenv(name);
-        }
         AgentPaths::Get().ResetForTests();
     }
 
@@ -66,8 +57,7 @@ protected:
         WriteFile(path, std::string("[Agent]\n") + lines);
     }
 
-private:
-    std::map<std::string, std::string> savedEnv_;
+    ScopedEnvironment env;
 };
 
 TEST_F(AgentSettingsTest, FirstSourceWithTheKeyAnswers)
@@ -92,8 +82,8 @@ TEST_F(AgentSettingsTest, FirstSourceWithTheKeyAnswers)
     };
     for (const auto& c : cases) {
         TempDir tree;
-        setenv("XDG_CONFIG_HOME", (tree / "config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (tree / "etc-xdg").c_str(), 1);
+        env.Set("XDG_CONFIG_HOME", tree / "config");
+        env.Set("XDG_CONFIG_DIRS", tree / "etc-xdg");
         WriteAgentFile(tree / "config/Halvorn/Corvane.conf", c.user);
         WriteAgentFile(tree / "config/Quendal/Tarnel.conf", c.formerUser);
         WriteAgentFile(tree / "etc-xdg/Halvorn/Corvane.conf", c.machine);

@@ -38,3 +38,12 @@ std::string VisibleAgentWindow(pid_t pid)
     const std::vector<std::string> found = Search({"--all", "--classname", kAgentWindowClass}, pid);
     return found.empty() ? std::string() : found.front();
 }
+
+std::string TitledDialog(pid_t pid, const std::string& title)
+{
+    for (const std::string& id : VisibleDialogs(pid)) {
+        if (RunProgram({"xdotool", "getwindowname", id}).output == title + "\n")
+            return id;
+    }
+    return std::string();
+}

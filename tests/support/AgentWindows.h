@@ -13,3 +13,6 @@ std::vector<std::string> VisibleDialogs(pid_t pid);
 
 // The agent window of process `pid` when it is on screen, else empty text.
 std::string VisibleAgentWindow(pid_t pid);
+
+// The visible dialog of process `pid` with the title `title`, else empty text.
+std::string TitledDialog(pid_t pid, const std::string& title);

@@ -8,11 +8,10 @@
 #pragma once
 
 #include "support/Process.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 class KerberosRealm {
@@ -38,14 +37,11 @@ public:
     void Kdestroy();
 
 private:
-    void Create();
-    void RestoreVariables();
     void Run(const std::vector<std::string>& argv) const;
     void StartKdc();
-    void SetVariable(const std::string& name, const std::string& value);
 
     TempDir dir_;
+    ScopedEnvironment variables_;
     unsigned port_ = 0;
     std::unique_ptr<BackgroundProcess> kdc_;
-    std::map<std::string, std::optional<std::string>> savedVariables_;
 };

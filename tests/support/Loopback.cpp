@@ -1,22 +1,49 @@
 // SPDX-License-Identifier: MIT
 #include "support/Loopback.h"
 
+#include "support/Process.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+namespace {
+
+// Only a guard against a kernel that behaves unlike Linux: on loopback each filler reaches the
+// queue at once.
+constexpr double kFillSeconds = 30;
+
+// A TCP socket bound to 127.0.0.1:`port` (0: any free port); its port through `bound`. A given
+// port may still have connections of its former server waiting out TIME_WAIT.
+int BoundLoopbackSocket(unsigned port, unsigned& bound)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    AddressEntry address = LoopbackEntry(port);
+    const int reuse = 1;
+    if (fd >= 0 && port != 0)
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    bound = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
 LoopbackListener::LoopbackListener(int backlog)
 {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    AddressEntry address = LoopbackEntry(0);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, backlog) != 0)
+    fd_ = BoundLoopbackSocket(0, port_);
+    if (fd_ < 0 || listen(fd_, backlog) != 0)
         throw std::runtime_error("cannot listen on loopback");
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
 }
 
 LoopbackListener::~LoopbackListener()
@@ -33,21 +60,51 @@ int LoopbackListener::Accept()
 
 void LoopbackListener::FillAcceptQueue()
 {
-    // With a backlog of 0 the kernel queues one connection; a few more make sure the next
-    // SYN is dropped rather than answered.
-    for (int i = 0; i < 4; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    // One connection at a time, each waited for until the listener has queued it; the kernel
+    // answers no SYN once the queue holds more than the backlog.
+    while (!AcceptQueueFull()) {
+        const unsigned queued = QueuedConnections();
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         AddressEntry address = LoopbackEntry(port_);
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers_.push_back(fd);
+        if (!WaitFor("queued connection", kFillSeconds, [&] { return QueuedConnections() > queued; }))
+            throw std::runtime_error("the listener queued no connection");
     }
-    usleep(100 * 1000);
 }
 
-unsigned ClosedLoopbackPort()
+// For a listening socket the kernel reports the connections waiting in its accept queue as
+// "unacked" and the queue's limit (the backlog) as "sacked".
+unsigned LoopbackListener::QueuedConnections() const
 {
-    LoopbackListener listener;
-    return listener.Port();  // closed again when the listener goes
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        throw std::runtime_error("TCP_INFO of the listener");
+    return info.tcpi_unacked;
+}
+
+bool LoopbackListener::AcceptQueueFull() const
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        throw std::runtime_error("TCP_INFO of the listener");
+    return info.tcpi_unacked > info.tcpi_sacked;
+}
+
+ClosedLoopbackPort::ClosedLoopbackPort() : ClosedLoopbackPort(0) {}
+
+ClosedLoopbackPort::ClosedLoopbackPort(unsigned port)
+{
+    fd_ = BoundLoopbackSocket(port, port_);
+    if (fd_ < 0)
+        throw std::runtime_error("cannot hold loopback port " + std::to_string(port));
+}
+
+ClosedLoopbackPort::~ClosedLoopbackPort()
+{
+    ::close(fd_);
 }
 
 AddressEntry LoopbackEntry(unsigned port)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Loopback sockets for tests: a listener on an ephemeral port, one whose accept queue is full,
-// and connected socket pairs.
+// a port where nothing listens, and connected socket pairs.
 #pragma once
 
 #include "net/AddressEntry.h"
@@ -17,17 +17,36 @@ public:
     int Fd() const { return fd_; }
     // Accepts one pending connection (blocking); -1 on failure.
     int Accept();
-    // Fills the accept queue so that further connection attempts get no answer.
+    // Fills the accept queue so that further connection attempts get no answer: the kernel
+    // drops their SYN and the connecting side waits in SYN_SENT (see ConnectPendingTo).
     void FillAcceptQueue();
 
 private:
+    bool AcceptQueueFull() const;
+    unsigned QueuedConnections() const;
+
     int fd_ = -1;
     unsigned port_ = 0;
     std::vector<int> fillers_;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-unsigned ClosedLoopbackPort();
+// A port on 127.0.0.1 where nothing listens: bound by this object and never listened on, so no
+// other program can take it while the object lives and connections to it are refused.
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort();
+    // This very port, for a server that has just ended; throws when it is taken already.
+    explicit ClosedLoopbackPort(unsigned port);
+    ~ClosedLoopbackPort();
+    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+    unsigned Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+};
+
 AddressEntry LoopbackEntry(unsigned port);
 // Both ends of a connected Unix stream socket pair.
 std::pair<int, int> SocketPair();

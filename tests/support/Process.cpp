@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,21 +15,66 @@
 
 namespace {
 
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+// The environment of a child: this process's own with `env` applied, built before the fork so
+// that the child only calls async-signal-safe functions until exec.
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env)
 {
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            merged[text.substr(0, equals)] = text.substr(equals + 1);
+    }
     for (const auto& [name, value] : env) {
         if (value == "\x01")
-            unsetenv(name.c_str());
+            merged.erase(name);
         else
-            setenv(name.c_str(), value.c_str(), 1);
+            merged[name] = value;
     }
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    fprintf(stderr, "exec %s: %s\n", args[0], strerror(errno));
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : merged)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (const std::string& text : texts)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// What a child needs for exec, prepared in the parent.
+struct ChildImage {
+    ChildImage(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+        : arguments(argv), environment(ChildEnvironment(env)), argp(Pointers(arguments)), envp(Pointers(environment))
+    {
+    }
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::vector<char*> argp;
+    std::vector<char*> envp;
+};
+
+// The child dies with the thread that forked it (`dieWithParent`), so that an aborted or killed
+// test leaves none of its programs behind. Only the main thread lives as long as the test; a
+// child forked elsewhere is left to the process group that the test program ends at exit.
+[[noreturn]] void ExecChild(const ChildImage& image, pid_t parent, bool dieWithParent)
+{
+    if (dieWithParent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent))
+        _exit(127);
+    execvpe(image.argp[0], image.argp.data(), image.envp.data());
+    static const char message[] = "exec failed\n";
+    [[maybe_unused]] const ssize_t written = write(2, message, sizeof message - 1);
     _exit(127);
+}
+
+bool OnMainThread()
+{
+    return gettid() == getpid();
 }
 
 void FillStatus(ProcessResult& result, int status)
@@ -57,15 +103,16 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::map<st
 {
     ProcessResult result;
     int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return result;
+    const ChildImage image(argv, env);
+    const pid_t parent = getpid();
+    // The calling thread waits for the child below, so it outlives it whichever thread it is.
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], 1);
         dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        ExecChild(argv, env);
+        ExecChild(image, parent, true);
     }
     close(pipeFds[1]);
     fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
@@ -101,6 +148,9 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::map<st
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
                                      const std::map<std::string, std::string>& env, const std::string& outputFile)
 {
+    const ChildImage image(argv, env);
+    const pid_t parent = getpid();
+    const bool dieWithParent = OnMainThread();
     pid_ = fork();
     if (pid_ == 0) {
         const int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -109,7 +159,7 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
             dup2(fd, 2);
             close(fd);
         }
-        ExecChild(argv, env);
+        ExecChild(image, parent, dieWithParent);
     }
 }
 

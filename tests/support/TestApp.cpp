@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/TestApp.h"
 
+#include "support/ProcessGroupGuard.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (listing)
         return RUN_ALL_TESTS();
+    EndProcessGroupWithThisProcess();
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot start the toolkit (is DISPLAY set? does the X server take connections?)\n");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A real HTTP proxy for tests: tinyproxy on a free loopback port, with Basic credentials
+// A real HTTP proxy for tests: tinyproxy listening on a loopback port, with Basic credentials
 // when given, stopped with the object.
 #pragma once
 
@@ -20,6 +20,8 @@ public:
     std::string Log() const;
 
 private:
+    bool Start(unsigned port, const std::string& user, const std::string& password);
+
     TempDir dir_;
     unsigned port_ = 0;
     std::unique_ptr<BackgroundProcess> process_;

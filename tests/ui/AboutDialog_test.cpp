@@ -42,7 +42,7 @@ protected:
         const wxRect client(dialog->GetClientSize());
         for (wxWindow* child : dialog->GetChildren())
             EXPECT_TRUE(client.Contains(child->GetRect())) << child->GetName();
-        EXPECT_FALSE(SaveScreenshot(*dialog, "about").empty());
+        EXPECT_TRUE(SavesPicture(*dialog, "about"));
         dialog->Hide();
         checked = true;
         return wxID_CANCEL;

@@ -92,7 +92,7 @@ TEST_F(SplashTest, LookOfALongStepWithDetail)
     splash->SetMainText("Connecting to Corvane server (through proxy)");
     splash->SetDetail("proxy.intra.example:3128 answered slowly");
     splash->SetProgress(60, 100);
-    EXPECT_FALSE(SaveScreenshot(*splash, "splash").empty());
+    EXPECT_TRUE(SavesPicture(*splash, "splash"));
 }
 
 }  // namespace

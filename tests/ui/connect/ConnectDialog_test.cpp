@@ -3,6 +3,7 @@
 
 #include "net/ProxySettings.h"
 #include "settings/AgentSettings.h"
+#include "support/ScopedEnvironment.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -228,13 +229,12 @@ TEST_F(DialogTest, ServerIsTrimmedAndOnlyTheSelectedMethodIsTaken)
 
 TEST_F(DialogTest, AutoProxyShowsWhatTheSystemFinds)
 {
-    const char* saved = getenv("https_proxy");
-    const std::string keep = saved ? saved : "";
+    ScopedEnvironment env;
     for (const char* proxy : {"http://proxy.example:3128", ""}) {
         if (*proxy)
-            setenv("https_proxy", proxy, 1);
+            env.Set("https_proxy", proxy);
         else
-            unsetenv("https_proxy");
+            env.Remove("https_proxy");
         Store({{"Server", "s.example"}, {"Proxy", "None"}});
         Open();
         ShowOnScreen();
@@ -257,10 +257,6 @@ TEST_F(DialogTest, AutoProxyShowsWhatTheSystemFinds)
             EXPECT_EQ(field.GetValue(), "") << "Manual clears the \"None\" of Auto";
         }
     }
-    if (saved)
-        setenv("https_proxy", keep.c_str(), 1);
-    else
-        unsetenv("https_proxy");
 }
 
 TEST_F(DialogTest, ValidateNamesWhatIsMissing)

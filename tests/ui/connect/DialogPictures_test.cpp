@@ -33,7 +33,7 @@ TEST_F(DialogTest, PicturesOfEveryPage)
             notebook.SetSelection(page);
             Settle();
             const std::string name = "connect-dialog-" + std::to_string(page) + "-" + language;
-            EXPECT_FALSE(SaveScreenshot(*dialog, name).empty()) << name;
+            EXPECT_TRUE(SavesPicture(*dialog, name));
         }
         dialog.reset();
     }
