@@ -285,6 +285,7 @@ TEST_F(ConnectionRun, OfflineStartWithoutBackupShowsWhyAndEnds)
     })) << Log();
     ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
     EXPECT_TRUE(agent.Running());
+    EXPECT_TRUE(Logged("message box 'Corvane Error': Unable to find previous configuration for offline mode.")) << Log();
     RunProgram({"xdotool", "windowfocus", "--sync", errorBox, "key", "Return"});
     ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
     EXPECT_EQ(agent.Stop(SIGTERM).signal, 0);
