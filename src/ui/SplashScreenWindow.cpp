@@ -15,7 +15,7 @@ constexpr int kButtonBottomInset = 29;
 constexpr int kStatusLeft = 5;
 constexpr int kStatusBottomOffset = 25;
 // Space left between the end of the status line and the abort button.
-constexpr int kStatusButtonGap = 4;
+constexpr int kStatusButtonGap = 8;
 // Light on the picture's dark lower part.
 const wxColour kStatusColour(255, 255, 255);
 

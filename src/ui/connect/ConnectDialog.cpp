@@ -92,7 +92,9 @@ void ConnectDialog::CreateLayout()
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     if (AgentImages* images = AgentImages::Get())
-        column->Add(new wxStaticBitmap(this, wxID_ANY, wxBitmap(images->Logo())), 0, wxALIGN_CENTER);
+        column->Add(new wxStaticBitmap(this, wxID_ANY, wxBitmap(images->Logo()), wxDefaultPosition, wxDefaultSize, 0,
+                                       "banner"),
+                    0, wxALIGN_CENTER);
     notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
     connectionPage = new WrapPanel(notebook, [this] { RepositionIcon(); });
     profilesPage = new WrapPanel(notebook, nullptr);
