@@ -61,7 +61,7 @@ TEST(Log, CutsAtTheLineBufferAndWritesWideText)
 // whole.
 TEST(Log, Utf8WhateverTheLanguage)
 {
-    const std::string accented = "R\xc3\xa9solution du nom du serveur \xe2\x80\x94 \xc3\xa0 l'\xc3\xa9cole";
+    const std::string accented = "R\xc3\xa9solution du nom du serveur \xe2\x80\x94 \xc3\xa0 l'\xc3\xa9" "cole";
     for (const wxLanguage language : {wxLANGUAGE_FRENCH, wxLANGUAGE_ENGLISH_UK, wxLANGUAGE_DEFAULT}) {
         SCOPED_TRACE(static_cast<int>(language));
         std::unique_ptr<wxLocale> locale;
