@@ -69,6 +69,10 @@ bool RunNotification::Show(const wxString& title, const wxString& message)
 
 void RunNotification::Close()
 {
+    // The toolkit keeps a notification that is still shown after its object has gone: the
+    // popup is taken down first. What the desktop's service shows stays until it expires.
+    if (shown && ownPopup)
+        (void)shown->Close();
     shown.reset();
     ownPopup = false;
 }

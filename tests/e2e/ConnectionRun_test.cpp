@@ -258,7 +258,7 @@ TEST_F(ConnectionRun, NotificationTellsTheOutcomeUnlessTurnedOff)
         // The toolkit's popup: a window of the agent, shown after the run's end.
         std::vector<std::string> popups;
         ASSERT_TRUE(WaitFor("popup", kRunSeconds, [&] {
-            popups = VisibleDialogs(agent.Pid());
+            popups = VisibleNotificationPopups(agent.Pid());
             return !popups.empty() || !agent.Running();
         }));
         ASSERT_EQ(popups.size(), 1u);
@@ -275,7 +275,7 @@ TEST_F(ConnectionRun, NotificationTellsTheOutcomeUnlessTurnedOff)
             return LogSince(mark).find("notifications are turned off") != std::string::npos || !agent.Running();
         })) << LogSince(mark);
         EXPECT_EQ(LogSince(mark).find("notification: "), std::string::npos);
-        EXPECT_TRUE(VisibleDialogs(agent.Pid()).empty());
+        EXPECT_TRUE(VisibleNotificationPopups(agent.Pid()).empty());
         agent.Stop(SIGTERM);
     }
 }

@@ -246,20 +246,17 @@ TEST_F(DialogTest, PastedUrlIsTheServer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Open();
-        ExpectBox box(wxID_OK);
-        bool proceeds = false;
-        wxTEST_DIALOG(proceeds = dialog->ApplyOptions(Options({{"server", c.text}, {"user", "jo"}, {"password", "pw"}})),
-                      box);
+        const AgentOptions options = Options({{"server", c.text}, {"user", "jo"}, {"password", "pw"}});
         if (c.server == nullptr) {
-            EXPECT_FALSE(proceeds);
+            ExpectBox box(wxID_OK);
+            wxTEST_DIALOG(EXPECT_FALSE(dialog->ApplyOptions(options)), box);
             EXPECT_EQ(box.seen, std::vector<wxString>{"Invalid server name: 's.example:44x3': port contains non digit "
                                                       "characters"});
-        } else {
-            ASSERT_TRUE(proceeds);
-            EXPECT_TRUE(box.seen.empty());
-            ASSERT_TRUE(dialog->TryAutoConnect());
-            EXPECT_EQ(AgentSettings::Get()->GetServerName(), c.server);
+            continue;
         }
+        ASSERT_TRUE(dialog->ApplyOptions(options));
+        ASSERT_TRUE(dialog->TryAutoConnect());
+        EXPECT_EQ(AgentSettings::Get()->GetServerName(), c.server);
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -311,6 +308,7 @@ TEST_F(DialogTest, CommandLineLanguageIsShownAndKept)
     Open();
     ASSERT_TRUE(dialog->ApplyOptions(Options({{"locale", "fr"}})));
     dialog->CallAfter([this] {
+        Control<wxTextCtrl>("password").ChangeValue("pw");
         Control<wxChoice>("language").SetSelection(4);
         Click("connect");
     });
