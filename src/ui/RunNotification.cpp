@@ -2,6 +2,7 @@
 #include "ui/RunNotification.h"
 
 #include "base/Log.h"
+#include "base/ProductIdentity.h"
 #include "protocol/RunOutcome.h"
 
 #include <wx/datetime.h>
@@ -57,7 +58,10 @@ bool RunNotification::Show(const wxString& title, const wxString& message)
         return true;
     }
     LogPrintf("no notification service in this session: the agent shows its own popup");
-    auto popup = std::make_unique<wxGenericNotificationMessage>(title, message, nullptr, wxICON_INFORMATION);
+    // The popup sizes itself to its message and cuts a longer title: the title goes on the
+    // message's first line, under the product's name.
+    const wxString text = title == kProductName ? message : title + "\n" + message;
+    auto popup = std::make_unique<wxGenericNotificationMessage>(kProductName, text, nullptr, wxICON_INFORMATION);
     if (!popup->Show(kPopupSeconds)) {
         LogPrintf("the notification could not be shown");
         return false;

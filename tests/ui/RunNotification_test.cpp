@@ -62,14 +62,22 @@ TEST(RunNotification, PopupWhereTheSessionHasNoService)
         RunNotification notification;
         ASSERT_TRUE(notification.Show("Connected to srv.example:4433 as jo", "2 packages installed, 3.0 MB downloaded"));
         EXPECT_TRUE(notification.UsesOwnPopup());
-        const std::vector<wxTopLevelWindow*> popups = PopupsShowing("Connected to srv.example:4433 as jo");
+        const std::vector<wxTopLevelWindow*> popups =
+            PopupsShowing("Connected to srv.example:4433 as jo\n2 packages installed, 3.0 MB downloaded");
         ASSERT_EQ(popups.size(), 1u);
-        EXPECT_EQ(PopupsShowing("2 packages installed, 3.0 MB downloaded"), popups);
+        // Whole: the popup is as wide as its widest line.
+        for (wxWindow* child : popups.front()->GetChildren()) {
+            for (wxWindow* label : child->GetChildren()) {
+                if (dynamic_cast<wxStaticText*>(label) != nullptr) {
+                    EXPECT_GE(label->GetSize().x, label->GetBestSize().x) << label->GetLabel();
+                }
+            }
+        }
         EXPECT_FALSE(SaveScreenshot(*popups.front(), "notification-popup").empty());
 
         // A second notification replaces the first.
         ASSERT_TRUE(notification.Show("Corvane", "Configuration up to date"));
-        EXPECT_TRUE(PopupsShowing("Connected to srv.example:4433 as jo").empty());
+        EXPECT_TRUE(PopupsShowing("Connected to srv.example:4433 as jo\n2 packages installed, 3.0 MB downloaded").empty());
         EXPECT_EQ(PopupsShowing("Configuration up to date").size(), 1u);
         notification.Close();
         EXPECT_TRUE(PopupsShowing("Configuration up to date").empty());
