@@ -271,6 +271,7 @@ bool AgentApp::StartTask()
 void AgentApp::ReleaseSingletons()
 {
     const bool workerEnded = task.Shutdown();
+    taskHost.CloseNotification();
     delete notificationIcon;
     notificationIcon = nullptr;
     if (agentWindow != nullptr) {

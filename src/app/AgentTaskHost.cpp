@@ -5,15 +5,21 @@
 #include "app/ConfigurationSequence.h"
 #include "base/Log.h"
 #include "base/MessageBox.h"
+#include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
 #include "config/ConfigBackup.h"
 #include "config/PackageCache.h"
 #include "net/ProxySettings.h"
+#include "settings/AgentSettings.h"
+#include "settings/SettingNames.h"
 #include "ui/CertificateReviewDialog.h"
 #include "ui/ChallengePrompt.h"
 #include "ui/connect/ConnectionStart.h"
 #include "ui/ProxyCredentialsDialog.h"
 #include "ui/SplashScreen.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
 
 AgentOptions& AgentTaskHost::Options()
 {
@@ -62,6 +68,32 @@ ProgressView* AgentTaskHost::CreateProgressView()
     return new SplashScreen();
 }
 
+void AgentTaskHost::ConnectionRunEnded()
+{
+    if (!pendingOutcome)
+        return;
+    const RunOutcome outcome = *pendingOutcome;
+    pendingOutcome.reset();
+    const AgentSettings* settings = AgentSettings::Get();
+    if (settings == nullptr)
+        return;
+    // Kerberos signs on as the session's user, whose name the settings do not hold.
+    wxString user = settings->GetUserName();
+    if (settings->GetAuthMethod() == AgentSettings::kAuthKerberos || user.empty())
+        user = wxGetUserId();
+    Notify(RunNotification::ConnectedTitle(settings->GetServerName(), user), RunNotification::OutcomeText(outcome));
+}
+
+void AgentTaskHost::Notify(const wxString& title, const wxString& message)
+{
+    const AgentSettings* settings = AgentSettings::Get();
+    if (settings != nullptr && !settings->ReadFlag(Setting::kShowNotifications)) {
+        LogPrintf("notifications are turned off");
+        return;
+    }
+    (void)notification.Show(title, message);
+}
+
 wxString AgentTaskHost::LanguageName()
 {
     return app.LanguageCanonicalName();
@@ -80,6 +112,7 @@ BackupInstall AgentTaskHost::InstallBackupConfiguration(const wxString& path, wx
     if (!PrepareUserDirectories(message))
         return BackupInstall::DirectoriesFailed;
     (void)app.SetConfiguration(std::move(configuration));
+    Notify(kProductName, RunNotification::OfflineText(wxFileName(path).GetModificationTime()));
     return BackupInstall::Installed;
 }
 
@@ -107,11 +140,12 @@ void AgentTaskHost::ReportOpenFailure(const wxString& message, int displayError,
 TaskSequenceFactory AgentTaskHost::SequenceFactory()
 {
     AgentApp* application = &app;
-    return [application]() -> std::unique_ptr<TaskSequence> {
+    return [this, application]() -> std::unique_ptr<TaskSequence> {
         return std::make_unique<ConfigurationSequence>(
             [application](std::unique_ptr<AgentConfiguration> configuration) {
                 (void)application->SetConfiguration(std::move(configuration));
             },
-            [application] { return application->Configuration(); });
+            [application] { return application->Configuration(); },
+            [this](const RunOutcome& outcome) { pendingOutcome = outcome; });
     };
 }

@@ -5,8 +5,12 @@
 // not done.
 #pragma once
 
+#include "protocol/RunOutcome.h"
 #include "task/TaskHost.h"
 #include "task/TaskSequence.h"
+#include "ui/RunNotification.h"
+
+#include <optional>
 
 class AgentApp;
 
@@ -23,6 +27,7 @@ public:
     bool ReviewCertificate(TlsChannel& channel) override;
     wxString AnswerChallenge(const wxString& challenge) override;
     ProgressView* CreateProgressView() override;
+    void ConnectionRunEnded() override;
     wxString LanguageName() override;
     wxString BackupConfigurationPath() override;
     BackupInstall InstallBackupConfiguration(const wxString& path, wxString& message) override;
@@ -32,7 +37,15 @@ public:
 
     // Runs over the configuration server that install what they fetch into the application.
     TaskSequenceFactory SequenceFactory();
+    // The notification's popup goes with the other windows when the agent ends.
+    void CloseNotification() { notification.Close(); }
 
 private:
+    // Unless the user turned notifications off.
+    void Notify(const wxString& title, const wxString& message);
+
     AgentApp& app;
+    // What the current connection run did, from its hand-over until its end.
+    std::optional<RunOutcome> pendingOutcome;
+    RunNotification notification;
 };

@@ -6,10 +6,11 @@
 #include "net/ProxySettings.h"
 #include "protocol/ConfigurationRetrieval.h"
 #include "protocol/ProtocolClient.h"
+#include "protocol/RunOutcome.h"
 #include "task/ConnectionWorker.h"
 
-ConfigurationSequence::ConfigurationSequence(HandOver handOver, Current current)
-    : handOver(std::move(handOver)), current(std::move(current))
+ConfigurationSequence::ConfigurationSequence(HandOver handOver, Current current, Report report)
+    : handOver(std::move(handOver)), current(std::move(current)), report(std::move(report))
 {
 }
 
@@ -23,8 +24,15 @@ void ConfigurationSequence::GetConfig(ConnectionWorker& worker, const wxString& 
     ProtocolClient proto(&worker);
     std::unique_ptr<AgentConfiguration> fetched;
     const bool allEngines = url.empty() && session.empty();
-    if (GetConfigInternal(proto, nullptr, url, session, allEngines, fetched) && fetched)
-        HandConfigurationOver(worker, std::move(fetched), handOver);
+    RunOutcome outcome;
+    if (!GetConfigInternal(proto, nullptr, url, session, allEngines, fetched, &outcome) || !fetched)
+        return;
+    HandConfigurationOver(worker, std::move(fetched),
+                          [install = handOver, told = report, outcome](std::unique_ptr<AgentConfiguration> done) {
+                              install(std::move(done));
+                              if (told)
+                                  told(outcome);
+                          });
 }
 
 bool ConfigurationSequence::PrepareForUrl(ConnectionWorker& worker, const wxString& url, const wxString& session,

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AgentConfiguration;
+struct RunOutcome;
 
 class ConfigurationSequence : public TaskSequence {
 public:
@@ -20,8 +21,11 @@ public:
     // The application's configuration, or null; read on the worker thread while no other run
     // can replace it.
     using Current = std::function<AgentConfiguration*()>;
+    // Told what a successful connection run did, on the GUI thread, right after its
+    // configuration was installed. Open runs tell nothing.
+    using Report = std::function<void(const RunOutcome&)>;
 
-    ConfigurationSequence(HandOver handOver, Current current);
+    ConfigurationSequence(HandOver handOver, Current current, Report report = {});
 
     bool ProxyInUse() override;
     void GetConfig(ConnectionWorker& worker, const wxString& url, const wxString& session) override;
@@ -31,4 +35,5 @@ public:
 private:
     HandOver handOver;
     Current current;
+    Report report;
 };

@@ -39,8 +39,8 @@ void WriteLine(const wxString& message)
     localtime_r(&now, &local);
     if (strftime(stamp, sizeof stamp, "%X", &local) == 0)
         stamp[0] = '\0';
-    // 8-bit text in the C library's current locale, as the language selection set it.
-    const wxScopedCharBuffer bytes = message.mb_str(*wxConvCurrent);
+    // UTF-8 whatever the language: the log is read with the system's ordinary tools.
+    const wxScopedCharBuffer bytes = message.utf8_str();
     const char* text = bytes.data() ? bytes.data() : "";
     std::lock_guard<std::mutex> lock(fileMutex);
     if (logFile == nullptr)
@@ -76,6 +76,26 @@ void LogLine(const wxString& text)
     WriteLine(line);
 }
 
+namespace {
+
+// The bytes of a formatted line: UTF-8, as the agent passes its texts (a sequence the line's
+// length limit cut in two is dropped); anything else byte by byte, so that nothing is lost.
+wxString LineFromBytes(const char* bytes)
+{
+    size_t length = strlen(bytes);
+    for (int cut = 0; cut < 4 && length > 0; ++cut) {
+        const wxString text = wxString::FromUTF8(bytes, length);
+        if (!text.empty())
+            return text;
+        if ((static_cast<unsigned char>(bytes[length - 1]) & 0x80) == 0)
+            break;
+        --length;
+    }
+    return wxString(bytes, wxConvISO8859_1);
+}
+
+}  // namespace
+
 void LogPrintf(const char* format, ...)
 {
     char buffer[kLogLineBytes];
@@ -83,7 +103,7 @@ void LogPrintf(const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    LogLine(wxString(buffer, wxConvISO8859_1));
+    LogLine(LineFromBytes(buffer));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <wx/intl.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -48,6 +49,15 @@ wxString TimeText(const ASN1_TIME* time)
     if (time == nullptr || !bio || ASN1_TIME_print(bio.get(), time) != 1)
         return wxString();
     return BioText(bio.get());
+}
+
+wxDateTime TimeValue(const ASN1_TIME* time)
+{
+    struct tm utc {};
+    if (time == nullptr || ASN1_TIME_to_tm(time, &utc) != 1)
+        return wxDateTime();
+    const time_t seconds = timegm(&utc);
+    return seconds == static_cast<time_t>(-1) ? wxDateTime() : wxDateTime(seconds);
 }
 
 wxString SerialText(const ASN1_INTEGER* serial)
@@ -104,6 +114,8 @@ void CertificateInfo::Fill()
     issuer = NameText(X509_get_issuer_name(certificate));
     notBefore = TimeText(X509_get0_notBefore(certificate));
     notAfter = TimeText(X509_get0_notAfter(certificate));
+    validFrom = TimeValue(X509_get0_notBefore(certificate));
+    validUntil = TimeValue(X509_get0_notAfter(certificate));
     serial = SerialText(X509_get0_serialNumber(certificate));
     fingerprint = DigestText(certificate, EVP_sha1(), false);
     sha256Fingerprint = DigestText(certificate, EVP_sha256(), true);

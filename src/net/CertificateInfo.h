@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <wx/datetime.h>
 #include <wx/string.h>
 
 #include <cstddef>
@@ -21,8 +22,12 @@ struct CertificateInfo {
 
     wxString subject;
     wxString issuer;
-    wxString notBefore;
+    wxString notBefore;  // as the library prints it, in English and GMT
     wxString notAfter;
+    // The same moments, for showing them in the user's language and time zone; invalid when
+    // the certificate's time does not parse.
+    wxDateTime validFrom;
+    wxDateTime validUntil;
     wxString serial;
     wxString fingerprint;        // SHA-1, the stored form
     wxString sha256Fingerprint;  // for the user to compare; upper-case pairs as tools print it

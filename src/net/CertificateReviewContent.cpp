@@ -20,6 +20,20 @@ wxString InTwoLines(const wxString& pairs)
     return pairs.Left(split - 1) + "\n" + pairs.Mid(split);
 }
 
+// A moment in the user's language and time zone: "11 Dec 2026 at 22:10", "11 déc. 2026 à 22:10".
+wxString LocalTimeText(const wxDateTime& moment)
+{
+    const wxString date = wxString::Format("%d %s", moment.GetDay(), moment.Format("%b %Y"));
+    return wxString::Format(_("%s at %s"), date, moment.Format("%H:%M"));
+}
+
+wxString ValidityText(const CertificateInfo& info)
+{
+    if (info.validFrom.IsValid() && info.validUntil.IsValid())
+        return wxString::Format(_("From %s to %s"), LocalTimeText(info.validFrom), LocalTimeText(info.validUntil));
+    return wxString::Format(_("From %s to %s"), info.notBefore, info.notAfter);
+}
+
 }  // namespace
 
 CertificateReviewContent::CertificateReviewContent(const CertificateInfo& info, const wxString& serverName,
@@ -38,7 +52,7 @@ CertificateReviewContent::CertificateReviewContent(const CertificateInfo& info, 
     rows.emplace_back(_("Certificate name:"), info.subject);
     rows.emplace_back(_("Issuer name:"), info.issuer);
     rows.emplace_back(_("Serial number:"), info.serial);
-    rows.emplace_back(_("Validity:"), wxString::Format(_("From %s to %s"), info.notBefore, info.notAfter));
+    rows.emplace_back(_("Validity:"), ValidityText(info));
     rows.emplace_back(_("Fingerprint:"), info.fingerprint);
     if (!info.sha256Fingerprint.empty())
         rows.emplace_back(_("SHA-256 fingerprint:"), InTwoLines(info.sha256Fingerprint));

@@ -122,12 +122,10 @@ void TlsChannel::EnableSessionModes()
 
 void TlsChannel::SetServerNameIndication()
 {
-    wxString host = serverName;
-    if (serverName.Find(':', true) != wxNOT_FOUND) {
-        uint16_t port = 0;
-        if (!ParseHostPort(serverName, host, port))
-            return;
-    }
+    wxString host;
+    uint16_t port = 0;
+    if (!SplitServerName(serverName, host, port, kDefaultServerPort))
+        return;
     LogPrintfWide("Setting TLS ServerName to '%s'\n", host);
     const wxCharBuffer name = host.mb_str(wxConvLocal);
     if (name.data() == nullptr || SSL_set_tlsext_host_name(ssl, name.data()) != 1)

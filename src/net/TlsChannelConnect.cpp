@@ -41,12 +41,10 @@ bool TlsChannel::ConnectThroughProxy(const wxString& server)
 
 bool TlsChannel::ConnectDirectly(const wxString& server)
 {
-    if (server.Find(':') == wxNOT_FOUND)
-        return TcpConnect(server, kDefaultServerPort, false);
     wxString host;
     uint16_t port = 0;
     wxString reason;
-    if (!ParseHostPort(server, host, port, &reason)) {
+    if (!SplitServerName(server, host, port, kDefaultServerPort, &reason)) {
         SetError(kErrorLocal, _("Invalid server name: ") + reason, false);
         return false;
     }

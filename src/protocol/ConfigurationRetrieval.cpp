@@ -12,6 +12,7 @@
 #include "protocol/PackageDownload.h"
 #include "protocol/PackageExtraction.h"
 #include "protocol/ProtocolClient.h"
+#include "protocol/RunOutcome.h"
 #include "settings/AgentSettings.h"
 
 #include <wx/intl.h>
@@ -63,9 +64,10 @@ bool DownloadSelected(ProtocolClient& proto, AgentConfiguration& configuration, 
     return true;
 }
 
-bool DownloadPackages(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter)
+bool DownloadPackages(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter,
+                      uint64_t& total)
 {
-    const uint64_t total = BytesToDownload(configuration, filter);
+    total = BytesToDownload(configuration, filter);
     LogPrintf("Need to download %llu bytes\n", static_cast<unsigned long long>(total));
     if (total == 0)
         return true;
@@ -106,7 +108,7 @@ EngineConfig* EngineFilterFor(const AgentConfiguration& configuration, const wxS
 }
 
 bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const wxString& url, const wxString& engineName,
-                       bool allEngines, std::unique_ptr<AgentConfiguration>& fetched)
+                       bool allEngines, std::unique_ptr<AgentConfiguration>& fetched, RunOutcome* outcome)
 {
     fetched.reset();
     const bool fetch = current == nullptr;
@@ -131,7 +133,9 @@ bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const
     const EngineConfig* filter = allEngines ? nullptr : EngineFilterFor(configuration, startUrl, engineName);
     LogPrintfWide("GetConfigInternal(getcfg=%d, url='%s', engine='%s')\n", fetch ? 1 : 0, HideUrlPasswords(startUrl),
                   filter ? filter->id : wxString());
-    if (!DownloadPackages(proto, configuration, filter) || !ExtractPackages(proto, configuration, filter))
+    RunOutcome done;
+    if (!DownloadPackages(proto, configuration, filter, done.bytesDownloaded) ||
+        !ExtractPackages(proto, configuration, filter, &done.packagesInstalled))
         return false;
     if (fetch) {
         const AgentSettings* settings = AgentSettings::Get();
@@ -143,6 +147,8 @@ bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const
         RecordFetched(configuration);
         fetched = std::move(owned);
     }
+    if (outcome != nullptr)
+        *outcome = done;
     return true;
 }
 

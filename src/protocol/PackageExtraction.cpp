@@ -66,7 +66,8 @@ uint64_t BytesToExtract(AgentConfiguration& configuration, const EngineConfig* f
     return total;
 }
 
-bool ExtractSelected(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter)
+bool ExtractSelected(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter,
+                     unsigned& installed)
 {
     uint64_t done = 0;
     for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i) {
@@ -79,14 +80,17 @@ bool ExtractSelected(ProtocolClient& proto, AgentConfiguration& configuration, c
             return false;
         }
         done += PackageTotalSize(*package);
+        ++installed;
     }
     return true;
 }
 
 }  // namespace
 
-bool ExtractPackages(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter)
+bool ExtractPackages(ProtocolClient& proto, AgentConfiguration& configuration, const EngineConfig* filter,
+                     unsigned* installed)
 {
+    unsigned extracted = 0;
     proto.SetStep(RunStep::kExtracting);
     const uint64_t total = BytesToExtract(configuration, filter);
     LogPrintf("Need to extract %llu bytes\n", static_cast<unsigned long long>(total));
@@ -95,12 +99,14 @@ bool ExtractPackages(ProtocolClient& proto, AgentConfiguration& configuration, c
         proto.SetProgressActive(true);
         proto.StartProgress(total);
         proto.SetProgress(0);
-        if (!ExtractSelected(proto, configuration, filter))
+        if (!ExtractSelected(proto, configuration, filter, extracted))
             return false;
         proto.EnableProgress(false);
         proto.SetProgress(-1);
     }
     for (size_t i = 0; EnginePackage* package = configuration.PackageAt(i); ++i)
         ForgetPackageAnswers(*package);
+    if (installed != nullptr)
+        *installed = extracted;
     return true;
 }

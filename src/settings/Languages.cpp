@@ -69,3 +69,11 @@ int ResolveLanguage(int stored, int systemStored)
 {
     return SupportedLanguage(stored == StoredLanguage::kSystem ? systemStored : stored);
 }
+
+int LanguageForName(const wxString& name)
+{
+    const wxLanguageInfo* info = name.empty() ? nullptr : wxLocale::FindLanguageInfo(name);
+    if (info == nullptr)
+        return -1;
+    return SupportedLanguage(FromToolkitLanguage(info->Language));
+}

@@ -23,3 +23,6 @@ int FromToolkitLanguage(int toolkit);
 int SupportedLanguage(int stored);
 // The language a request for `stored` loads: 0 asks for `systemStored`, then SupportedLanguage.
 int ResolveLanguage(int stored, int systemStored);
+// The language a request by name ("fr", "fr_FR", "French") loads, as a stored identifier;
+// -1 when the toolkit knows no language of that name.
+int LanguageForName(const wxString& name);

@@ -31,6 +31,9 @@ inline constexpr TextSetting kDefaultBrowser{"DefaultBrowser", ""};
 // The stored language number of Languages.h; 0 is the system's language.
 inline constexpr NumberSetting kLanguageId{"LanguageId", 0};
 
+// A desktop notification tells the outcome of a connection run or an offline start.
+inline constexpr FlagSetting kShowNotifications{"ShowNotifications", true};
+
 // Connection profiles: the root record sits at the top, named ones in sub-groups of "Profiles".
 inline constexpr TextSetting kCurrentProfile{"CurrentProfile", ""};
 inline constexpr char kProfilesGroup[] = "Profiles";

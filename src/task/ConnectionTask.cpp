@@ -246,8 +246,10 @@ void ConnectionTask::Act(const TaskNote::RunEnd&)
 {
     CloseSplash();
     worker = nullptr;
-    if (runMode == kRunConnect)
+    if (runMode == kRunConnect) {
+        host.ConnectionRunEnded();
         EndConnectionRun();
+    }
     else {
         runMode = kRunIdle;
         proxyRetry = false;
@@ -264,6 +266,7 @@ void ConnectionTask::EndConnectionRun()
     }
     if (host.StartInitialBrowser() || ConnectionFailed()) {
         // Connected, or working offline with the backup configuration.
+        connectedOnce = true;
     } else if (!autoConnect && Start()) {
         if (worker != nullptr)
             return;  // the dialog was shown again and a new run has begun
@@ -358,6 +361,7 @@ bool ConnectionTask::LoadBackupConfiguration()
     case BackupInstall::Installed:
         break;
     }
+    connectedOnce = true;
     return host.StartInitialBrowser();
 }
 
@@ -366,6 +370,8 @@ void ConnectionTask::OpenSplash()
     ProgressView* created = host.CreateProgressView();
     if (created == nullptr)
         return;
+    // Before the agent ever had a configuration, aborting a run it started on its own ends it.
+    created->SetAbortQuits(runMode == kRunConnect && autoConnect && !connectedOnce);
     created->SetCloseHandler([this, created] { return OnSplashClosed(created); });
     wxCriticalSectionLocker hold(channel->lock);
     splash = created;

@@ -104,6 +104,8 @@ private:
     std::deque<std::unique_ptr<TaskEvent>> deferred;
     bool proxyRetry = false;
     bool autoConnect = false;
+    // A connection run (or the backup) has given the agent a configuration.
+    bool connectedOnce = false;
     int32_t errorKind = 0;
     wxString lastError;
     int32_t delegateErrors = 0;

@@ -23,6 +23,8 @@ public:
     // Called when the window system closes the view; true when the handler took care of it
     // (it then dismisses the view), false to let the window close by itself.
     virtual void SetCloseHandler(std::function<bool()> handler) = 0;
+    // Whether aborting this run also ends the agent (its first connection) or only the run.
+    virtual void SetAbortQuits(bool) {}
     // Hides the view and destroys it; the task no longer uses it afterwards.
     virtual void Dismiss() = 0;
 };

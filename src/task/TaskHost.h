@@ -47,6 +47,9 @@ public:
     virtual wxString AnswerChallenge(const wxString& challenge) = 0;
     // A new progress view, shown at once; the task dismisses it.
     virtual ProgressView* CreateProgressView() = 0;
+    // A connection run has ended and its progress view is gone; a successful one has handed
+    // its configuration over before.
+    virtual void ConnectionRunEnded() {}
     // The canonical name of the agent's language (e.g. "fr_FR"), or empty.
     virtual wxString LanguageName() { return {}; }
 

@@ -8,6 +8,8 @@
 #include <wx/gauge.h>
 #include <wx/intl.h>
 
+#include <algorithm>
+
 namespace {
 
 // The label keeps this much room to the right edge of the splash.
@@ -38,6 +40,7 @@ SplashScreen::SplashScreen()
     gauge->SetSize(kGaugeLeft, height - kGaugeBottomOffset, width - kGaugeWidthShortfall, kGaugeHeight);
     SetGaugeBarColour(*gauge, kGaugeColour);
     gauge->Hide();
+    SetAbortQuits(false);
 
     SetIcons(images.AppIcons());
     Bind(wxEVT_CLOSE_WINDOW, &SplashScreen::OnClose, this);
@@ -94,13 +97,18 @@ void SplashScreen::Display(const wxString& detail)
     wxString line = mainText;
     if (!detail.empty())
         line << " [" << detail << "]";
-    const int room = GetClientSize().GetWidth() - kLabelMargin;
+    const int room = std::min(GetClientSize().GetWidth() - kLabelMargin, panel->StatusRoom());
     wxString shown = line;
     while (!line.empty() && panel->TextWidth(shown) > room) {
         line.RemoveLast();
         shown = line + kEllipsis;
     }
     panel->SetStatusText(shown);
+}
+
+void SplashScreen::SetAbortQuits(bool quits)
+{
+    panel->SetButtonTip(quits ? _("Cancel and quit") : _("Cancel"));
 }
 
 void SplashScreen::Dismiss()

@@ -29,6 +29,7 @@ public:
     void SetShown(bool shown) override { Show(shown); }
     bool IsShownToUser() const override { return IsShown(); }
     void SetCloseHandler(std::function<bool()> handler) override { closeHandler = std::move(handler); }
+    void SetAbortQuits(bool quits) override;
     void Dismiss() override;
 
     // The line shown, as the user sees it.

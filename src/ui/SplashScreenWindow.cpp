@@ -14,6 +14,8 @@ constexpr int kButtonRightInset = 25;
 constexpr int kButtonBottomInset = 29;
 constexpr int kStatusLeft = 5;
 constexpr int kStatusBottomOffset = 25;
+// Space left between the end of the status line and the abort button.
+constexpr int kStatusButtonGap = 8;
 // Light on the picture's dark lower part.
 const wxColour kStatusColour(255, 255, 255);
 
@@ -23,6 +25,7 @@ wxBEGIN_EVENT_TABLE(SplashScreenWindow, wxWindow)
     EVT_ERASE_BACKGROUND(SplashScreenWindow::OnEraseBackground)
     EVT_PAINT(SplashScreenWindow::OnPaint)
     EVT_LEFT_DOWN(SplashScreenWindow::OnLeftDown)
+    EVT_MOTION(SplashScreenWindow::OnMotion)
 wxEND_EVENT_TABLE()
 
 SplashScreenWindow::SplashScreenWindow(SplashScreen* owner, const wxBitmap& background)
@@ -65,6 +68,18 @@ int SplashScreenWindow::TextWidth(const wxString& text) const
     return GetTextExtent(text).GetWidth();
 }
 
+int SplashScreenWindow::StatusRoom() const
+{
+    return buttonRect.GetLeft() - kStatusButtonGap - statusPosition.x;
+}
+
+void SplashScreenWindow::SetButtonTip(const wxString& tip)
+{
+    buttonTip = tip;
+    if (GetToolTip() != nullptr)
+        SetToolTip(tip);
+}
+
 void SplashScreenWindow::OnEraseBackground(wxEraseEvent& event)
 {
     if (wxDC* dc = event.GetDC()) {
@@ -89,4 +104,16 @@ void SplashScreenWindow::OnLeftDown(wxMouseEvent& event)
     owner->Abort();
     buttonCurrent = &buttonGrey;
     Refresh(true);
+}
+
+// The button is drawn on the picture, not a window of its own: the tooltip belongs to the
+// whole surface and is offered only while the pointer is over the button.
+void SplashScreenWindow::OnMotion(wxMouseEvent& event)
+{
+    const bool overButton = buttonRect.Contains(event.GetPosition());
+    if (overButton && GetToolTip() == nullptr)
+        SetToolTip(buttonTip);
+    else if (!overButton && GetToolTip() != nullptr)
+        UnsetToolTip();
+    event.Skip();
 }

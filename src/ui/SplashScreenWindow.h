@@ -21,11 +21,17 @@ public:
     wxPoint StatusTextPosition() const { return statusPosition; }
     // How wide `text` is drawn in the status line's font.
     int TextWidth(const wxString& text) const;
+    // The width the status line may take without reaching the abort button.
+    int StatusRoom() const;
+    // What the abort button does, shown as its tooltip while the pointer is over it.
+    void SetButtonTip(const wxString& tip);
+    const wxString& ButtonTip() const { return buttonTip; }
 
 private:
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
     void Draw(wxDC& dc) const;
 
     SplashScreen* owner;
@@ -36,6 +42,7 @@ private:
     wxRect buttonRect;
     wxString statusText;
     wxPoint statusPosition;
+    wxString buttonTip;
 
     wxDECLARE_EVENT_TABLE();
 };

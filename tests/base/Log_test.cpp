@@ -5,11 +5,14 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -74,6 +77,35 @@ TEST(Log, CutsAtTheLineBufferAndWritesWideText)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), kLogLineBytes - 1);
     EXPECT_EQ(lines[1].find("wide caf"), 0u);
+}
+
+// The log is UTF-8 whatever the language: texts the agent formats, wide texts and the
+// framework's own messages keep their accents, and a character the line limit cuts is dropped
+// whole.
+TEST(Log, Utf8WhateverTheLanguage)
+{
+    const std::string accented = "R\xc3\xa9solution du nom du serveur \xe2\x80\x94 \xc3\xa0 l'\xc3\xa9" "cole";
+    for (const wxLanguage language : {wxLANGUAGE_FRENCH, wxLANGUAGE_ENGLISH_UK, wxLANGUAGE_DEFAULT}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        std::unique_ptr<wxLocale> locale;
+        if (language != wxLANGUAGE_DEFAULT) {
+            locale = std::make_unique<wxLocale>();
+            ASSERT_TRUE(locale->Init(language, wxLOCALE_DONT_LOAD_DEFAULT));
+        }
+        LogCapture capture;
+        LogPrintf("%u/%u: %s", 1u, 10u, accented.c_str());
+        LogPrintfWide("wide %s", wxString::FromUTF8(accented));
+        wxLogWarning("%s", wxString::FromUTF8(accented));
+        LogPrintf("caf\xe9 in Latin-1");
+        LogPrintf("%s\xc3\xa9", std::string(kLogLineBytes - 2, 'x').c_str());
+        const std::vector<std::string> lines = capture.Lines();
+        ASSERT_EQ(lines.size(), 5u) << capture.Text();
+        EXPECT_EQ(lines[0], "1/10: " + accented);
+        EXPECT_EQ(lines[1], "wide " + accented);
+        EXPECT_NE(lines[2].find(accented), std::string::npos) << lines[2];
+        EXPECT_EQ(lines[3], "caf\xc3\xa9 in Latin-1");
+        EXPECT_EQ(lines[4], std::string(kLogLineBytes - 2, 'x'));
+    }
 }
 
 TEST(Log, UnwritableLogKeepsThePreviousOne)

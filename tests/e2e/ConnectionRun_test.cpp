@@ -225,6 +225,99 @@ TEST_F(ConnectionRun, FullRunInstallsThePackagesAndASecondRunDownloadsNothing)
     }
 }
 
+// The visible windows of `agent` whose name contains `name`.
+std::vector<std::string> WindowsNamed(BackgroundProcess& agent, const std::string& name)
+{
+    std::vector<std::string> found;
+    for (const std::string& id : VisibleDialogs(agent.Pid()))
+        if (RunProgram({"xdotool", "getwindowname", id}).output.find(name) != std::string::npos)
+            found.push_back(id);
+    return found;
+}
+
+void SaveWindowPicture(const std::string& id, const std::string& name)
+{
+    const std::string path = std::string(CORVANE_BUILD_DIR) + "/" + name + ".png";
+    EXPECT_EQ(RunProgram({"import", "-window", id, path}).exitCode, 0) << path;
+}
+
+// In a session without a notification service the agent's own popup tells who connected
+// where and what the run installed; the setting turns it off.
+TEST_F(ConnectionRun, NotificationTellsTheOutcomeUnlessTurnedOff)
+{
+    StartServer();
+    auto env = Environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/corvane-test-bus";
+    const std::string said = "notification: Connected to " + ServerName() + " as demo / 2 packages installed, ";
+    {
+        const size_t mark = Mark();
+        BackgroundProcess agent(AgentArgs(), env, home / "agent.out");
+        ASSERT_TRUE(WaitFor("notification", kRunSeconds, [&] {
+            return LogSince(mark).find(said) != std::string::npos || !agent.Running();
+        })) << LogSince(mark);
+        EXPECT_NE(LogSince(mark).find("the agent shows its own popup"), std::string::npos);
+        // The toolkit's popup: a window of the agent, shown after the run's end.
+        std::vector<std::string> popups;
+        ASSERT_TRUE(WaitFor("popup", kRunSeconds, [&] {
+            popups = VisibleNotificationPopups(agent.Pid());
+            return !popups.empty() || !agent.Running();
+        }));
+        ASSERT_EQ(popups.size(), 1u);
+        SaveWindowPicture(popups.front(), "notification-after-run");
+        EXPECT_LT(LogSince(mark).find("CKwTask: event 510/0"), LogSince(mark).find(said)) << "after the splash";
+        agent.Stop(SIGTERM);
+    }
+    {
+        WriteFile(home / "config/Halvorn/Corvane.conf", "[Agent]\nShowNotifications=0\n[Agent/ServerFingerprint]\n" +
+                                                            ServerName() + "=" + server->Fingerprint() + "\n");
+        const size_t mark = Mark();
+        BackgroundProcess agent(AgentArgs(), env, home / "agent.out");
+        ASSERT_TRUE(WaitFor("end of run", kRunSeconds, [&] {
+            return LogSince(mark).find("notifications are turned off") != std::string::npos || !agent.Running();
+        })) << LogSince(mark);
+        EXPECT_EQ(LogSince(mark).find("notification: "), std::string::npos);
+        EXPECT_TRUE(VisibleNotificationPopups(agent.Pid()).empty());
+        agent.Stop(SIGTERM);
+    }
+}
+
+// Started in French, the agent stays French after Connect: the certificate review and the
+// progress texts; its log holds them as UTF-8.
+TEST_F(ConnectionRun, FrenchStartStaysFrenchAfterConnect)
+{
+    StartServer();
+    WriteFile(home / "config/Halvorn/Corvane.conf", "");  // the certificate is not accepted yet
+    const size_t mark = Mark();
+    BackgroundProcess agent({BuiltProgram("corvane-agent"), "-O", "--locale", "fr", "-s", ServerName(), "-l", "demo"},
+                            Environment(), home / "agent.out");
+    ASSERT_TRUE(WaitFor("connection dialog", kRunSeconds, [&] { return WindowVisible(agent) || !agent.Running(); }));
+    const std::string dialog = VisibleDialogs(agent.Pid()).front();
+    EXPECT_NE(RunProgram({"xdotool", "getwindowname", dialog}).output.find("Connexion au serveur"), std::string::npos);
+    RunProgram({"xdotool", "windowfocus", "--sync", dialog});
+    RunProgram({"xdotool", "type", "--delay", "20", kPassword});
+    RunProgram({"xdotool", "key", "Return"});
+
+    const std::string reviewTitle = ServerName() + " - V\xc3\xa9rification du certificat SSL";
+    std::vector<std::string> reviews;
+    ASSERT_TRUE(WaitFor("certificate review", kRunSeconds, [&] {
+        reviews = WindowsNamed(agent, reviewTitle);
+        return !reviews.empty() || !agent.Running();
+    })) << LogSince(mark);
+    SaveWindowPicture(reviews.front(), "certificate-review-fr-after-connect");
+    RunProgram({"xdotool", "windowfocus", "--sync", reviews.front(), "key", "Return"});
+    ASSERT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
+        return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
+    })) << LogSince(mark);
+    agent.Stop(SIGTERM);
+
+    const std::string log = LogSince(mark);
+    EXPECT_EQ(log.find("System Language"), std::string::npos) << "Connect loads no other language\n" << log;
+    for (const char* step : {": R\xc3\xa9solution du nom du serveur", "Extraction des paquets Corvane"})
+        EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+    EXPECT_EQ(log.find("\xc3\x83"), std::string::npos) << "nothing encoded twice";
+    EXPECT_EQ(RunProgram({"iconv", "-f", "UTF-8", "-t", "UTF-8", LogPath()}).exitCode, 0);
+}
+
 TEST_F(ConnectionRun, Md5DigestIsKeptAndTheFileIsFetchedAgain)
 {
     StartServer({"--digest", "md5"});
@@ -306,6 +399,8 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
     RunToInstalled({BuiltProgram("corvane-agent"), "-F", "-O"});
     EXPECT_NE(LogSince(offline).find("Loading backup configuration from"), std::string::npos) << LogSince(offline);
     EXPECT_EQ(LogSince(offline).find("1/10"), std::string::npos) << "no connection is attempted";
+    EXPECT_NE(LogSince(offline).find("notification: Corvane / Using the configuration retrieved on "),
+              std::string::npos) << LogSince(offline);
 
     // The server is gone: the agent offers the backup. No, after an automatic connection,
     // ends the agent without loading it.

@@ -20,6 +20,8 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -54,6 +56,53 @@ TEST(CertificateInfoText, FieldsOfAnIssuedCertificate)
 
     const CertificateInfo none(static_cast<SSL*>(nullptr));
     EXPECT_TRUE(none.fingerprint.empty() && none.subject.empty() && none.serial.empty());
+}
+
+// The validity the review shows is in the user's language and time zone; what is stored of
+// the certificate does not depend on either.
+TEST(CertificateInfoText, ValidityInTheUsersLanguageAndTimeZone)
+{
+    TestAuthority authority;
+    const TestCertificate issued = authority.Issue(CertificateRequest());
+    ASSERT_EQ(ASN1_TIME_set_string(X509_getm_notBefore(issued.certificate.get()), "20251211211000Z"), 1);
+    ASSERT_EQ(ASN1_TIME_set_string(X509_getm_notAfter(issued.certificate.get()), "20261211211000Z"), 1);
+    const char* savedZone = std::getenv("TZ");
+    const std::string zone = savedZone != nullptr ? savedZone : "";
+    const struct {
+        const char* zone;
+        wxLanguage language;
+        const char* validity;
+    } cases[] = {
+        {"UTC0", wxLANGUAGE_ENGLISH_UK, "From 11 Dec 2025 at 21:10 to 11 Dec 2026 at 21:10"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", wxLANGUAGE_ENGLISH_UK, "From 11 Dec 2025 at 22:10 to 11 Dec 2026 at 22:10"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", wxLANGUAGE_FRENCH,
+         "Du 11 d\u00e9c. 2025 \u00e0 22:10 au 11 d\u00e9c. 2026 \u00e0 22:10"},
+    };
+    wxString storedForm;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.validity);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        wxLocale locale;
+        wxLocale::AddCatalogLookupPathPrefix(std::string(CORVANE_BUILD_DIR) + "/locale");
+        ASSERT_TRUE(locale.Init(c.language, wxLOCALE_DONT_LOAD_DEFAULT));
+        ASSERT_TRUE(locale.AddCatalog("corvane") || c.language != wxLANGUAGE_FRENCH);
+        const CertificateInfo info(issued.certificate.get(), nullptr);
+        const CertificateReviewContent content(info, "srv.example:4433", wxString(), false);
+        const auto row = std::find_if(content.rows.begin(), content.rows.end(),
+                                      [](const auto& r) { return r.first == _("Validity:"); });
+        ASSERT_NE(row, content.rows.end());
+        EXPECT_EQ(row->second.utf8_string(), c.validity);
+        EXPECT_EQ(Text(info.notAfter), "Dec 11 21:10:00 2026 GMT") << "the printed form stays the library's";
+        if (storedForm.empty())
+            storedForm = info.fingerprint;
+        EXPECT_EQ(info.fingerprint, storedForm);
+    }
+    if (savedZone != nullptr)
+        setenv("TZ", zone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(StoredFingerprints, WholeEntriesOnly)

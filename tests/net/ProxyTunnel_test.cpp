@@ -40,7 +40,10 @@ TEST(HostPort, Reasons)
         {"proxy:065535", "port number is greater than allowed", "", 0},
         {"proxy:99999999999999999999999", "invalid port number", "", 0},
         {"a b:80", "invalid character in hostname", "", 0},
-        {"[::1]:8080", "invalid character in hostname", "", 0},
+        {"[::1]:8080", "", "::1", 8080},
+        {"[::1]", "no colon (:) found", "", 0},
+        {"[::1:8080", "no closing bracket (]) after the IPv6 address", "", 0},
+        {"[proxy]:8080", "invalid IPv6 address in brackets", "", 0},
         {"proxy.example:8080", "", "proxy.example", 8080},
         {"p:65535", "", "p", 65535},
     };

@@ -10,6 +10,8 @@ namespace {
 
 // The agent window's own window-system class (AgentWindow::kClassName).
 constexpr char kAgentWindowClass[] = "^corvane-agent-window$";
+// The toolkit names the frame of its notification popup so (in English, as the tests run).
+constexpr char kNotificationPopupName[] = "^Notice$";
 
 std::vector<std::string> Search(const std::vector<std::string>& extra, pid_t pid)
 {
@@ -30,7 +32,14 @@ std::vector<std::string> VisibleDialogs(pid_t pid)
     std::vector<std::string> windows = Search({}, pid);
     for (const std::string& agentWindow : Search({"--all", "--classname", kAgentWindowClass}, pid))
         std::erase(windows, agentWindow);
+    for (const std::string& popup : Search({"--all", "--name", kNotificationPopupName}, pid))
+        std::erase(windows, popup);
     return windows;
+}
+
+std::vector<std::string> VisibleNotificationPopups(pid_t pid)
+{
+    return Search({"--all", "--name", kNotificationPopupName}, pid);
 }
 
 std::string VisibleAgentWindow(pid_t pid)

@@ -8,8 +8,12 @@
 #include <vector>
 
 // The visible dialogs and message boxes of process `pid`: its visible windows without the agent
-// window, which the agent shows where the desktop has no notification area.
+// window, which the agent shows where the desktop has no notification area, and without the
+// popup that stands in for a notification service.
 std::vector<std::string> VisibleDialogs(pid_t pid);
+
+// The toolkit's notification popups of process `pid` on screen.
+std::vector<std::string> VisibleNotificationPopups(pid_t pid);
 
 // The agent window of process `pid` when it is on screen, else empty text.
 std::string VisibleAgentWindow(pid_t pid);

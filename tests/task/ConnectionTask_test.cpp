@@ -150,6 +150,37 @@ TEST_F(TaskTest, AbortButtonCancelsAPollingOpenRun)
     EXPECT_FALSE(task.IsCancelled()) << "no splash, no run: nothing to cancel";
 }
 
+// The abort button says what aborting does: before the agent has any configuration, a run it
+// started on its own ends it; from then on (and after the dialog, which comes back) it only
+// cancels the run.
+TEST_F(TaskTest, AbortButtonTipSaysWhetherTheAgentEnds)
+{
+    const auto tipOfARun = [this](const std::function<bool()>& start) {
+        Gate release;
+        script.steps = {[&](ConnectionWorker&) { release.Wait(); }};
+        EXPECT_TRUE(start());
+        const wxString tip = SplashOf(task)->Panel()->ButtonTip();
+        release.Open();
+        WaitForRunEnd();
+        return tip.utf8_string();
+    };
+    host.configurationLoaded = true;
+    EXPECT_EQ(tipOfARun([this] { return task.Start(); }), "Cancel and quit");
+    EXPECT_EQ(tipOfARun([this] { return task.StartConnect("", ""); }), "Cancel") << "a reload";
+    EXPECT_EQ(tipOfARun([this] { return task.StartOpen("https://x.example/", "", "", false, 0, false); }), "Cancel");
+
+    ConnectionTask afterDialog{host};
+    afterDialog.SetSequenceFactory([this] { return std::make_unique<ScriptedSequence>(script); });
+    host.autoConnect = false;
+    host.dialogAnswers = {wxID_OK};
+    Gate release;
+    script.steps = {[&](ConnectionWorker&) { release.Wait(); }};
+    ASSERT_TRUE(afterDialog.Start());
+    EXPECT_EQ(SplashOf(afterDialog)->Panel()->ButtonTip(), "Cancel") << "cancelling returns to the dialog";
+    release.Open();
+    Pump([&] { return !afterDialog.IsRunning(); });
+}
+
 TEST_F(TaskTest, StepCountAndOutcomeOfEachKindOfRun)
 {
     const struct {

@@ -64,6 +64,36 @@ TEST_F(SplashTest, LineIsShortenedToLeaveTheMargin)
     }
 }
 
+// Long texts (French ones are) stop short of the abort button, and the button says what it
+// does while the pointer is over it.
+TEST_F(SplashTest, StatusLineStopsShortOfTheButtonWhichSaysWhatItDoes)
+{
+    SplashScreenWindow& panel = *splash->Panel();
+    for (const char* text : {"R\u00e9cup\u00e9ration des paquets Corvane pour une configuration tr\u00e8s bavarde",
+                             "Connexion au serveur Corvane (via le proxy)"}) {
+        splash->SetMainText(wxString::FromUTF8(text));
+        splash->SetDetail("bureautique-1.2.3.zip");
+        const int end = panel.StatusTextPosition().x + panel.TextWidth(splash->LabelText());
+        EXPECT_LE(end + 8, panel.ButtonRect().GetLeft()) << splash->LabelText();
+    }
+    EXPECT_FALSE(SaveScreenshot(*splash, "splash-long-status").empty());
+
+    const auto moveTo = [&panel](const wxPoint& at) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(at);
+        motion.SetEventObject(&panel);
+        panel.HandleWindowEvent(motion);
+        return panel.GetToolTip() == nullptr ? std::string() : panel.GetToolTipText().utf8_string();
+    };
+    const wxPoint overButton = panel.ButtonRect().GetTopLeft() + wxPoint(12, 12);
+    const wxPoint beside = panel.ButtonRect().GetTopLeft() - wxPoint(3, 3);
+    EXPECT_EQ(moveTo(beside), "");
+    EXPECT_EQ(moveTo(overButton), "Cancel");
+    splash->SetAbortQuits(true);
+    EXPECT_EQ(moveTo(overButton), "Cancel and quit");
+    EXPECT_EQ(moveTo(beside), "") << "the picture around the button has no tooltip";
+}
+
 TEST_F(SplashTest, GaugeAppearsWithTheFirstValue)
 {
     splash->SetProgress(0, 100);

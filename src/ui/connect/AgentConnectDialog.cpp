@@ -26,7 +26,7 @@ void AgentConnectDialog::ReadStartValues()
 
 void AgentConnectDialog::SaveProfiles()
 {
-    ProfileStore(*AgentSettings::Get()).SaveProfiles(state.profiles, state.languageId);
+    ProfileStore(*AgentSettings::Get()).SaveProfiles(state.profiles, state.LanguageToStore());
 }
 
 bool AgentConnectDialog::ApplyParameters(const ProfileRecord& record)

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/MessageBox.h"
 #include "base/ProductIdentity.h"
+#include "net/HostPort.h"
 #include "net/ProxySettings.h"
 #include "settings/Languages.h"
 #include "ui/AgentImages.h"
@@ -44,10 +45,13 @@ struct LanguageItem {
     int32_t id;
 };
 
+// Each language under its own name, as desktop language pickers show them: whoever cannot read
+// the current language still finds theirs. Only "Default" is translated.
 const LanguageItem kLanguageItems[] = {
-    {wxTRANSLATE("Default"), StoredLanguage::kSystem},  {wxTRANSLATE("English"), StoredLanguage::kEnglish},
-    {wxTRANSLATE("French"), StoredLanguage::kFrench},   {wxTRANSLATE("German"), StoredLanguage::kGerman},
-    {wxTRANSLATE("Dutch"), StoredLanguage::kDutch},
+    {"English", StoredLanguage::kEnglish},
+    {"Fran\u00e7ais", StoredLanguage::kFrench},
+    {"Deutsch", StoredLanguage::kGerman},
+    {"Nederlands", StoredLanguage::kDutch},
 };
 
 wxBitmap DialogBitmap(AgentImages::DialogImage which)
@@ -88,7 +92,9 @@ void ConnectDialog::CreateLayout()
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     if (AgentImages* images = AgentImages::Get())
-        column->Add(new wxStaticBitmap(this, wxID_ANY, wxBitmap(images->Logo())), 0, wxALIGN_CENTER);
+        column->Add(new wxStaticBitmap(this, wxID_ANY, wxBitmap(images->Logo()), wxDefaultPosition, wxDefaultSize, 0,
+                                       "banner"),
+                    0, wxALIGN_CENTER);
     notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
     connectionPage = new WrapPanel(notebook, [this] { RepositionIcon(); });
     profilesPage = new WrapPanel(notebook, nullptr);
@@ -218,8 +224,9 @@ wxBoxSizer* ConnectDialog::CreateAdvancedPage()
     localeBox->Add(CreateIcon(localeFrame, static_cast<int>(AgentImages::DialogImage::Locale)), 0, wxALL, kBorder);
     languageChoice = new wxChoice(localeFrame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                   wxDefaultValidator, "language");
+    languageChoice->Append(_("Default"), new IntClientData(StoredLanguage::kSystem));
     for (const LanguageItem& item : kLanguageItems)
-        languageChoice->Append(wxGetTranslation(item.label), new IntClientData(item.id));
+        languageChoice->Append(wxString::FromUTF8(item.label), new IntClientData(item.id));
     auto* rows = new FieldsSizer;
     rows->AddRow(new wxStaticText(localeFrame, wxID_ANY, _("Language")), languageChoice);
     localeBox->Add(rows, 1, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
@@ -295,6 +302,8 @@ bool ConnectDialog::ApplyOptions(const AgentOptions& options)
 {
     FieldLocks locks;
     const bool proceed = state.ApplyOptions(options, locks);
+    if (!state.optionError.empty())
+        ShowErrorBox(state.optionError);
     if (state.lockSelection) {
         for (wxWindow* control : std::initializer_list<wxWindow*>{profileList, newButton, loadButton, deleteButton, saveButton})
             control->Disable();
@@ -415,7 +424,12 @@ bool ConnectDialog::TransferDataFromWindow()
     state.current.service.clear();
     if (!wxDialog::TransferDataFromWindow())
         return false;
-    state.current.server.Trim(true).Trim(false);
+    // What Validate let through is a server; a URL pasted into the field becomes its server.
+    wxString server;
+    if (NormalizeServerName(state.current.server, server))
+        state.current.server = server;
+    else
+        state.current.server.Trim(true).Trim(false);
     if (proxyNone->GetValue())
         state.current.proxyMode = ProfileRecord::kProxyNone;
     else if (proxyManual->GetValue())
@@ -442,6 +456,14 @@ bool ConnectDialog::Validate()
         return false;
     }
     wxString reason;
+    wxString server;
+    if (!NormalizeServerName(serverField->GetValue(), server, &reason)) {
+        ShowPage(kConnectionPage);
+        serverField->SetFocus();
+        ShowMessageBox(_("Invalid server name: ") + reason, _("Wrong connection parameters"), wxOK | wxICON_WARNING,
+                       this);
+        return false;
+    }
     if (proxyManual->GetValue() && !ProxySettings::CheckHostPort(proxyField->GetValue(), &reason)) {
         ShowMessageBox(_("Invalid proxy server: ") + reason, _("Message"), wxOK | wxCENTRE, this);
         return false;
@@ -499,7 +521,8 @@ void ConnectDialog::SuggestService(bool onlyWhenEmpty)
         return;
     if (onlyWhenEmpty && !serviceField->GetValue().empty())
         return;
-    serviceField->ChangeValue(wxString(kServiceName) + "@" + serverField->GetValue());
+    // A service principal names the host alone: no KDC knows one with a port.
+    serviceField->ChangeValue(wxString(kServiceName) + "@" + ServerHostName(serverField->GetValue()));
 }
 
 void ConnectDialog::OnServerText(wxCommandEvent& event)

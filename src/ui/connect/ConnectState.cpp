@@ -2,14 +2,17 @@
 #include "ui/connect/ConnectState.h"
 
 #include "base/Log.h"
+#include "net/HostPort.h"
 #include "net/ProxySettings.h"
 #include "settings/AgentOptions.h"
+#include "settings/Languages.h"
 
 #include <wx/intl.h>
 
 void ConnectState::Take(StartValues values)
 {
     languageId = values.languageId;
+    storedLanguageId = values.languageId;
     currentProfileName = values.currentProfileName;
     current = values.current;
     profiles = std::move(values.profiles);
@@ -55,7 +58,8 @@ bool ConnectState::ApplyOptions(const AgentOptions& options, FieldLocks& locks)
     }
     if (!options.server.empty()) {
         Lock();
-        current.server = options.server;
+        if (!ApplyServerOption(options.server))
+            return false;
         locks.server = true;
     }
     if (!options.service.empty()) {
@@ -77,9 +81,31 @@ bool ConnectState::ApplyOptions(const AgentOptions& options, FieldLocks& locks)
     }
     if (!options.link.empty() || !options.imagePack.empty())
         return false;
+    // The dialog shows the language the command line loaded, and Connect keeps it.
+    const int chosen = LanguageForName(options.locale);
+    if (chosen > 0) {
+        languageId = chosen;
+        commandLineLanguageId = chosen;
+    }
     const bool credentials = (!current.user.empty() && !current.password.IsEmpty()) || !current.service.empty();
     autoConnect = (!options.server.empty() || !options.profile.empty()) && !current.server.empty() && credentials;
     return true;
+}
+
+bool ConnectState::ApplyServerOption(const wxString& server)
+{
+    wxString reason;
+    if (NormalizeServerName(server, current.server, &reason))
+        return true;
+    current.server = server;
+    LogPrintfWide("Invalid server name: %s: %s\n", server, reason);
+    optionError = wxString::Format(_("Invalid server name: '%s': %s"), server, reason);
+    return false;
+}
+
+int32_t ConnectState::LanguageToStore() const
+{
+    return languageId == commandLineLanguageId ? storedLanguageId : languageId;
 }
 
 bool ConnectState::ApplyProxyOption(const wxString& proxy)

@@ -36,7 +36,10 @@ public:
     // The command line fixed a value: the profile selection is locked and nothing is persisted.
     void Lock();
     // Takes the connection options of the command line; false means the agent must not connect.
+    // A server that cannot be one leaves the reason in `optionError`, for the user.
     [[nodiscard]] bool ApplyOptions(const AgentOptions& options, FieldLocks& locks);
+    // The language to store: one the command line chose is in force for this start only.
+    int32_t LanguageToStore() const;
 
     // Appends a copy of `current` named `name`; false (nothing changes) when that name exists.
     bool AddProfile(const wxString& name);
@@ -52,13 +55,18 @@ public:
                                         const wxString& service);
 
     int32_t languageId = 0;
+    // As read at start, and as the command line chose it (kNoLanguage when it chose none).
+    int32_t storedLanguageId = 0;
+    int32_t commandLineLanguageId = kNoLanguage;
     wxString currentProfileName;
     ProfileRecord current;
     ProfileList profiles;
     bool lockSelection = false;
     bool dontPersist = false;
     bool autoConnect = false;
+    wxString optionError;
 
 private:
+    [[nodiscard]] bool ApplyServerOption(const wxString& server);
     [[nodiscard]] bool ApplyProxyOption(const wxString& proxy);
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFixture.h"
 
+#include "task/Screenshot.h"
+
 #include "net/ProxySettings.h"
 #include "settings/AgentSettings.h"
 #include "support/ScopedEnvironment.h"
@@ -36,6 +38,7 @@ AgentOptions Options(std::map<std::string, std::string> values)
     options.proxy = values["proxy"];
     options.service = values["service"];
     options.link = values["link"];
+    options.locale = values["locale"];
     return options;
 }
 
@@ -212,7 +215,7 @@ TEST_F(DialogTest, KerberosServiceFollowsTheServer)
     keys.Text(":88");
     Settle();
     EXPECT_EQ(server.GetValue(), "kdc.example:88");
-    EXPECT_EQ(Control<wxTextCtrl>("service").GetValue(), "corvane@kdc.example:88");
+    EXPECT_EQ(Control<wxTextCtrl>("service").GetValue(), "corvane@kdc.example") << "no KDC knows a port";
 }
 
 TEST_F(DialogTest, ServerIsTrimmedAndOnlyTheSelectedMethodIsTaken)
@@ -225,6 +228,111 @@ TEST_F(DialogTest, ServerIsTrimmedAndOnlyTheSelectedMethodIsTaken)
     EXPECT_EQ(dialog->State().current.server, "s.example");
     EXPECT_EQ(dialog->State().current.user, "jo");
     EXPECT_TRUE(dialog->State().current.service.empty()) << "the hidden Kerberos page gives nothing";
+}
+
+// A URL copied from a browser, on the command line or in the field, names the server; what
+// names none is refused with the reason.
+TEST_F(DialogTest, PastedUrlIsTheServer)
+{
+    const struct {
+        const char* text;
+        const char* server;  // null: refused
+    } cases[] = {
+        {"https://s.example:4433/", "s.example:4433"},
+        {"s.example:4433/", "s.example:4433"},
+        {"https://s.example/", "s.example"},
+        {"https://[2001:db8::7]:4433/", "[2001:db8::7]:4433"},
+        {"s.example:44x3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Open();
+        const AgentOptions options = Options({{"server", c.text}, {"user", "jo"}, {"password", "pw"}});
+        if (c.server == nullptr) {
+            ExpectBox box(wxID_OK);
+            wxTEST_DIALOG(EXPECT_FALSE(dialog->ApplyOptions(options)), box);
+            EXPECT_EQ(box.seen, std::vector<wxString>{"Invalid server name: 's.example:44x3': port contains non digit "
+                                                      "characters"});
+            continue;
+        }
+        ASSERT_TRUE(dialog->ApplyOptions(options));
+        ASSERT_TRUE(dialog->TryAutoConnect());
+        EXPECT_EQ(AgentSettings::Get()->GetServerName(), c.server);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Open();
+        Control<wxTextCtrl>("server").ChangeValue(c.text);
+        if (c.server == nullptr) {
+            ExpectBox box(wxID_OK);
+            wxTEST_DIALOG(EXPECT_FALSE(dialog->Validate()), box);
+            EXPECT_EQ(box.seen, std::vector<wxString>{"Invalid server name: port contains non digit characters"});
+            continue;
+        }
+        ASSERT_TRUE(dialog->Validate());
+        ASSERT_TRUE(dialog->TransferDataFromWindow());
+        EXPECT_EQ(dialog->State().current.server, c.server);
+    }
+}
+
+// Each language under its own name; the one the command line loaded is the one shown and the
+// one Connect keeps, while the stored choice stays for the next start.
+TEST_F(DialogTest, CommandLineLanguageIsShownAndKept)
+{
+    Store({{"LanguageId", "87"}});
+    Open();
+    auto& choice = Control<wxChoice>("language");
+    ASSERT_EQ(choice.GetCount(), 5u);
+    const std::vector<std::string> names = {"English", "Fran\u00e7ais", "Deutsch", "Nederlands"};
+    for (unsigned i = 1; i < choice.GetCount(); ++i)
+        EXPECT_EQ(choice.GetString(i).utf8_string(), names[i - 1]);
+    EXPECT_EQ(choice.GetSelection(), 3) << "the stored German";
+
+    std::vector<int> loaded;
+    dialog->SetLanguageLoader([&loaded](int id) {
+        loaded.push_back(id);
+        return true;
+    });
+    ASSERT_TRUE(dialog->ApplyOptions(Options({{"locale", "fr"}})));
+    EXPECT_EQ(choice.GetStringSelection().utf8_string(), "Fran\u00e7ais");
+    dialog->CallAfter([this] {
+        Control<wxTextCtrl>("server").ChangeValue("s.example");
+        Control<wxTextCtrl>("login").ChangeValue("jo");
+        Control<wxTextCtrl>("password").ChangeValue("pw");
+        Click("connect");
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    EXPECT_EQ(loaded, std::vector<int>{78});
+    EXPECT_NE(StoredFile().find("LanguageId=87"), std::string::npos) << StoredFile();
+
+    // Chosen in the list, a language is stored as ever.
+    Open();
+    ASSERT_TRUE(dialog->ApplyOptions(Options({{"locale", "fr"}})));
+    dialog->CallAfter([this] {
+        Control<wxTextCtrl>("password").ChangeValue("pw");
+        Control<wxChoice>("language").SetSelection(4);
+        Click("connect");
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    EXPECT_NE(StoredFile().find("LanguageId=54"), std::string::npos) << StoredFile();
+}
+
+// Widened, the dialog keeps its banner centred over the pages.
+TEST_F(DialogTest, WidenedDialogKeepsTheBannerCentred)
+{
+    Open();
+    ShowOnScreen();
+    const wxSize fitted = dialog->GetSize();
+    dialog->SetSize(fitted.x + 360, fitted.y + 80);
+    Settle();
+    const wxRect banner = Control<wxWindow>("banner").GetRect();
+    const wxRect pages = Control<wxNotebook>("notebook").GetRect();
+    EXPECT_GT(pages.width, fitted.x) << "the pages take the new width";
+    EXPECT_NEAR(banner.x + banner.width / 2, pages.x + pages.width / 2, 1);
+    const wxRect server = Control<wxTextCtrl>("server").GetScreenRect();
+    const wxRect page = Control<wxNotebook>("notebook").GetScreenRect();
+    EXPECT_GT(server.GetRight(), page.x + page.width * 3 / 4) << "the server field grows with the page";
+    EXPECT_FALSE(SaveScreenshot(*dialog, "connect-dialog-widened").empty());
 }
 
 TEST_F(DialogTest, AutoProxyShowsWhatTheSystemFinds)

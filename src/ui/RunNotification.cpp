@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "ui/RunNotification.h"
+
+#include "base/Log.h"
+#include "base/ProductIdentity.h"
+#include "protocol/RunOutcome.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/notifmsg.h>
+// The toolkit's own popup; wx/notifmsg.h must come first.
+#include <wx/generic/notifmsg.h>
+
+namespace {
+
+// The desktop's service decides how long its notifications stay; the toolkit's popup stays
+// this long, long enough to be read after the progress window has gone.
+constexpr int kPopupSeconds = 10;
+
+}  // namespace
+
+RunNotification::RunNotification() = default;
+
+RunNotification::~RunNotification()
+{
+    Close();
+}
+
+wxString RunNotification::ConnectedTitle(const wxString& server, const wxString& user)
+{
+    return wxString::Format(_("Connected to %s as %s"), server, user);
+}
+
+wxString RunNotification::OutcomeText(const RunOutcome& outcome)
+{
+    if (outcome.packagesInstalled == 0 && outcome.bytesDownloaded == 0)
+        return _("Configuration up to date");
+    const wxString size = wxFileName::GetHumanReadableSize(wxULongLong(outcome.bytesDownloaded), "0 B", 1);
+    return wxString::Format(wxPLURAL("%d package installed, %s downloaded", "%d packages installed, %s downloaded",
+                                     outcome.packagesInstalled),
+                            static_cast<int>(outcome.packagesInstalled), size);
+}
+
+wxString RunNotification::OfflineText(const wxDateTime& retrieved)
+{
+    const wxString when = retrieved.IsValid() ? retrieved.Format("%x %X") : wxString();
+    return wxString::Format(_("Using the configuration retrieved on %s"), when);
+}
+
+bool RunNotification::Show(const wxString& title, const wxString& message)
+{
+    Close();
+    LogPrintfWide("notification: %s / %s", title, message);
+    auto desktop = std::make_unique<wxNotificationMessage>(title, message, nullptr, wxICON_INFORMATION);
+    if (desktop->Show(wxNotificationMessage::Timeout_Auto)) {
+        shown = std::move(desktop);
+        return true;
+    }
+    LogPrintf("no notification service in this session: the agent shows its own popup");
+    // The popup sizes itself to its message and cuts a longer title: the title goes on the
+    // message's first line, under the product's name.
+    const wxString text = title == kProductName ? message : title + "\n" + message;
+    auto popup = std::make_unique<wxGenericNotificationMessage>(kProductName, text, nullptr, wxICON_INFORMATION);
+    if (!popup->Show(kPopupSeconds)) {
+        LogPrintf("the notification could not be shown");
+        return false;
+    }
+    shown = std::move(popup);
+    ownPopup = true;
+    return true;
+}
+
+void RunNotification::Close()
+{
+    // The toolkit keeps a notification that is still shown after its object has gone: the
+    // popup is taken down first. What the desktop's service shows stays until it expires.
+    if (shown && ownPopup)
+        (void)shown->Close();
+    shown.reset();
+    ownPopup = false;
+}
