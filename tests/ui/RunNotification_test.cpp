@@ -73,7 +73,7 @@ TEST(RunNotification, PopupWhereTheSessionHasNoService)
                 }
             }
         }
-        EXPECT_FALSE(SaveScreenshot(*popups.front(), "notification-popup").empty());
+        EXPECT_TRUE(SavesPicture(*popups.front(), "notification-popup"));
 
         // A second notification replaces the first.
         ASSERT_TRUE(notification.Show("Corvane", "Configuration up to date"));

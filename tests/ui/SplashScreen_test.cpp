@@ -76,7 +76,7 @@ TEST_F(SplashTest, StatusLineStopsShortOfTheButtonWhichSaysWhatItDoes)
         const int end = panel.StatusTextPosition().x + panel.TextWidth(splash->LabelText());
         EXPECT_LE(end + 8, panel.ButtonRect().GetLeft()) << splash->LabelText();
     }
-    EXPECT_FALSE(SaveScreenshot(*splash, "splash-long-status").empty());
+    EXPECT_TRUE(SavesPicture(*splash, "splash-long-status"));
 
     const auto moveTo = [&panel](const wxPoint& at) {
         wxMouseEvent motion(wxEVT_MOTION);

@@ -332,7 +332,7 @@ TEST_F(DialogTest, WidenedDialogKeepsTheBannerCentred)
     const wxRect server = Control<wxTextCtrl>("server").GetScreenRect();
     const wxRect page = Control<wxNotebook>("notebook").GetScreenRect();
     EXPECT_GT(server.GetRight(), page.x + page.width * 3 / 4) << "the server field grows with the page";
-    EXPECT_FALSE(SaveScreenshot(*dialog, "connect-dialog-widened").empty());
+    EXPECT_TRUE(SavesPicture(*dialog, "connect-dialog-widened"));
 }
 
 TEST_F(DialogTest, AutoProxyShowsWhatTheSystemFinds)
