@@ -52,7 +52,8 @@ TEST(NotificationIcon, MenuWithoutConfigurationAndDoubleClick)
     wxTaskBarIconEvent doubleClick(wxEVT_TASKBAR_LEFT_DCLICK, &icon);
     icon.ProcessEvent(doubleClick);
     EXPECT_TRUE(log.Contains("OnMenuEvent: -1")) << log.Text();
-    EXPECT_TRUE(log.Contains("open homepage: no configuration loaded")) << log.Text();
+    // Without a configuration there is no browser to bring up.
+    EXPECT_FALSE(log.Contains("Sending request to open the browser")) << log.Text();
 }
 
 // A handler that throws: the application shows one box and the task handles the rest of the

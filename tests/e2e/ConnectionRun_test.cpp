@@ -470,6 +470,9 @@ TEST_F(ConnectionRun, EndOfSessionDuringARunLeavesCleanly)
 TEST_F(ConnectionRun, WithoutANotificationAreaTheAgentWindowGivesTheMenu)
 {
     StartServer();
+    // The run's notification popup must not sit over the window's buttons.
+    WriteFile(home / "config/Halvorn/Corvane.conf", "[Agent]\nShowNotifications=0\n[Agent/ServerFingerprint]\n" +
+                                                        ServerName() + "=" + server->Fingerprint() + "\n");
     const size_t mark = Mark();
     BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
     ASSERT_TRUE(WaitFor("end of run", kRunSeconds, [&] {

@@ -94,13 +94,25 @@ TEST(SingleInstance, SecondStartHandsItsRequestToTheFirst)
     EXPECT_FALSE(Exists(user.Socket())) << "the socket goes with the agent";
 }
 
-TEST(SingleInstance, BrowserHookWithoutAnAgentEndsSilently)
+// Once the agent is the desktop's link handler, a link clicked while it does not run must not be
+// lost: it goes to the user's own browser, and the hook start ends without a service.
+TEST(SingleInstance, BrowserHookWithoutAnAgentHandsTheLinkToTheExternalBrowser)
 {
     User user;
+    const std::string recorder = user.home / "recorder";
+    const std::string record = user.home / "opened";
+    WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".part && mv " + record + ".part " + record +
+                            "\n");
+    ASSERT_EQ(chmod(recorder.c_str(), 0700), 0);
+    WriteFile(user.home / "config/Halvorn/Corvane.conf", "[Agent]\nDefaultBrowser=" + recorder + "\n");
     const ProcessResult hook =
         RunProgram({BuiltProgram("corvane-agent"), "-f", "iexplore", "http://x.example/"}, user.Environment());
     EXPECT_EQ(hook.exitCode, 0) << hook.output;
-    EXPECT_FALSE(Exists(user.AgentLog()));
+    ASSERT_TRUE(WaitFor("the external browser", 30, [&] { return Exists(record); }));
+    EXPECT_EQ(ReadFile(record), "http://x.example/\n");
+    EXPECT_TRUE(HasLine(user.AgentLog(),
+                        "browser hook without a running agent: http://x.example/ goes to the external browser"))
+        << ReadFile(user.AgentLog());
     EXPECT_FALSE(Exists(user.Socket()));
 }
 

@@ -434,18 +434,20 @@ protected:
     std::unique_ptr<AgentConfiguration> installed;
 };
 
-// A connection run filters by engine only when it is given a URL or an engine name; an engine
-// name that matches nothing leaves the run unfiltered.
+// A connection run filters by the engine routing picks for its URL (the home page when it has
+// none) and engine name; an engine that does not take the URL leaves the run unfiltered.
 TEST_F(PackageRuns, ConnectionRunFetchesThePackagesOfTheEngineAskedFor)
 {
     const struct {
+        const char* url;
         const char* engine;
         const char* logged;
         bool legacyFetched;
     } cases[] = {
-        {"", "engine=''", false},
-        {"legacy", "engine='legacy'", true},
-        {"nosuch", "engine=''", false},
+        {"", "", "url='https://intranet.example.com/', engine=''", false},
+        {"https://legacy.example.com/x", "legacy", "url='https://legacy.example.com/x', engine='legacy'", true},
+        {"", "legacy", "url='https://intranet.example.com/', engine=''", false},
+        {"", "nosuch", "url='https://intranet.example.com/', engine=''", false},
     };
     StartServer();
     for (const auto& c : cases) {
@@ -453,11 +455,10 @@ TEST_F(PackageRuns, ConnectionRunFetchesThePackagesOfTheEngineAskedFor)
         ClearDataHome();
         installed.reset();
         LogCapture runLog;
-        ASSERT_TRUE(task.StartConnect(wxString(), c.engine));
+        ASSERT_TRUE(task.StartConnect(c.url, c.engine));
         WaitForRunEnd();
         ASSERT_NE(installed, nullptr) << runLog.Text();
-        EXPECT_TRUE(runLog.Contains(std::string("GetConfigInternal(getcfg=1, url='https://intranet.example.com/', ") +
-                                    c.logged + ")"))
+        EXPECT_TRUE(runLog.Contains(std::string("GetConfigInternal(getcfg=1, ") + c.logged + ")"))
             << runLog.Text();
         EXPECT_TRUE(Exists(Cached("demo-browser.zip")));
         EXPECT_TRUE(Exists(Cached("demo-office.zip")));
@@ -490,7 +491,7 @@ TEST_F(PackageRuns, PasswordInTheUrlOfARunStaysOutOfTheLog)
     LogCapture runLog;
     ASSERT_TRUE(task.StartConnect("https://jo:s3cret@intranet.example.com/", wxString()));
     WaitForRunEnd();
-    EXPECT_TRUE(runLog.Contains("GetConfigInternal(getcfg=1, url='https://jo:******@intranet.example.com/', engine='')"))
+    EXPECT_TRUE(runLog.Contains("GetConfigInternal(getcfg=1, url='https://jo:******@intranet.example.com/', engine='office')"))
         << runLog.Text();
     EXPECT_EQ(runLog.Text().find("s3cret"), std::string::npos);
 }
