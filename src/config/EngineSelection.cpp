@@ -22,18 +22,16 @@ const wxString* FirstMatch(const wxArrayString& patterns, const wxString& url)
 EngineMatch MatchEngine(const EngineConfig& engine, const wxString& url)
 {
     EngineMatch match;
-    const wxString* allow = FirstMatch(engine.zoneAllow, url);
-    if (allow == nullptr)
+    match.allowPattern = FirstMatch(engine.zoneAllow, url);
+    if (match.allowPattern == nullptr)
         return match;
-    match.allowPattern = *allow;
-    if (const wxString* deny = FirstMatch(engine.zoneDeny, url)) {
-        match.denyPattern = *deny;
+    match.denyPattern = FirstMatch(engine.zoneDeny, url);
+    if (match.denyPattern != nullptr)
         return match;
-    }
     for (const wxString& pattern : engine.urls) {
         // A pattern no longer than the best so far cannot change the answer.
         if (pattern.length() > match.length && MatchesWildcard(url, pattern)) {
-            match.urlPattern = pattern;
+            match.urlPattern = &pattern;
             match.length = pattern.length();
         }
     }

@@ -11,13 +11,14 @@
 class AgentConfiguration;
 class EngineConfig;
 
-// How one engine's patterns met a URL.
+// How one engine's patterns met a URL. The patterns point into the engine, which outlives the
+// answer; null when none matched.
 struct EngineMatch {
     bool accepted = false;
-    wxString allowPattern;  // the first "zone-allow" pattern that matched, if any
-    wxString denyPattern;   // the first "zone-deny" pattern that matched, if any
-    wxString urlPattern;    // the longest "urls" pattern that matched, if any
-    size_t length = 0;      // its length in characters, 0 when none matched
+    const wxString* allowPattern = nullptr;  // the first "zone-allow" pattern that matched
+    const wxString* denyPattern = nullptr;   // the first "zone-deny" pattern that matched
+    const wxString* urlPattern = nullptr;    // the longest "urls" pattern that matched
+    size_t length = 0;                       // its length in characters, 0 when none matched
 };
 
 EngineMatch MatchEngine(const EngineConfig& engine, const wxString& url);

@@ -21,6 +21,19 @@ size_t SkipStarRun(Chars pattern, size_t at)
     return at;
 }
 
+// The first place from `from` on where the fixed text that follows a star run (up to the next
+// wildcard) occurs in `text`: no earlier place can match. `text.size() + 1` when it never does.
+size_t NextCandidate(Chars text, size_t from, Chars pattern, size_t afterStar)
+{
+    size_t end = afterStar;
+    while (end < pattern.size() && !IsWild(pattern[end]))
+        ++end;
+    if (end == afterStar)
+        return from;
+    const size_t at = text.find(pattern.substr(afterStar, end - afterStar), from);
+    return at == Chars::npos ? text.size() + 1 : at;
+}
+
 }  // namespace
 
 bool MatchesWildcard(const wxString& textString, const wxString& patternString)
@@ -37,17 +50,23 @@ bool MatchesWildcard(const wxString& textString, const wxString& patternString)
     while (t < text.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             p = SkipStarRun(pattern, p);
+            if (p == pattern.size())
+                return true;
             afterStar = p;
-            starEnd = t;
+            starEnd = NextCandidate(text, t, pattern, afterStar);
+            t = starEnd;
         } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
             ++p;
             ++t;
         } else if (afterStar != kNoStar) {
             p = afterStar;
-            t = ++starEnd;
+            starEnd = NextCandidate(text, starEnd + 1, pattern, afterStar);
+            t = starEnd;
         } else {
             return false;
         }
+        if (t > text.size())
+            return false;
     }
     // The text is used up: what is left of the pattern may only be star runs.
     while (p < pattern.size()) {

@@ -10,6 +10,6 @@
 //
 // The toolkit's own wildcard matching gives up on some texts that match ("*a?c" against
 // "abxaxc"): it does not try a later place for the text after a "*" once a "?" has been passed.
-// This matcher tries every place, in time proportional to the product of the two lengths at
-// worst.
+// This matcher tries every place where the fixed text after a "*" occurs, in time proportional
+// to the product of the two lengths at worst.
 bool MatchesWildcard(const wxString& text, const wxString& pattern);

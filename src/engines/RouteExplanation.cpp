@@ -18,9 +18,9 @@ wxString OrNone(const wxString& text)
     return text.empty() ? wxString("none") : text;
 }
 
-wxString NoMatch(const wxString& pattern)
+wxString NoMatch(const wxString* pattern)
 {
-    return pattern.empty() ? wxString("no match") : pattern;
+    return pattern == nullptr ? wxString("no match") : *pattern;
 }
 
 // An argument as a shell would need it quoted to read it back as one word.
@@ -39,7 +39,7 @@ void TellConsidered(const RouteDecision& decision, wxString& out)
         const wxString key = "engine " + considered.engine->id;
         const EngineMatch& match = considered.match;
         Line(out, key + " zone-allow", NoMatch(match.allowPattern));
-        if (match.allowPattern.empty()) {
+        if (match.allowPattern == nullptr) {
             Line(out, key + " result", "outside its zones");
             continue;
         }
@@ -50,8 +50,8 @@ void TellConsidered(const RouteDecision& decision, wxString& out)
         }
         Line(out, key + " result", "accepted");
         Line(out, key + " urls",
-             match.urlPattern.empty() ? wxString("none (length 0)")
-                                      : wxString::Format("%s (length %zu)", match.urlPattern, match.length));
+             match.urlPattern == nullptr ? wxString("none (length 0)")
+                                         : wxString::Format("%s (length %zu)", *match.urlPattern, match.length));
     }
 }
 

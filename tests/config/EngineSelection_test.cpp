@@ -109,12 +109,14 @@ TEST_F(EngineSelection, MatchNamesThePatternsThatDecided)
 {
     const EngineMatch denied = MatchEngine(*configuration->engines[0], "https://blocked.example.com/page1");
     EXPECT_FALSE(denied.accepted);
-    EXPECT_EQ(denied.allowPattern, "https://*.example.com/*");
-    EXPECT_EQ(denied.denyPattern, "https://blocked.example.com/*");
+    ASSERT_TRUE(denied.allowPattern && denied.denyPattern);
+    EXPECT_EQ(*denied.allowPattern, "https://*.example.com/*");
+    EXPECT_EQ(*denied.denyPattern, "https://blocked.example.com/*");
 
     const EngineMatch longest = MatchEngine(*configuration->engines[1], "https://a.example.com/long/y");
     EXPECT_TRUE(longest.accepted);
-    EXPECT_EQ(longest.urlPattern, "https://a.example.com/long/*");
+    ASSERT_NE(longest.urlPattern, nullptr);
+    EXPECT_EQ(*longest.urlPattern, "https://a.example.com/long/*");
     EXPECT_EQ(longest.length, 28u);
 }
 

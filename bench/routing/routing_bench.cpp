@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+// One routing decision over 1000 engines of 20 patterns each (zone-allow, zone-deny and urls),
+// next to a plain loop of as many wxString::Matches calls as that decision makes at most. The
+// ratio shows what the routing itself costs beyond matching patterns.
+#include "config/AgentConfiguration.h"
+#include "config/CacheStateFile.h"
+#include "config/EngineConfig.h"
+#include "config/EngineSelection.h"
+#include "config/WildcardPattern.h"
+#include "settings/AgentPaths.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kEngines = 1000;
+constexpr int kPatternsPerEngine = 20;  // 4 zone-allow, 2 zone-deny, 14 urls
+constexpr int kDecisions = 400;
+
+struct NoCacheState : CacheStateStore {
+    void Read(AgentConfiguration&) override {}
+    bool Write(AgentConfiguration&) override { return false; }
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// Appends `item` to a comma-separated list.
+void Append(std::string& list, const std::string& item)
+{
+    if (!list.empty())
+        list += ',';
+    list += item;
+}
+
+std::string Document()
+{
+    std::string configs;
+    for (int i = 0; i < kEngines; ++i) {
+        const std::string n = std::to_string(i);
+        std::string allow, deny, urls;
+        for (int k = 0; k < 4; ++k)
+            Append(allow, Quoted("https://*.zone" + std::to_string((i + k) % 50) + ".example/*"));
+        for (int k = 0; k < 2; ++k)
+            Append(deny, Quoted("https://ads" + std::to_string(k) + ".zone*.example/*?"));
+        for (int k = 0; k < 14; ++k)
+            Append(urls, Quoted("https://app" + std::to_string(k) + ".zone" + std::to_string(i % 50) + ".example/" +
+                                n + "/*"));
+        Append(configs, Quoted("e" + n) + ": {\"name\": \"E" + n +
+                   "\", \"env\": {\"TN_ENGINE_TYPE\": \"worker\"}, \"zone-allow\": [" + allow +
+                   "], \"zone-deny\": [" + deny + "], \"urls\": [" + urls + "]}");
+    }
+    return "{\"configs\": {" + configs + "}}";
+}
+
+std::vector<wxString> Urls()
+{
+    std::vector<wxString> urls;
+    for (int i = 0; i < kDecisions; ++i) {
+        const int zone = (i * 7) % 60;  // some zones no engine has
+        urls.push_back(wxString::Format("https://app%d.zone%d.example/%d/page?id=%d", i % 14, zone, (i * 13) % kEngines, i));
+    }
+    return urls;
+}
+
+// How many pattern matches the decision for `url` makes: zone-allow up to the first match,
+// zone-deny up to the first match, and the URL patterns longer than the best so far.
+size_t MatchesMadeFor(const AgentConfiguration& configuration, const wxString& url)
+{
+    size_t count = 0;
+    const auto firstMatch = [&](const wxArrayString& patterns) {
+        for (const wxString& pattern : patterns) {
+            ++count;
+            if (MatchesWildcard(url, pattern))
+                return true;
+        }
+        return false;
+    };
+    for (const auto& engine : configuration.engines) {
+        if (!firstMatch(engine->zoneAllow) || firstMatch(engine->zoneDeny))
+            continue;
+        size_t best = 0;
+        for (const wxString& pattern : engine->urls) {
+            if (pattern.length() > best) {
+                ++count;
+                if (MatchesWildcard(url, pattern))
+                    best = pattern.length();
+            }
+        }
+    }
+    return count;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+template <typename Work>
+std::vector<double> TimeEach(const std::vector<wxString>& urls, Work work)
+{
+    std::vector<double> micros;
+    for (const wxString& url : urls) {
+        const auto start = std::chrono::steady_clock::now();
+        work(url);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return micros;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer initializer(argc, argv);
+    const std::string document = Document();
+    wxMemoryBuffer bytes;
+    bytes.AppendData(document.data(), document.size());
+    NoCacheState noState;
+    const auto configuration = AgentConfiguration::FromDocument(bytes, noState);
+    if (!configuration || configuration->engines.size() != kEngines) {
+        std::fprintf(stderr, "bench-routing: the generated configuration did not read\n");
+        return 1;
+    }
+    const std::vector<wxString> urls = Urls();
+    // The reference makes as many wxString::Matches calls as the decision for the same URL
+    // makes pattern matches, over the configuration's patterns in order.
+    std::vector<wxString> patterns;
+    for (const auto& engine : configuration->engines) {
+        for (const wxArrayString* list : {&engine->zoneAllow, &engine->zoneDeny, &engine->urls})
+            patterns.insert(patterns.end(), list->begin(), list->end());
+    }
+    std::vector<size_t> matchesMade;
+    size_t totalMade = 0;
+    for (const wxString& url : urls) {
+        matchesMade.push_back(MatchesMadeFor(*configuration, url));
+        totalMade += matchesMade.back();
+    }
+    size_t found = 0;
+    size_t matched = 0;
+    std::vector<double> routing, plain;
+    for (int round = 0; round < 3; ++round) {
+        const auto ours = TimeEach(urls, [&](const wxString& url) {
+            found += FindEngineForUrl(*configuration, url, wxString()) != nullptr ? 1 : 0;
+        });
+        const auto reference = TimeEach(urls, [&](const wxString& url) {
+            const size_t calls = matchesMade[&url - urls.data()];
+            for (size_t k = 0; k < calls; ++k)
+                matched += url.Matches(patterns[k % patterns.size()]) ? 1 : 0;
+        });
+        routing.insert(routing.end(), ours.begin(), ours.end());
+        plain.insert(plain.end(), reference.begin(), reference.end());
+    }
+    const double median = Percentile(routing, 0.5), plainMedian = Percentile(plain, 0.5);
+    std::printf("routing decision, %d engines x %d patterns (%zu of %zu URLs routed, %zu plain matches)\n",
+                kEngines, kPatternsPerEngine, found / 3, urls.size(), matched / 3);
+    std::printf("  ours:      median %.1f us, p99 %.1f us\n", median, Percentile(routing, 0.99));
+    std::printf("  reference: median %.1f us, p99 %.1f us (%zu wxString::Matches calls a decision on average)\n",
+                plainMedian, Percentile(plain, 0.99), totalMade / urls.size());
+    std::printf("  ratio (median): %.2f\n", median / plainMedian);
+    return 0;
+}
