@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -50,7 +51,7 @@ class UrlRouting : public testing::Test {
 protected:
     // The demo content without its catch-all engine, so that some URLs belong to no engine; the
     // `browserArgs` go to the browser.
-    void StartAgent(const std::vector<std::string>& browserArgs)
+    void StartAgent(const std::vector<std::string>& browserArgs, bool configuredBrowser = true)
     {
         MakePrivateHome(home);
         const std::string content = home / "content";
@@ -72,15 +73,29 @@ protected:
         server = std::make_unique<DevServer>(serverDir, std::vector<std::string>{"--content", content});
         ASSERT_TRUE(server->Started()) << server->Output();
         const std::string address = "127.0.0.1:" + std::to_string(server->Port());
-        WriteFile(home / "config/Halvorn/Corvane.conf", "[Agent]\nDefaultBrowser='" + recorder +
-                                                            "' --from-agent\n[Agent/ServerFingerprint]\n" + address +
-                                                            "=" + server->Fingerprint() + "\n");
-        env = PrivateHomeEnvironment(home);
+        const std::string browserSetting =
+            configuredBrowser ? "[Agent]\nDefaultBrowser='" + recorder + "' --from-agent\n" : std::string();
+        WriteFile(home / "config/Halvorn/Corvane.conf", browserSetting + "[Agent/ServerFingerprint]\n" + address + "=" +
+                                                            server->Fingerprint() + "\n");
+        env = DesktopEnvironment();
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
             env[name] = "\x01";
         agent = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{BuiltProgram("corvane-agent"), "-s", address, "-l", "demo", "-w", kPassword}, env,
             home / "agent.out");
+    }
+
+    // The test's own desktop: its XDG directories, no desktop environment for xdg-utils to hand
+    // the work to, and the built agent first in PATH, as an installed one would be.
+    std::map<std::string, std::string> DesktopEnvironment() const
+    {
+        auto desktop = PrivateHomeEnvironment(home);
+        desktop["XDG_DATA_DIRS"] = home / "system";
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "BROWSER"})
+            desktop[name] = "\x01";
+        const char* path = std::getenv("PATH");
+        desktop["PATH"] = fs::path(BuiltProgram("corvane-agent")).parent_path().string() + ":" + (path ? path : "");
+        return desktop;
     }
 
     void TearDown() override
@@ -161,6 +176,50 @@ TEST_F(UrlRouting, ABrowserThatNeverAcknowledgesGetsTheHomePage)
         << ReadFile(agentLog);
     EXPECT_NE(std::string(Command(hostLog, "OpenWorkerUrl")["data"]).find("https://intranet.example.com/"),
               std::string::npos);
+}
+
+// The agent registered as the desktop's link handler: xdg-open of a routed URL reaches the
+// engine host, an unrouted one the browser the agent replaced, even while no agent runs.
+TEST_F(UrlRouting, LinksClickedOnTheDesktopGoThroughTheAgent)
+{
+    MakePrivateHome(home);
+    env = DesktopEnvironment();
+    fs::create_directories(home / "data/applications");
+    fs::create_directories(home / "system");
+    const std::string former = home / "former-browser";
+    const std::string formerRecord = home / "former-opened";
+    WriteFile(former, "#!/bin/sh\necho \"$1\" >> '" + formerRecord + "'\n");
+    fs::permissions(former, fs::perms::owner_all);
+    WriteFile(home / "data/applications/former.desktop",
+              "[Desktop Entry]\nType=Application\nName=Former\nExec=" + former +
+                  " %u\nNoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    fs::copy_file(std::string(CORVANE_BUILD_DIR) + "/share/applications/corvane-agent-url.desktop",
+                  home / "data/applications/corvane-agent-url.desktop");
+    for (const char* scheme : {"x-scheme-handler/http", "x-scheme-handler/https"})
+        ASSERT_EQ(RunProgram({"xdg-mime", "default", "former.desktop", scheme}, env).exitCode, 0);
+
+    const ProcessResult registered = RunProgram({BuiltProgram("corvane-agent"), "--register-url-handler"}, env);
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    EXPECT_EQ(RunProgram({"xdg-mime", "query", "default", "x-scheme-handler/http"}, env).output,
+              "corvane-agent-url.desktop\n");
+
+    // No agent runs: the link still reaches the former browser.
+    ASSERT_EQ(RunProgram({"xdg-open", "http://idle.example.org/"}, env).exitCode, 0);
+    ASSERT_TRUE(WaitFor("former browser", kWaitSeconds, [&] { return Exists(formerRecord); }));
+    EXPECT_EQ(ReadFile(formerRecord), "http://idle.example.org/\n");
+
+    StartAgent({}, false);
+    ASSERT_TRUE(WaitFor("browser acknowledgement", kWaitSeconds,
+                        [&] { return AgentLogHas("browser acknowledged") || !agent->Running(); }))
+        << ReadFile(agentLog);
+    ASSERT_EQ(RunProgram({"xdg-open", "https://intranet.example.com/clicked"}, env).exitCode, 0);
+    ASSERT_TRUE(WaitFor("worker URL", kWaitSeconds, [&] {
+        return ReadFile(hostLog).find("https://intranet.example.com/clicked") != std::string::npos;
+    })) << ReadFile(agentLog);
+    ASSERT_EQ(RunProgram({"xdg-open", "https://www.example.org/clicked"}, env).exitCode, 0);
+    ASSERT_TRUE(WaitFor("former browser again", kWaitSeconds, [&] {
+        return ReadFile(formerRecord).find("https://www.example.org/clicked") != std::string::npos;
+    })) << ReadFile(agentLog);
 }
 
 }  // namespace
