@@ -2,18 +2,36 @@
 # Builds the libFuzzer targets with clang and runs each on its committed corpus.
 #   scripts/fuzz.sh --quick        a few seconds per target (part of the test command)
 #   scripts/fuzz.sh [SECONDS]      longer runs; new inputs found go to build/fuzz/corpus-new
+#   scripts/fuzz.sh --minimise     merges build/fuzz/corpus-new into the committed corpora, keeping
+#                                  only inputs that add coverage (run after a long run)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build/fuzz"
 seconds=300
 quick=0
-if [ "${1:-}" = "--quick" ]; then quick=1; seconds=5; elif [ -n "${1:-}" ]; then seconds="$1"; fi
+minimise=0
+if [ "${1:-}" = "--quick" ]; then quick=1; seconds=5
+elif [ "${1:-}" = "--minimise" ]; then minimise=1
+elif [ -n "${1:-}" ]; then seconds="$1"; fi
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANE_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1"
+if [ "$minimise" -eq 1 ]; then
+  for target in "$build"/fuzz-*; do
+    [ -x "$target" ] || continue
+    name="${target##*/fuzz-}"
+    merged="$build/corpus-merged/$name"
+    rm -rf "$merged" && mkdir -p "$merged" "$build/corpus-new/$name"
+    "$target" -merge=1 "$merged" "$here/fuzz/corpus/$name" "$build/corpus-new/$name" 2>"$build/fuzz-$name.merge.log" \
+      || { tail -20 "$build/fuzz-$name.merge.log"; exit 1; }
+    rm -rf "$here/fuzz/corpus/$name" && mv "$merged" "$here/fuzz/corpus/$name"
+    echo "== fuzz-$name: $(ls "$here/fuzz/corpus/$name" | wc -l) inputs after minimising"
+  done
+  exit 0
+fi
 for target in "$build"/fuzz-*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"
