@@ -12,8 +12,9 @@
 //   SET STRUCT-FORMAT, FEAT, AUTH with its output data, GET KW-CONFIG, QUIT) made by a minimal
 //   TLS client.
 // - idle cost: resident memory and wake-ups per minute (context switches of all threads) of the
-//   agent sitting connected in the notification area, next to bench-minimal-tray --tray-only in
-//   the same notification area over the same window (CORVANE_BENCH_IDLE_SECONDS, default 60).
+//   agent sitting connected in the notification area (its run over and its notification popup
+//   gone), next to bench-minimal-tray --tray-only in the same notification area over the same
+//   window (CORVANE_BENCH_IDLE_SECONDS, default 60).
 #include "common/BenchRow.h"
 
 #include <X11/Xatom.h>
@@ -53,6 +54,7 @@ constexpr int kRuns = 5;
 constexpr int kIdleRounds = 3;
 constexpr double kIdleSecondsDefault = 60;
 constexpr double kSettleSeconds = 2;
+constexpr double kPopupSeconds = 10;
 constexpr double kWaitSeconds = 60;
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr char kLogin[] = "demo";
@@ -378,10 +380,10 @@ bool BareExchange(int port)
     return ok;
 }
 
-// Resident memory in MiB and context switches of all threads of `pid` so far.
+// Resident memory in MiB and the context switches of each thread of `pid` so far.
 struct Usage {
     double rssMiB = 0;
-    double switches = 0;
+    std::map<std::string, double> switches;  // by thread id
 };
 
 Usage ProcessUsage(pid_t pid)
@@ -396,11 +398,24 @@ Usage ProcessUsage(pid_t pid)
     std::error_code error;
     for (const auto& task : fs::directory_iterator(proc / "task", error)) {
         std::istringstream lines(ReadWhole(task.path() / "status"));
+        double& count = usage.switches[task.path().filename().string()];
         while (std::getline(lines, line))
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                usage.switches += std::atof(line.c_str() + line.find(':') + 1);
+                count += std::atof(line.c_str() + line.find(':') + 1);
     }
     return usage;
+}
+
+// The context switches between two samples: of the threads alive at the end, those since the
+// first sample or since their start. A thread that ended in between takes its count with it.
+double SwitchesBetween(const Usage& before, const Usage& after)
+{
+    double total = 0;
+    for (const auto& [thread, count] : after.switches) {
+        const auto earlier = before.switches.find(thread);
+        total += count - (earlier != before.switches.end() ? earlier->second : 0);
+    }
+    return total;
 }
 
 class Bench {
@@ -599,6 +614,11 @@ private:
                              log.c_str());
                 return false;
             }
+            // Sitting in the notification area means the run's notification has gone too: where
+            // the session has no notification service the agent's own popup stays 10 s and
+            // animates while it does.
+            if (WatchLog(agent, {"notification: "}, start)[0] >= 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(kPopupSeconds));
             std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
             const Usage agentBefore = ProcessUsage(agent.Pid());
             const Usage minimalBefore = ProcessUsage(minimal.Pid());
@@ -611,8 +631,8 @@ private:
             }
             ourRss.push_back(agentAfter.rssMiB);
             theirRss.push_back(minimalAfter.rssMiB);
-            ourWakeups.push_back((agentAfter.switches - agentBefore.switches) * 60 / window);
-            theirWakeups.push_back((minimalAfter.switches - minimalBefore.switches) * 60 / window);
+            ourWakeups.push_back(SwitchesBetween(agentBefore, agentAfter) * 60 / window);
+            theirWakeups.push_back(SwitchesBetween(minimalBefore, minimalAfter) * 60 / window);
             std::printf("idle round %d (%.0f s): agent %.1f MiB, %.1f wake-ups/min   minimal program %.1f MiB, "
                         "%.1f wake-ups/min\n",
                         round, window, ourRss.back(), ourWakeups.back(), theirRss.back(), theirWakeups.back());
