@@ -12,7 +12,8 @@
 #   sides. The best is the lowest sample, or the highest when the aim starts with ">=".
 # - aim: "<=X" or ">=X", a bound on the ratio ours / reference.
 # The table shows each side's best and median, the two ratios (best / best, median / median)
-# and whether the median ratio meets the aim. 0 / 0 counts as a ratio of 1.
+# and whether the median ratio meets the aim. 0 / 0 counts as a ratio of 1. The rows of the last
+# run stay in <build>/bench-rows.tsv.
 # Every other line of a benchmark is shown as it comes.
 #
 # Environment: CORVANE_BENCH_BUILD (build directory, default build/bench), CORVANE_BUILD_JOBS,
@@ -35,8 +36,9 @@ done
 [ "${#targets[@]}" -gt 0 ] || { echo "bench: nothing to run"; exit 0; }
 cmake --build "$build" -j "${CORVANE_BUILD_JOBS:-2}" --target "${targets[@]}"
 
-rows="$(mktemp)"
-trap 'rm -f "$rows"' EXIT
+# The rows of the last run stay beside the programs.
+rows="$build/bench-rows.tsv"
+: >"$rows"
 status=0
 for target in "${targets[@]}"; do
   echo "== $target"
@@ -60,7 +62,7 @@ awk -F'\t' '
     return substr(aim, 1, 2) == ">=" ? r >= bound : r <= bound
   }
   BEGIN {
-    format = "%-34s %-20s %-7s %12s %12s %12s %12s %10s %10s  %-6s %s\n"
+    format = "%-34s %-24s %-5s %12s %12s %12s %12s %10s %10s  %-6s %s\n"
     printf format, "benchmark", "reference", "unit", "ours best", "ours median", "ref best", "ref median",
            "ratio best", "ratio med", "aim", "result"
   }
