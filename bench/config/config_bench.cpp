@@ -2,6 +2,7 @@
 // Building the configuration model from a large generated document, next to a plain
 // nlohmann::json parse of the same bytes. The model's reader keeps member order, tolerates
 // hand-edited documents and converts every text, so the ratio shows what that costs.
+#include "common/BenchRow.h"
 #include "config/AgentConfiguration.h"
 #include "config/TolerantJsonReader.h"
 #include "settings/AgentPaths.h"
@@ -77,16 +78,23 @@ double Seconds(const std::function<void()>& work)
     return ThreadSeconds() - start;
 }
 
-// Best time of each piece of work over kRounds rounds; the pieces take turns within a round so
+// The times of each piece of work over kRounds rounds; the pieces take turns within a round so
 // that a busy machine slows them alike.
-std::vector<double> BestSeconds(const std::vector<std::function<void()>>& works)
+std::vector<std::vector<double>> SampleSeconds(const std::vector<std::function<void()>>& works)
 {
-    std::vector<double> best(works.size(), 1e30);
+    std::vector<std::vector<double>> samples(works.size());
     for (int round = 0; round < kRounds; ++round) {
         for (size_t i = 0; i < works.size(); ++i)
-            best[i] = std::min(best[i], Seconds(works[i]));
+            samples[i].push_back(Seconds(works[i]));
     }
-    return best;
+    return samples;
+}
+
+std::vector<double> Milliseconds(std::vector<double> seconds)
+{
+    for (double& value : seconds)
+        value *= 1e3;
+    return seconds;
 }
 
 }  // namespace
@@ -113,7 +121,7 @@ int main(int argc, char** argv)
     size_t modelEngines = 0;
     auto buildModel = [&] { modelEngines = AgentConfiguration::FromDocument(bytes)->engines.size(); };
     if (modelOnly) {
-        BestSeconds({buildModel});
+        SampleSeconds({buildModel});
         return 0;
     }
     size_t readMembers = 0;
@@ -125,17 +133,18 @@ int main(int argc, char** argv)
     };
     size_t parsedMembers = 0;
     auto parsePlain = [&] { parsedMembers = nlohmann::json::parse(document)["configs"].size(); };
-    const std::vector<double> best = BestSeconds({buildModel, parsePlain, readDocument});
-    const double model = best[0];
-    const double plain = best[1];
-    const double reader = best[2];
+    const std::vector<std::vector<double>> samples = SampleSeconds({buildModel, parsePlain, readDocument});
+    const double model = bench::Best(samples[0], false);
+    const double plain = bench::Best(samples[1], false);
+    const double reader = bench::Best(samples[2], false);
 
     std::printf("config: %.1f MB document, %zu engine configurations and as many packages\n",
                 static_cast<double>(document.size()) / (1 << 20), engines);
     std::printf("config: model %.1f ms (%zu engines), nlohmann::json::parse %.1f ms (%zu configs), best of %d, processor time\n",
                 model * 1e3, modelEngines, plain * 1e3, parsedMembers, kRounds);
     std::printf("config: of that the document reader alone %.1f ms (%zu configs)\n", reader * 1e3, readMembers);
-    std::printf("config: ratio model / parse = %.2f (aim: at most 1.50)\n", model / plain);
+    bench::PrintRow("configuration model (10 MB)", "ms", Milliseconds(samples[0]), "nlohmann::json::parse",
+                    Milliseconds(samples[1]), "<=1.5");
     std::system(("rm -rf '" + dir + "'").c_str());
     return modelEngines == engines && parsedMembers == engines ? 0 : 1;
 }

@@ -7,9 +7,12 @@
 // shared cache through DownloadPackageFile, progress armed. The reference pipes the same
 // commands through s_client into a file on the same disk. The sides alternate; the best time
 // of each counts, and both received files are checked byte for byte through their SHA1.
+// A third side is the floor of this machine: a minimal reader written for the benchmark with the
+// agent's TLS settings, SSL_read into a 64 KiB buffer and write to the file, nothing else.
 // A second line measures waiting: a small package whose reply the server trickles one byte
 // every 100 ms, and the processor time each side spends on it (it should stay near zero: a
 // wait that spins shows here).
+#include "common/BenchRow.h"
 #include "config/PackageFile.h"
 #include "net/RunContext.h"
 #include "net/ServerFingerprints.h"
@@ -21,12 +24,15 @@
 
 #include <wx/init.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,13 +54,13 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+constexpr size_t kReaderBufferBytes = size_t{64} << 10;
 constexpr uint64_t kPackageBytes = uint64_t{256} << 20;
 constexpr size_t kIoChunkBytes = size_t{1} << 20;
 constexpr uint64_t kPackageSeed = 0x5eed2024;
 constexpr double kServerStartSeconds = 30;
 constexpr auto kServerPollInterval = std::chrono::milliseconds(20);
-constexpr double kAimedRatio = 0.9;
 constexpr char kPackageId[] = "bench-large";
 constexpr char kPackageFile[] = "bench-large.bin";
 constexpr char kTrickledFile[] = "bench-trickle.bin";
@@ -336,6 +342,68 @@ bool CheckOpenssl(const fs::path& output, const std::string& sha1)
     return ok;
 }
 
+// The minimal reader: a TLS session with the agent's settings (TLS 1.2 at least, compression off,
+// no verification), the commands sent at once as s_client sends them, then SSL_read into a
+// 64 KiB buffer and the package's bytes written to `output` as they come. It expects the
+// HELLO status line, then the input-data block (">SIZE" line, SIZE bytes), then reads to the end.
+bool DownloadMinimal(int port, const fs::path& output)
+{
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1)
+        return false;
+    SSL_CTX_set_options(context.get(), SSL_OP_NO_COMPRESSION);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
+    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = socket >= 0 && file >= 0 && session &&
+              connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+              SSL_set_fd(session.get(), socket) == 1 && SSL_connect(session.get()) == 1;
+    const std::string commands = std::string("HELLO KW/1.0 bench\nGET PACKAGE ") + kPackageFile + "\nQUIT\n";
+    ok = ok && SSL_write(session.get(), commands.data(), static_cast<int>(commands.size())) > 0;
+    std::vector<char> buffer(kReaderBufferBytes);
+    std::string head;          // the lines before the block, until its size is known
+    uint64_t remaining = 0;    // bytes of the block still to write
+    bool inBlock = false;
+    uint64_t written = 0;
+    while (ok) {
+        const int got = SSL_read(session.get(), buffer.data(), static_cast<int>(buffer.size()));
+        if (got <= 0)
+            break;
+        const char* data = buffer.data();
+        size_t length = static_cast<size_t>(got);
+        if (!inBlock && written == 0) {
+            head.append(data, length);
+            const size_t mark = head.find("\n>");
+            const size_t end = mark == std::string::npos ? mark : head.find('\n', mark + 2);
+            if (end == std::string::npos)
+                continue;
+            remaining = std::stoull(head.substr(mark + 2, end - mark - 2));
+            inBlock = true;
+            data = head.data() + end + 1;
+            length = head.size() - end - 1;
+        }
+        if (inBlock) {
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(remaining, length));
+            ok = write(file, data, part) == static_cast<ssize_t>(part);
+            remaining -= part;
+            written += part;
+            inBlock = remaining > 0;
+        }
+    }
+    if (session)
+        SSL_shutdown(session.get());
+    if (socket >= 0)
+        close(socket);
+    if (file >= 0)
+        ok = close(file) == 0 && ok;
+    return ok && written == kPackageBytes;
+}
+
 // Each side starts with the other's written bytes on the disk, not in dirty pages.
 double Seconds(const std::function<bool()>& work)
 {
@@ -448,32 +516,43 @@ bool Bench(const fs::path& work, const std::string& devserver)
     std::string ourParameters;
     WriteWhole(commands, std::string("HELLO KW/1.0 bench\nGET PACKAGE ") + kPackageFile + "\nQUIT\n");
 
-    double bestOurs = 1e300;
-    double bestOpenssl = 1e300;
+    const fs::path minimalReceived = work / "minimal-received.out";
+    std::vector<double> ours;
+    std::vector<double> openssl;
+    std::vector<double> minimal;
     for (int run = 1; run <= kRuns; ++run) {
         std::error_code ignored;
         fs::remove(cached, ignored);
         fs::remove(cached.string() + ".digest", ignored);
-        const double ours = Seconds([&] { return DownloadOurs(wxString::FromUTF8(address), file, ourParameters); });
-        if (ours < 0 || !CheckOurs(file))
+        ours.push_back(Seconds([&] { return DownloadOurs(wxString::FromUTF8(address), file, ourParameters); }));
+        if (ours.back() < 0 || !CheckOurs(file))
             return false;
         fs::remove(received, ignored);
-        const double openssl = Seconds([&] {
+        openssl.push_back(Seconds([&] {
             return RunProgram({"openssl", "s_client", "-quiet", "-brief", "-connect", address}, commands, received,
                               opensslErrors);
-        });
-        if (openssl < 0 || !CheckOpenssl(received, sha1))
+        }));
+        if (openssl.back() < 0 || !CheckOpenssl(received, sha1))
             return false;
-        std::printf("run %d: ours %.3f s (%.1f MB/s)   openssl s_client %.3f s (%.1f MB/s)\n", run, ours,
-                    MegabytesPerSecond(ours), openssl, MegabytesPerSecond(openssl));
-        bestOurs = std::min(bestOurs, ours);
-        bestOpenssl = std::min(bestOpenssl, openssl);
+        fs::remove(minimalReceived, ignored);
+        minimal.push_back(Seconds([&] { return DownloadMinimal(server.Port(), minimalReceived); }));
+        if (minimal.back() < 0 || FileSha1(minimalReceived, 0, kPackageBytes) != sha1) {
+            std::fprintf(stderr, "minimal reader: the received bytes are wrong (see %s)\n", minimalReceived.c_str());
+            return false;
+        }
+        std::printf("run %d: ours %.3f s (%.1f MB/s)   openssl s_client %.3f s (%.1f MB/s)   minimal reader %.3f s (%.1f MB/s)\n",
+                    run, ours.back(), MegabytesPerSecond(ours.back()), openssl.back(),
+                    MegabytesPerSecond(openssl.back()), minimal.back(), MegabytesPerSecond(minimal.back()));
+        fs::remove(minimalReceived, ignored);
     }
     std::printf("ours:    %s\nopenssl: %s\n", ourParameters.c_str(), OpensslParameters(opensslErrors).c_str());
-    const double ratio = bestOpenssl / bestOurs;
-    std::printf("download 256 MiB package    ours %.1f MB/s   openssl s_client %.1f MB/s   ratio %.2f%s\n",
-                MegabytesPerSecond(bestOurs), MegabytesPerSecond(bestOpenssl), ratio,
-                ratio < kAimedRatio ? "  (below the aim of 0.9)" : "");
+    const auto rate = [](std::vector<double> seconds) {
+        for (double& value : seconds)
+            value = MegabytesPerSecond(value);
+        return seconds;
+    };
+    bench::PrintRow("download 256 MiB package", "MB/s", rate(ours), "openssl s_client", rate(openssl), ">=0.9");
+    bench::PrintRow("download 256 MiB package", "MB/s", rate(ours), "minimal TLS reader", rate(minimal), ">=0.9");
     if (!BenchTrickle(work, address))
         return false;
     // The package stays for the next run; the two received copies are checked and done with.

@@ -5,7 +5,8 @@
 //    not) extracted by the agent's extractor and by `unzip -q`.
 // 2. A tree patch made by corvane-mkpatch applied by the patcher, and `bspatch` run on each
 //    changed file with the same bsdiff deltas.
-// Each side runs a few times and the best time counts; both ratios are printed.
+// The sides take turns a few times; each prints a row of the table with the best and median times.
+#include "common/BenchRow.h"
 #include "config/ZipExtractor.h"
 #include "platform/binarypatch/binarypatch.h"
 
@@ -77,18 +78,29 @@ void MakeArchiveTree(const fs::path& root)
         Write(root / "large" / (std::to_string(i) + ".bin"), Content(random, (size_t{4} << 20) + random() % (size_t{4} << 20), i % 3 == 0));
 }
 
-double BestSeconds(const std::function<bool()>& prepare, const std::function<bool()>& work)
+// Wall-clock seconds of one piece of work after its preparation, or -1 when either failed.
+double Seconds(const std::function<bool()>& prepare, const std::function<bool()>& work)
 {
-    double best = 1e300;
+    if (!prepare())
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    if (!work())
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Our side and the reference in turns, kRuns times each; false when a run failed.
+bool Alternate(const std::function<bool()>& prepareOurs, const std::function<bool()>& ours,
+               const std::function<bool()>& prepareTheirs, const std::function<bool()>& theirs,
+               std::vector<double>& ourSeconds, std::vector<double>& theirSeconds)
+{
     for (int run = 0; run < kRuns; ++run) {
-        if (!prepare())
-            return -1;
-        const auto start = std::chrono::steady_clock::now();
-        if (!work())
-            return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ourSeconds.push_back(Seconds(prepareOurs, ours));
+        theirSeconds.push_back(Seconds(prepareTheirs, theirs));
+        if (ourSeconds.back() < 0 || theirSeconds.back() < 0)
+            return false;
     }
-    return best;
+    return true;
 }
 
 bool Fresh(const fs::path& dir)
@@ -99,9 +111,11 @@ bool Fresh(const fs::path& dir)
     return fs::create_directories(dir);
 }
 
-void Report(const char* what, double ours, double theirs, const char* tool)
+void Report(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs, const char* tool)
 {
-    std::printf("%-28s ours %8.3f s   %-8s %8.3f s   ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
+    for (size_t run = 0; run < ours.size(); ++run)
+        std::printf("%-28s run %zu: ours %8.3f s   %-8s %8.3f s\n", what, run + 1, ours[run], tool, theirs[run]);
+    bench::PrintRow(what, "s", ours, tool, theirs, "<=1.0");
 }
 
 bool BenchExtraction(const fs::path& work)
@@ -116,18 +130,19 @@ bool BenchExtraction(const fs::path& work)
     std::printf("archive: %.1f MB compressed\n", static_cast<double>(fs::file_size(archive)) / 1e6);
     const fs::path ourDir = work / "extract-ours";
     const fs::path unzipDir = work / "extract-unzip";
-    const double ours = BestSeconds([&] { return Fresh(ourDir); }, [&] {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    const bool ok = Alternate([&] { return Fresh(ourDir); }, [&] {
         wxString reason;
-        const bool ok = ZipExtractor(archive.string(), ourDir.string()).Run(nullptr, nullptr, 0, reason);
-        if (!ok)
+        const bool extracted = ZipExtractor(archive.string(), ourDir.string()).Run(nullptr, nullptr, 0, reason);
+        if (!extracted)
             std::fprintf(stderr, "extraction failed: %s\n", reason.utf8_str().data());
-        return ok;
-    });
-    const double theirs = BestSeconds([&] { return Fresh(unzipDir); },
-                                      [&] { return Run({"unzip", "-q", archive.string(), "-d", unzipDir.string()}); });
-    if (ours < 0 || theirs < 0)
+        return extracted;
+    }, [&] { return Fresh(unzipDir); },
+        [&] { return Run({"unzip", "-q", archive.string(), "-d", unzipDir.string()}); }, ours, theirs);
+    if (!ok)
         return false;
-    Report("extract ~200 MB archive", ours, theirs, "unzip");
+    Report("extraction (~200 MB archive)", ours, theirs, "unzip -q");
     return true;
 }
 
@@ -169,25 +184,26 @@ bool BenchPatch(const fs::path& work, const std::string& mkpatch)
         Run({"sync"});
         return true;
     };
-    const double ours = BestSeconds([&] { return copyOld(ourTree); }, [&] {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    const bool ok = Alternate([&] { return copyOld(ourTree); }, [&] {
         char* error = nullptr;
         const int result = BinaryPatcher_apply(ourTree.c_str(), patch.c_str(), &error, nullptr);
         if (result != 0)
             std::fprintf(stderr, "patch failed: %s\n", error ? error : "");
         BinaryPatcher_free(error);
         return result == 0;
-    });
-    const double theirs = BestSeconds([&] { return Fresh(bspatchOut / "lib"); }, [&] {
+    }, [&] { return Fresh(bspatchOut / "lib"); }, [&] {
         for (int i = 0; i < kPatchedFiles; ++i) {
             const std::string name = "lib/part" + std::to_string(i) + ".bin";
             if (!Run({"bspatch", (oldTree / name).string(), (bspatchOut / name).string(), (deltas / std::to_string(i)).string()}))
                 return false;
         }
         return true;
-    });
-    if (ours < 0 || theirs < 0)
+    }, ours, theirs);
+    if (!ok)
         return false;
-    Report("apply tree patch (24 files)", ours, theirs, "bspatch");
+    Report("tree patch (24 files of 3 MiB)", ours, theirs, "bspatch");
     return true;
 }
 
