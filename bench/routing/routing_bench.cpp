@@ -2,6 +2,7 @@
 // One routing decision over 1000 engines of 20 patterns each (zone-allow, zone-deny and urls),
 // next to a plain loop of as many wxString::Matches calls as that decision makes at most. The
 // ratio shows what the routing itself costs beyond matching patterns.
+#include "common/BenchRow.h"
 #include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
 #include "config/EngineConfig.h"
@@ -167,5 +168,7 @@ int main(int argc, char** argv)
     std::printf("  reference: median %.1f us, p99 %.1f us (%zu wxString::Matches calls a decision on average)\n",
                 plainMedian, Percentile(plain, 0.99), totalMade / urls.size());
     std::printf("  ratio (median): %.2f\n", median / plainMedian);
+    bench::PrintRow("routing decision (1000 engines x 20 patterns)", "us", routing, "wxString::Matches loop", plain,
+                    "<=1.5");
     return 0;
 }
