@@ -199,6 +199,28 @@ bool TtlSpan(int32_t ttlDays, int32_t& span)
 
 }  // namespace
 
+// One agent runs per user and no run starts while another is in progress, so a download file
+// in the user's own cache is what an agent that ended in the middle of a download left. A
+// shared cache may hold another user's download in progress and is left alone.
+namespace {
+
+void RemoveAbandonedDownloads()
+{
+    const std::filesystem::path cache(
+        static_cast<const char*>(ResolveDirectory(DirectoryKind::kUserCache, wxString(), false).fn_str()));
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kTemporaryDownloadPrefix, 0) != 0)
+            continue;
+        std::error_code removal;
+        if (std::filesystem::remove(it->path(), removal))
+            LogPrintf("Removed abandoned download %s", name.c_str());
+    }
+}
+
+}  // namespace
+
 bool PrepareUserDirectories(wxString& errorOut)
 {
     FrameworkErrorScope quiet;
@@ -207,6 +229,7 @@ bool PrepareUserDirectories(wxString& errorOut)
     if (!MoveOlderLayout(DirectoryKind::kRoamingPackages, DirectoryKind::kUserPackages, errorOut) ||
         !MoveOlderLayout(DirectoryKind::kRoamingCache, DirectoryKind::kUserCache, errorOut))
         return false;
+    RemoveAbandonedDownloads();
     return RemoveRoamingExec(errorOut);
 }
 
