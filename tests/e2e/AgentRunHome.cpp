@@ -45,15 +45,12 @@ std::string AgentRunHome::ServerName() const
 
 std::vector<std::string> AgentRunHome::AgentArgs() const
 {
-    std::vector<std::string> argv{BuiltProgram("corvane-agent"), "-O", "-s", ServerName(), "-l", "demo", "-w", kPassword};
-    if (debugLog)
-        argv.insert(argv.begin() + 1, "-d");
-    return argv;
+    return {BuiltProgram("corvane-agent"), "-O", "-s", ServerName(), "-l", "demo", "-w", kPassword};
 }
 
 std::string AgentRunHome::LogPath() const
 {
-    return debugLog ? home / "tmp/corvane-log.txt" : home / "data/Corvane/data/agent.log";
+    return home / "data/Corvane/data/agent.log";
 }
 
 std::string AgentRunHome::Log() const

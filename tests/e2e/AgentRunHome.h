@@ -29,10 +29,6 @@ public:
     std::string ServerName() const;
     std::vector<std::string> AgentArgs() const;
 
-    // With the debug switch the log goes to the temporary directory, away from the data
-    // directory a test may fill.
-    bool debugLog = false;
-
     std::string Log() const;
     std::string LogPath() const;
     // Each run starts the log afresh: removing it keeps the last run's lines out of the next.
