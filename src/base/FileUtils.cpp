@@ -20,6 +20,12 @@
 #include <filesystem>
 #include <system_error>
 
+bool CloseWrittenFile(wxFFile& file)
+{
+    FILE* stream = file.Detach();
+    return stream != nullptr && fclose(stream) == 0;
+}
+
 bool DumpFileContent(const wxString& path, const void* bytes, size_t length, bool binary)
 {
     LogPrintfWide("DumpFileContent %s, %d", path, static_cast<int>(length));
@@ -28,7 +34,7 @@ bool DumpFileContent(const wxString& path, const void* bytes, size_t length, boo
     if (!file.IsOpened())
         return false;
     const bool written = length == 0 || file.Write(bytes, length) == length;
-    return file.Close() && written;
+    return CloseWrittenFile(file) && written;
 }
 
 bool WriteTextFile(const wxString& path, const wxString& text)

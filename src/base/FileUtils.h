@@ -6,10 +6,15 @@
 #include "base/ParentDirectory.h"
 
 #include <wx/arrstr.h>
+#include <wx/ffile.h>
 #include <wx/string.h>
 
 #include <cstddef>
 
+// Closes a file opened for writing; false when its last bytes did not reach the disk (a full
+// disk shows first here). The file is closed either way: wxFFile::Close keeps a stream whose
+// fclose failed and closes it a second time when destroyed.
+[[nodiscard]] bool CloseWrittenFile(wxFFile& file);
 [[nodiscard]] bool DumpFileContent(const wxString& path, const void* bytes, size_t length, bool binary);
 // Writes the UTF-8 bytes of `text` up to its first zero byte.
 [[nodiscard]] bool WriteTextFile(const wxString& path, const wxString& text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "config/ConfigBackup.h"
 
+#include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
 #include "config/AgentConfiguration.h"
@@ -24,7 +25,7 @@ bool WriteWholeFile(const wxString& path, const wxMemoryBuffer& bytes)
     if (!file.IsOpened())
         return false;
     const bool written = file.Write(bytes.GetData(), bytes.GetDataLen()) == bytes.GetDataLen();
-    if (!file.Close() || !written || !wxRenameFile(partial, path, true)) {
+    if (!CloseWrittenFile(file) || !written || !wxRenameFile(partial, path, true)) {
         wxRemoveFile(partial);
         return false;
     }

@@ -199,6 +199,36 @@ bool TtlSpan(int32_t ttlDays, int32_t& span)
 
 }  // namespace
 
+namespace {
+
+// One agent runs per user and no run starts while another is in progress, so a download file
+// in the user's own cache, or a directory being extracted or moved aside in the user's own
+// packages directory, is what an agent that ended in the middle of a run left. The shared
+// directories may hold another user's work in progress and are left alone.
+void RemoveAbandonedWork()
+{
+    const auto directory = [](DirectoryKind kind) {
+        return std::filesystem::path(static_cast<const char*>(ResolveDirectory(kind, wxString(), false).fn_str()));
+    };
+    const auto abandoned = [](const std::string& name, bool packages) {
+        if (!packages)
+            return name.rfind(kTemporaryDownloadPrefix, 0) == 0;
+        return name.find(".tmp-") != std::string::npos || name.find(".delete-") != std::string::npos;
+    };
+    for (const bool packages : {false, true}) {
+        std::error_code error;
+        const std::filesystem::path root = directory(packages ? DirectoryKind::kUserPackages : DirectoryKind::kUserCache);
+        for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            std::error_code removal;
+            if (abandoned(name, packages) && std::filesystem::remove_all(it->path(), removal) > 0)
+                LogPrintf("Removed what an ended run left: %s", name.c_str());
+        }
+    }
+}
+
+}  // namespace
+
 bool PrepareUserDirectories(wxString& errorOut)
 {
     FrameworkErrorScope quiet;
@@ -207,6 +237,7 @@ bool PrepareUserDirectories(wxString& errorOut)
     if (!MoveOlderLayout(DirectoryKind::kRoamingPackages, DirectoryKind::kUserPackages, errorOut) ||
         !MoveOlderLayout(DirectoryKind::kRoamingCache, DirectoryKind::kUserCache, errorOut))
         return false;
+    RemoveAbandonedWork();
     return RemoveRoamingExec(errorOut);
 }
 

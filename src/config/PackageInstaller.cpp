@@ -9,7 +9,6 @@
 #include "config/EnginePackage.h"
 #include "config/PackageChecks.h"
 #include "platform/binarypatch/binarypatch.h"
-#include "settings/AgentPaths.h"
 
 #include <wx/intl.h>
 
@@ -41,9 +40,10 @@ wxString DigestPath(const wxString& directory)
     return directory + wxFILE_SEP_PATH + kPackageDigestFile;
 }
 
-// A fresh directory of our own in the shared packages directory: an existing name may be
-// another agent's extraction in progress, so it is skipped rather than removed.
-bool CreateSharedTemp(const EnginePackage& package, uint32_t& stamp, wxString& target, wxString& errorOut)
+// A fresh directory of our own beside the package directories: an existing name may be
+// another agent's extraction in progress (in a shared directory), so it is skipped rather than
+// removed.
+bool CreateTemporary(const EnginePackage& package, uint32_t& stamp, wxString& target, wxString& errorOut)
 {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt, ++stamp) {
         target = ResolveDirectory(DirectoryKind::kEnginePackages,
@@ -55,19 +55,6 @@ bool CreateSharedTemp(const EnginePackage& package, uint32_t& stamp, wxString& t
     }
     errorOut = wxString::Format(_("An error occurred while creating %s."), target);
     return false;
-}
-
-bool CreateOwnTarget(const wxString& target, wxString& errorOut)
-{
-    if (wxFileName::DirExists(target) && !DeleteTree(target)) {
-        errorOut = wxString::Format(_("An error occurred while deleting %s."), target);
-        return false;
-    }
-    if (!wxFileName::Mkdir(target, kDirectoryPermissions, wxPATH_MKDIR_FULL)) {
-        errorOut = wxString::Format(_("An error occurred while creating %s."), target);
-        return false;
-    }
-    return true;
 }
 
 bool ExtractArchive(const EnginePackage& package, const wxString& target, ExtractProgress progress, void* data,
@@ -126,7 +113,7 @@ bool PublishToUser(EnginePackage& package, const wxString& temp, wxString& error
 }
 
 // Puts the extracted tree in place of the package directory, moving an outdated one aside.
-bool PublishShared(EnginePackage& package, const wxString& temp, uint32_t stamp, wxString& errorOut)
+bool Publish(EnginePackage& package, const wxString& temp, uint32_t stamp, wxString& errorOut)
 {
     const wxString final = package.directory;
     if (PackageDirectoryUpToDate(package, final)) {
@@ -179,13 +166,16 @@ bool ExtractPackage(EnginePackage& package, ExtractProgress progress, void* data
 {
     FrameworkErrorScope quiet;
     uint32_t stamp = MillisecondStamp();
-    const bool shared = !AgentPaths::Get().SharedDir().empty();
-    wxString target = package.directory;
+    wxString target;
     LogPrintfWide("Extract %s\n", package.id);
-    const bool created = shared ? CreateSharedTemp(package, stamp, target, errorOut) : CreateOwnTarget(target, errorOut);
-    if (!created || !ExtractArchive(package, target, progress, data, base, errorOut))
+    // The tree is made beside the package directory and replaces it only once complete: a
+    // failed or interrupted extraction leaves the installed version as it was.
+    if (!CreateTemporary(package, stamp, target, errorOut))
         return false;
-    if (package.patch && !PatchExtracted(package, target, progress, data, base, errorOut))
+    if (!ExtractArchive(package, target, progress, data, base, errorOut) ||
+        (package.patch && !PatchExtracted(package, target, progress, data, base, errorOut))) {
+        RemoveTemporary(target);
         return false;
-    return !shared || PublishShared(package, target, stamp, errorOut);
+    }
+    return Publish(package, target, stamp, errorOut);
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Installs a package: extracts its archive from the cache into a package directory, applies
-// its patch, marks the result with digest.txt and, when packages live in a shared directory,
-// puts the result in place by renames that never overwrite (falling back to the user's own
-// packages directory when that fails).
+// Installs a package: extracts its archive from the cache into a fresh directory beside the
+// package directory, applies its patch, marks the result with digest.txt and puts it in place
+// by renames that never overwrite (falling back to the user's own packages directory when that
+// fails in a shared directory). The installed version stays until the new one is complete.
 #pragma once
 
 #include "config/ZipExtractor.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/url_handler_registration.h"
 
+#include "base/FileUtils.h"
+
 #include "base/ProductIdentity.h"
 #include "platform/command_output.h"
 #include "platform/config_files.h"
@@ -250,7 +252,7 @@ bool UrlHandlerRegistration::RemoveOwnDefault(const wxString& scheme, wxString& 
         return true;
     wxLogNull quiet;
     wxFFile out(path + ".new", "wb");
-    if (!out.IsOpened() || !out.Write(changed, wxConvUTF8) || !out.Close() || !wxRenameFile(path + ".new", path)) {
+    if (!out.IsOpened() || !out.Write(changed, wxConvUTF8) || !CloseWrittenFile(out) || !wxRenameFile(path + ".new", path)) {
         wxRemoveFile(path + ".new");
         error = wxString::Format(_("cannot write %s"), path);
         return false;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = "download-";
 constexpr char kDigestSuffix[] = ".digest";
 
 // The temporary file is removed on every way out unless it has been put in place.
@@ -28,7 +27,7 @@ public:
 
     [[nodiscard]] bool Create(const wxString& directory)
     {
-        path = wxFileName::CreateTempFileName(directory + wxFILE_SEP_PATH + kTemporaryPrefix, &file);
+        path = wxFileName::CreateTempFileName(directory + wxFILE_SEP_PATH + kTemporaryDownloadPrefix, &file);
         return !path.empty() && file.IsOpened();
     }
     wxFile& File() { return file; }

@@ -154,11 +154,14 @@ TEST_F(PackageInstaller, ProgressReachesEveryEntryAndMayAbort)
     EXPECT_GT(calls.bytes[1], 1000u);
     EXPECT_LT(calls.bytes[1], 1000u + ReadFile(Zip()).size());
 
+    // An aborted extraction leaves the installed directory as it was, and nothing beside it.
+    const TreeSnapshot installed = SnapshotTree(Dir(*package));
     calls = {{}, false};
     EXPECT_FALSE(ExtractPackage(*package, record, &calls, 0, error));
     EXPECT_EQ(error, "An error occurred while extracting " + Zip() + ": aborted.");
     EXPECT_EQ(calls.bytes.size(), 1u);
-    EXPECT_TRUE(SnapshotTree(Dir(*package)).empty());
+    EXPECT_EQ(SnapshotTree(Dir(*package)), installed);
+    EXPECT_EQ(SnapshotTree(std::filesystem::path(Dir(*package)).parent_path().string()).size(), installed.size() + 1);
 }
 
 TEST_F(PackageInstaller, PatchIsAppliedAndMarksTheDirectory)
@@ -183,13 +186,14 @@ TEST_F(PackageInstaller, PatchIsAppliedAndMarksTheDirectory)
     EXPECT_TRUE(PackageDirectoryUpToDate(*package, package->directory));
 }
 
-TEST_F(PackageInstaller, FailedPatchKeepsTheArchiveDigest)
+TEST_F(PackageInstaller, FailedPatchInstallsNothing)
 {
     auto package = Package({{"a.txt", "a"}}, "not a tree patch");
     const std::string error = Extract(*package);
     EXPECT_NE(error, "");
     EXPECT_EQ(error.find("An error occurred"), std::string::npos) << "the patcher's own text: " << error;
-    EXPECT_EQ(ReadFile(Dir(*package) + "/digest.txt"), "SHA1:archive-sha1");
+    EXPECT_FALSE(Exists(Dir(*package)));
+    EXPECT_TRUE(SnapshotTree(std::filesystem::path(Dir(*package)).parent_path().string()).empty());
     EXPECT_FALSE(PackageDirectoryUpToDate(*package, package->directory));
 
     wxString ignored;
