@@ -24,10 +24,6 @@ constexpr int kEngines = 1000;
 constexpr int kPatternsPerEngine = 20;  // 4 zone-allow, 2 zone-deny, 14 urls
 constexpr int kDecisions = 400;
 
-struct NoCacheState : CacheStateStore {
-    void Read(AgentConfiguration&) override {}
-    bool Write(AgentConfiguration&) override { return false; }
-};
 
 std::string Quoted(const std::string& text)
 {

@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-struct NoCacheState : CacheStateStore {
-    void Read(AgentConfiguration&) override {}
-    bool Write(AgentConfiguration&) override { return false; }
-};
 
 void Print(FILE* stream, const wxString& text)
 {

@@ -22,6 +22,13 @@ public:
 // cache.json in the data directory.
 CacheStateStore& CacheJsonStore();
 
+// No stored state: nothing is read and writing fails. For a configuration that is only looked
+// at (diagnostics, benchmarks, tests), never run.
+struct NoCacheState : CacheStateStore {
+    void Read(AgentConfiguration&) override {}
+    bool Write(AgentConfiguration&) override { return false; }
+};
+
 // A cache.json time stamp: seconds since 1970-01-01 UTC, or -1 when the count is negative or
 // does not fit below 2147483647.
 int64_t CacheTimeStamp(int64_t secondsSinceEpoch);

@@ -15,10 +15,6 @@
 
 namespace {
 
-struct NoCacheState : CacheStateStore {
-    void Read(AgentConfiguration&) override {}
-    bool Write(AgentConfiguration&) override { return false; }
-};
 
 void Line(wxString& out, const wxString& key, const wxString& value)
 {

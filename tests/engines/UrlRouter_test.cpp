@@ -17,10 +17,6 @@
 
 namespace {
 
-struct NoCacheState : CacheStateStore {
-    void Read(AgentConfiguration&) override {}
-    bool Write(AgentConfiguration&) override { return false; }
-};
 
 // Every action of the router, one line each, in order.
 struct RecordingHost : RoutingHost {
