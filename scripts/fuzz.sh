@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each on its committed corpus.
 #   scripts/fuzz.sh --quick        a few seconds per target (part of the test command)
-#   scripts/fuzz.sh [SECONDS]      longer runs; new inputs found go to build/fuzz/corpus-new
+#   scripts/fuzz.sh [SECONDS [TARGET...]]
+#                                  longer runs, each target for SECONDS or 10 million executions,
+#                                  whichever comes first; new inputs found go to build/fuzz/corpus-new.
+#                                  TARGET is a name such as "routing"; all targets when none is given.
 #   scripts/fuzz.sh --minimise     merges build/fuzz/corpus-new into the committed corpora, keeping
 #                                  only inputs that add coverage (run after a long run)
 set -euo pipefail
@@ -12,7 +15,16 @@ quick=0
 minimise=0
 if [ "${1:-}" = "--quick" ]; then quick=1; seconds=5
 elif [ "${1:-}" = "--minimise" ]; then minimise=1
-elif [ -n "${1:-}" ]; then seconds="$1"; fi
+elif [ -n "${1:-}" ]; then seconds="$1"; shift; fi
+only=()
+if [ "$quick" -eq 0 ] && [ "$minimise" -eq 0 ]; then only=("$@"); fi
+
+selected() {
+  [ "${#only[@]}" -eq 0 ] && return 0
+  local wanted
+  for wanted in "${only[@]}"; do [ "$1" = "$wanted" ] && return 0; done
+  return 1
+}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANE_FUZZ=ON >/dev/null
@@ -35,6 +47,7 @@ fi
 for target in "$build"/fuzz-*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"
+  selected "${name#fuzz-}" || continue
   corpus="$here/fuzz/corpus/${name#fuzz-}"
   work="$build/corpus-new/${name#fuzz-}"
   mkdir -p "$work"
@@ -45,7 +58,7 @@ for target in "$build"/fuzz-*; do
       2>"$build/$name.log" \
       || { tail -50 "$build/$name.log"; exit 1; }
   else
-    "$target" -max_total_time="$seconds" -artifact_prefix="$build/" "$work" "$corpus"
+    "$target" -max_total_time="$seconds" -runs=10000000 -artifact_prefix="$build/" "$work" "$corpus"
   fi
 done
 echo "fuzz: all targets ran clean"

@@ -2,6 +2,7 @@
 #include "protocol/ProtocolClient.h"
 
 #include "base/Log.h"
+#include "base/SecureBuffer.h"
 #include "net/RunContext.h"
 #include "protocol/MemorySink.h"
 #include "protocol/ReplyCodes.h"
@@ -9,6 +10,8 @@
 
 #include <wx/intl.h>
 #include <wx/stream.h>
+
+#include <string>
 
 namespace {
 
@@ -98,12 +101,16 @@ bool ProtocolClient::SendOutputData(const OutputData* outData)
         SetError(kErrorProtocol, "Outdata required without input", false);
         return false;
     }
-    const wxString sizeLine = wxString::Format("> %u\n", static_cast<unsigned>(outData->size()));
-    LogPrintfWide(">> %s", sizeLine);
-    if (!WriteString(sizeLine))
-        return false;
+    const std::string sizeLine = "> " + std::to_string(outData->size()) + "\n";
+    LogPrintf(">> %s", sizeLine.c_str());
     LogPrintf(">> ... %zu bytes...\n", outData->size());
-    return Write(outData->data(), outData->size()) && Write("\n", 1) && Flush();
+    // One write for the whole block: written in pieces, each piece after the first would wait
+    // for the server's delayed acknowledgement of the one before.
+    SecureBuffer block(sizeLine.size() + outData->size() + 2);
+    block.Append(reinterpret_cast<const unsigned char*>(sizeLine.data()), sizeLine.size());
+    block.Append(outData->data(), outData->size());
+    block.Append(reinterpret_cast<const unsigned char*>("\n"), 1);
+    return Write(block.Data(), block.Length()) && Flush();
 }
 
 void ProtocolClient::ReportSendFailure(const wxString& word)

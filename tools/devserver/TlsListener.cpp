@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +24,14 @@ void SetTimeout(int fd, int option, int seconds)
 {
     timeval value{seconds, 0};
     setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
+}
+
+// A reply goes out in several writes (a size line, the bytes, the status line). Without this,
+// each write after the first waits for the client's delayed acknowledgement, 40 ms a time.
+void SendWithoutDelay(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 }  // namespace
@@ -86,6 +95,7 @@ void TlsListener::Accept()
     }
     SetTimeout(fd, SO_RCVTIMEO, context_.options.idleTimeoutSeconds);
     SetTimeout(fd, SO_SNDTIMEO, context_.options.writeTimeoutSeconds);
+    SendWithoutDelay(fd);
     {
         std::lock_guard<std::mutex> lock(fdMutex_);
         openFds_.insert(fd);
