@@ -2,6 +2,7 @@
 #include "net/ByteChannel.h"
 
 #include "base/Log.h"
+#include "base/SecureBuffer.h"
 #include "net/NameResolution.h"
 #include "net/RunContext.h"
 
@@ -164,22 +165,32 @@ long ByteChannel::ReceiveWith(void* buffer, size_t length, int receiveFlags)
 
 bool ByteChannel::FillInput(size_t wanted)
 {
+    wanted = std::max(wanted, kMinReadBytes);
+    const size_t length = input.GetDataLen();
+    if (input.GetBufSize() - length < wanted)
+        input.SetBufSize(length + wanted + kBufferHeadroom);
+    long received = 0;
+    if (!ReceiveInto(static_cast<unsigned char*>(input.GetData()) + length, wanted, received))
+        return false;
+    input.SetDataLen(length + static_cast<size_t>(received));
+    return true;
+}
+
+bool ByteChannel::ReceiveInto(void* destination, size_t length, long& received)
+{
+    received = 0;
     if (IsCancelled())
         return false;
     if (socket < 0) {
         ReportFirstError(_("$N$ is not connected"));
         return false;
     }
-    wanted = std::max(wanted, kMinReadBytes);
-    const size_t length = input.GetDataLen();
-    if (input.GetBufSize() - length < wanted)
-        input.SetBufSize(length + wanted + kBufferHeadroom);
-    const long received = Receive(static_cast<unsigned char*>(input.GetData()) + length, wanted);
+    received = Receive(destination, length);
     if (received < 0) {
+        received = 0;
         ReportFirstError(_("Unexpected read error on $N$"));
         return false;
     }
-    input.SetDataLen(length + static_cast<size_t>(received));
     return true;
 }
 
@@ -353,7 +364,7 @@ namespace {
 // The chunk buffer of a transfer; nothing of the transfer stays behind in it.
 struct ChunkBuffer {
     unsigned char bytes[ByteChannel::kChunkBytes];
-    ~ChunkBuffer() { memset(bytes, 0, sizeof bytes); }
+    ~ChunkBuffer() { SecureWipe(bytes, sizeof bytes); }
 };
 
 bool WriteAll(wxOutputStream& stream, const unsigned char* data, size_t length)
@@ -370,6 +381,8 @@ bool WriteAll(wxOutputStream& stream, const unsigned char* data, size_t length)
 
 }  // namespace
 
+// The socket is only waited for when it has nothing to give: a transfer that keeps up with the
+// network goes from read to write without a poll.
 bool ByteChannel::ReadToStream(wxOutputStream& stream, uint64_t size)
 {
     auto chunkBuffer = std::make_unique<ChunkBuffer>();
@@ -379,19 +392,37 @@ bool ByteChannel::ReadToStream(wxOutputStream& stream, uint64_t size)
         // the socket still has bytes to read.
         if ((flags & IO_OPEN) == 0)
             return false;
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - copied, kChunkBytes));
-        if (input.GetDataLen() == 0 && !FillInput(chunk))
-            return false;
-        chunk = std::min(chunk, input.GetDataLen());
-        if (!Consume(input, chunkBuffer->bytes, chunk))
-            return false;
-        if (chunk > 0)
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size - copied, kChunkBytes));
+        size_t chunk = 0;
+        const bool readable = FillChunk(chunkBuffer->bytes, wanted, chunk);
+        // What arrived before a failure still goes to the stream.
+        if (chunk > 0) {
             OnBytesReceived(chunk);
-        if (!WriteAll(stream, chunkBuffer->bytes, chunk))
+            if (!WriteAll(stream, chunkBuffer->bytes, chunk))
+                return false;
+            copied += chunk;
+        }
+        if (!readable || (chunk == 0 && !WaitForRead()))
             return false;
-        copied += chunk;
-        if (!WaitForRead())
+    }
+    return true;
+}
+
+// Bytes already buffered come first; then the socket's, read straight into `destination` until
+// `wanted` bytes are there or the socket has no more for now. On failure `filled` still counts
+// the bytes taken before it.
+bool ByteChannel::FillChunk(unsigned char* destination, size_t wanted, size_t& filled)
+{
+    filled = std::min(wanted, input.GetDataLen());
+    if (filled > 0 && !Consume(input, destination, filled))
+        return false;
+    while (filled < wanted) {
+        long received = 0;
+        if (!ReceiveInto(destination + filled, wanted - filled, received))
             return false;
+        if (received == 0)
+            break;
+        filled += static_cast<size_t>(received);
     }
     return true;
 }

@@ -25,7 +25,7 @@ public:
         IO_WANT_READ = 0x8,
     };
 
-    static constexpr size_t kChunkBytes = 16384;       // one ReadToStream step
+    static constexpr size_t kChunkBytes = 65536;       // at most one ReadToStream write
     static constexpr int kPollSeconds = 1;              // every wait, and between connect attempts
     static constexpr size_t kMinReadBytes = 4096;       // FillInput reads at least this much
     static constexpr size_t kBufferHeadroom = 1024;
@@ -107,6 +107,10 @@ private:
     // Waits for bytes beyond those already buffered: the library's own, or the socket's.
     bool WaitForMoreInput();
     long ReceiveWith(void* buffer, size_t length, int receiveFlags);
+    // Receive with the checks and the error report of every read: false when cancelled, not
+    // connected or failed; `received` is 0 when the socket has nothing for now.
+    bool ReceiveInto(void* destination, size_t length, long& received);
+    bool FillChunk(unsigned char* destination, size_t wanted, size_t& filled);
     bool SendAll(const unsigned char* data, size_t length, size_t& sent);
     wxString FillTemplate(const wxString& message, int errorCode) const;
 };

@@ -42,11 +42,18 @@ public:
     std::string Sent();
 
     std::vector<int> progress;
+    std::vector<std::string> writes;  // what each write to the socket carried
     std::vector<std::string> challenges;
     std::vector<std::string> answers;  // given to challenges in turn; then dismissed
 
 protected:
-    long Send(const void* data, size_t length) override { return ByteChannel::Send(data, length); }
+    long Send(const void* data, size_t length) override
+    {
+        const long sent = ByteChannel::Send(data, length);
+        if (sent > 0)
+            writes.emplace_back(static_cast<const char*>(data), static_cast<size_t>(sent));
+        return sent;
+    }
     long Receive(void* buffer, size_t length) override { return ByteChannel::Receive(buffer, length); }
     bool HasPendingInput() override { return false; }
     void Close() override { CloseSocket(); }

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Framing, FramingTest, testing::ValuesIn(kCases), [](con
     return name;
 });
 
+// Also: the block leaves in one write. In pieces, every piece after the first waits for the
+// server's delayed acknowledgement of the one before (40 ms on Linux).
 TEST(Framing, OutputDataIsCountedInTheLogButNeverShown)
 {
     LogCapture log;
@@ -115,6 +117,7 @@ TEST(Framing, OutputDataIsCountedInTheLogButNeverShown)
     const std::string secret = "pa ss'word";
     const OutputData outData(reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
     ASSERT_TRUE(proto.SendCommand("AUTH", nullptr, nullptr, nullptr, &outData));
+    EXPECT_EQ(proto.writes, (std::vector<std::string>{"AUTH\n", "> 10\npa ss'word\n"}));
     EXPECT_TRUE(log.Contains(">> AUTH")) << log.Text();
     EXPECT_TRUE(log.Contains(">> > 10")) << log.Text();
     EXPECT_TRUE(log.Contains(">> ... 10 bytes...")) << log.Text();
