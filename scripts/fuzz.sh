@@ -26,9 +26,14 @@ selected() {
   return 1
 }
 
+# Several runs may start at once (one per target, say): they build one after the other.
+mkdir -p "$build"
+exec {lock}>"$build/.build-lock"
+flock "$lock"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANE_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
+flock -u "$lock"
 
 export ASAN_OPTIONS="detect_leaks=1"
 if [ "$minimise" -eq 1 ]; then

@@ -10,7 +10,9 @@
 //   downloaded), from its first step to its end as the agent log tells them, next to the bare
 //   protocol exchange such a run needs (the commands the agent sends in it: HELLO, SET SERVER,
 //   SET STRUCT-FORMAT, FEAT, AUTH with its output data, GET KW-CONFIG, QUIT) made by a minimal
-//   TLS client.
+//   TLS client. On loopback that exchange takes a few milliseconds, so a second row measures
+//   the same pair against a server whose every reply comes 2 ms late, as from a server on the
+//   local network.
 // - idle cost: resident memory and wake-ups per minute (context switches of all threads) of the
 //   agent sitting connected in the notification area (its run over and its notification popup
 //   gone), next to bench-minimal-tray --tray-only in the same notification area over the same
@@ -59,6 +61,7 @@ constexpr double kWaitSeconds = 60;
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr char kLogin[] = "demo";
 constexpr char kPassword[] = "bench-pw";
+constexpr int kDistantReplyMs = 2;
 constexpr char kRunStartLine[] = "1/10: Resolving server name";
 constexpr char kRunEndLine[] = "CKwTask: event 510/0";
 
@@ -261,14 +264,16 @@ private:
     bool hasTray = false;
 };
 
-// corvane-devserver on the demo content with one user, for the whole run.
+// corvane-devserver on the demo content with one user, for the whole run, with any further
+// arguments (a fault that delays every reply, say).
 class DevServer {
 public:
-    DevServer(const std::string& program, const fs::path& content, const fs::path& work)
+    DevServer(const std::string& program, const fs::path& content, const fs::path& output,
+              const std::vector<std::string>& extraArguments = {})
     {
-        const fs::path output = work / "devserver.out";
-        server = std::make_unique<Child>(
-            std::vector<std::string>{program, "--port", "0", "--content", content.string()}, output);
+        std::vector<std::string> arguments{program, "--port", "0", "--content", content.string()};
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+        server = std::make_unique<Child>(arguments, output);
         WaitUntil(30, [&] {
             std::istringstream lines(ReadWhole(output));
             std::string line;
@@ -436,7 +441,7 @@ public:
             std::printf("no notification area (trayer): the start-up waits for the dialog alone\n");
         if (!PrepareContent())
             return false;
-        DevServer server((programDir / "corvane-devserver").string(), work / "content", work);
+        DevServer server((programDir / "corvane-devserver").string(), work / "content", work / "devserver.out");
         if (server.port == 0) {
             std::fprintf(stderr, "bench-desktop: corvane-devserver did not start (see %s)\n",
                          (work / "devserver.out").c_str());
@@ -444,7 +449,8 @@ public:
         }
         serverName = "127.0.0.1:" + std::to_string(server.port);
         PrepareHome(server.fingerprint);
-        return StartUp(desktop) && CachedStart(server.port) && Idle(desktop);
+        return StartUp(desktop) && CachedStart(server.port, "cached start: connection run") &&
+               DistantCachedStart() && Idle(desktop);
     }
 
 private:
@@ -563,7 +569,42 @@ private:
         return seen[1] - seen[0];
     }
 
-    bool CachedStart(int port)
+    // The same comparison with a server a little further away than loopback: every reply of
+    // the server waits kDistantReplyMs first, for the agent and the bare exchange alike.
+    bool DistantCachedStart()
+    {
+        DevServer distant((programDir / "corvane-devserver").string(), work / "content",
+                          work / "devserver-distant.out",
+                          {"--fault", "*=stall:" + std::to_string(kDistantReplyMs)});
+        if (distant.port == 0) {
+            std::fprintf(stderr, "bench-desktop: the second corvane-devserver did not start\n");
+            return false;
+        }
+        const std::string loopbackName = serverName;
+        serverName = "127.0.0.1:" + std::to_string(distant.port);
+        TrustServer(distant.fingerprint);
+        const bool measured = CachedStart(
+            distant.port, "cached start, replies " + std::to_string(kDistantReplyMs) + " ms late");
+        serverName = loopbackName;
+        return measured;
+    }
+
+    // Adds the fingerprint of `serverName` to the agent's accepted server certificates.
+    void TrustServer(const std::string& fingerprint)
+    {
+        const fs::path settings = home / "config/Halvorn/Corvane.conf";
+        const std::string section = "[Agent/ServerFingerprint]\n";
+        std::string text = ReadWhole(settings);
+        const std::string entry = serverName + "=" + fingerprint + "\n";
+        const size_t at = text.find(section);
+        if (at == std::string::npos)
+            text += section + entry;
+        else
+            text.insert(at + section.size(), entry);
+        WriteWhole(settings, text);
+    }
+
+    bool CachedStart(int port, const std::string& row)
     {
         // The first run fills the cache and installs the packages.
         if (ConnectionRun("agent-first-run.out") < 0)
@@ -583,10 +624,10 @@ private:
                 return false;
             theirs.push_back(SecondsSince(start) * 1e3);
             ours.push_back(agentSeconds * 1e3);
-            std::printf("cached start run %d: agent run %.1f ms   bare exchange %.1f ms\n", run, ours.back(),
+            std::printf("%s, run %d: agent run %.1f ms   bare exchange %.1f ms\n", row.c_str(), run, ours.back(),
                         theirs.back());
         }
-        bench::PrintRow("cached start: connection run", "ms", ours, "bare protocol exchange", theirs, "<=1.5");
+        bench::PrintRow(row, "ms", ours, "bare protocol exchange", theirs, "<=1.5");
         return true;
     }
 

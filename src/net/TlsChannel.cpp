@@ -86,21 +86,26 @@ bool TlsChannel::Handshake()
             return true;
         if (!HandleSslError(result, _("Unable to establish the SSL connection: ")))
             return false;
-        if (!WaitForHandshake() || IsCancelled()) {
+        bool waited = false;
+        if (!WaitForHandshake(waited) || IsCancelled()) {
             if (IsCancelled()) {
                 LogPrintf("SSL handshake cancelled\n");
                 Close();
             }
             return false;
         }
-        wxMilliSleep(kHandshakePauseMs);
+        // After a wait the socket is ready: pausing as well would only add to every round trip
+        // of the handshake.
+        if (!waited)
+            wxMilliSleep(kHandshakePauseMs);
     }
 }
 
 // Once the library asked to read, every later pass waits for input first: the flags are not
 // cleared during the handshake.
-bool TlsChannel::WaitForHandshake()
+bool TlsChannel::WaitForHandshake(bool& waited)
 {
+    waited = (flags & (IO_WANT_READ | IO_WANT_WRITE)) != 0;
     if ((flags & IO_WANT_READ) != 0)
         return WaitForRead();
     if ((flags & IO_WANT_WRITE) != 0)

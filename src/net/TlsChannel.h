@@ -17,6 +17,7 @@ public:
 
     static constexpr unsigned kDefaultServerPort = 443;
     static constexpr unsigned kMaxResolvedAddresses = 32;
+    // The pause of a handshake pass that had nothing to wait for, so that it cannot spin.
     static constexpr int kHandshakePauseMs = 10;
 
     explicit TlsChannel(RunContext* task);
@@ -53,7 +54,8 @@ private:
     [[nodiscard]] bool ConnectDirectly(const wxString& server);
     [[nodiscard]] bool CreateSession();
     [[nodiscard]] bool Handshake();
-    [[nodiscard]] bool WaitForHandshake();
+    // `waited` tells whether the pass had anything to wait for.
+    [[nodiscard]] bool WaitForHandshake(bool& waited);
     [[nodiscard]] bool ReviewServerCertificate();
     void EnableSessionModes();
     // The library's failed calls of the system: the error queue, or errno.

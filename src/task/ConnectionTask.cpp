@@ -56,10 +56,22 @@ bool ConnectionTask::Shutdown()
 {
     channel->Detach();
     const bool workerEnded = worker == nullptr || channel->WaitForWorker(kWorkerEndWait);
-    if (!workerEnded)
+    if (workerEnded)
+        ReleaseWorker();
+    else
         LogPrintf("CKwTask: the worker has not ended");
     CloseSplash();
     return workerEnded;
+}
+
+// Only once the worker has said it is done: what is left of its thread ends at once.
+void ConnectionTask::ReleaseWorker()
+{
+    if (worker == nullptr)
+        return;
+    (void)worker->Wait();
+    delete worker;
+    worker = nullptr;
 }
 
 bool ConnectionTask::Start()
@@ -122,6 +134,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
     if (thread->Run() != wxTHREAD_NO_ERROR) {
         LogPrintf("CKwTask: cannot start the worker thread");
         channel->WorkerDone();
+        delete thread;
         worker = nullptr;
         runMode = kRunIdle;
         CloseSplash();
@@ -245,7 +258,7 @@ void ConnectionTask::Act(const TaskNote::OpenBrowser&)
 void ConnectionTask::Act(const TaskNote::RunEnd&)
 {
     CloseSplash();
-    worker = nullptr;
+    ReleaseWorker();
     if (runMode == kRunConnect) {
         host.ConnectionRunEnded();
         EndConnectionRun();

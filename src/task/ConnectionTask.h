@@ -57,6 +57,7 @@ private:
     // Called by the channel with its lock held.
     bool IsCancelledLocked() const;
 
+    void ReleaseWorker();
     [[nodiscard]] bool StartRun(TaskRunMode mode, const wxString& url, const wxString& session,
                                 const wxString& target, bool openBrowser);
     void OnTaskEvent(TaskEvent& event);
@@ -96,7 +97,7 @@ private:
     TaskSequenceFactory sequenceFactory;
     std::shared_ptr<TaskChannel> channel;
 
-    ConnectionWorker* worker = nullptr;
+    ConnectionWorker* worker = nullptr;  // owned; joined and deleted by ReleaseWorker
     uint32_t stepIndex = 0;
     uint32_t stepCount = 0;
     ProgressView* splash = nullptr;

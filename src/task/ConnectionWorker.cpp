@@ -18,7 +18,7 @@ constexpr int kProxySteps = 1;
 
 ConnectionWorker::ConnectionWorker(std::shared_ptr<TaskChannel> channel, std::unique_ptr<TaskSequence> sequence,
                                    const RunParameters& run)
-    : wxThread(wxTHREAD_DETACHED), channel(std::move(channel)), sequence(std::move(sequence)), run(run)
+    : wxThread(wxTHREAD_JOINABLE), channel(std::move(channel)), sequence(std::move(sequence)), run(run)
 {
 }
 

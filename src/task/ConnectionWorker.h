@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The worker side of a run: a detached thread that runs one sequence and reports to the task
+// The worker side of a run: a joinable thread that runs one sequence and reports to the task
 // through typed notifications. It is the run's context: the connection and the protocol reach
-// the task and the user only through it. It deletes itself when the run is over.
+// the task and the user only through it. The task joins and deletes it once it has reported its
+// end, so that no code of the thread still runs when the application goes.
 #pragma once
 
 #include "net/RunContext.h"
