@@ -47,7 +47,7 @@ constexpr const char* kFaultNames[] = {"closed", "stall+cancel", "bad status", "
 // Where a phase's fault comes from when it is not the development server.
 enum class Peer {
     kDevServer,
-    kClosesAtOnce,  // accepts and closes before the handshake
+    kClosesAtOnce,  // accepts, takes the client's hello and closes without answering
     kSilent,        // accepts and never answers
     kAlert,         // answers the client's hello with a fatal handshake_failure alert
 };
@@ -92,6 +92,10 @@ private:
             if (fd < 0)
                 continue;
             if (kind_ == Peer::kClosesAtOnce) {
+                // The client's hello is taken first: closing with it unread would answer with a
+                // reset instead of the end of the stream, depending on which comes first.
+                char hello[4096];
+                (void)recv(fd, hello, sizeof hello, 0);
                 close(fd);
             } else if (kind_ == Peer::kSilent) {
                 held_.push_back(fd);
