@@ -183,6 +183,8 @@ TEST_F(HostilePatch, IsRefusedAndLeavesTheTreeAsItWas)
         {"wrong result digest", addOp("new.txt", "expected"), "other", "result digest mismatch"},
         {"wrong input digest", patchOp("a.txt", "not alpha", "alphb"),
          Delta({{5, 0, 0}}, std::string(4, '\0') + "\1", "", 5), "input digest mismatch"},
+        {"wrong input digest and a broken delta", patchOp("a.txt", "not alpha", "alphb"), "not a delta",
+         "input digest mismatch"},
         {"diff length beyond the new size", patchOp("a.txt", "alpha", "alpha"),
          Delta({{6, 0, 0}}, std::string(6, '\0'), "", 5), "control values out of range"},
         {"diff length beyond the old file", patchOp("a.txt", "alpha", "alpha+"),

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -110,6 +111,31 @@ private:
 std::string StagedName(size_t index)
 {
     return std::to_string(index);
+}
+
+// The SHA-1 of a mapped file, computed on a thread of its own; the mapping must outlive it.
+std::future<std::string> DigestAside(const MappedFile& file)
+{
+    return std::async(std::launch::async, [&file] {
+        Sha1Digest digest;
+        digest.Update(file.Data(), file.Size());
+        return digest.HexFinal();
+    });
+}
+
+// Applies `delta` to `old` into `out`; empty when that worked, otherwise why not.
+std::string ApplyDeltaInto(StagedFile& out, mode_t mode, const std::vector<uint8_t>& delta, const MappedFile& old,
+                           const std::string& path, std::string& digest)
+{
+    if (!out.IsOpen() || !out.SetMode(mode))
+        return "cannot create a staged file for " + path + ": " + SystemError();
+    const ByteSink sink = [&out](const uint8_t* data, size_t length) { return out.Write(data, length); };
+    std::string reason;
+    if (!ApplyBsdiff40(delta.data(), delta.size(), old.Data(), old.Size(), treepatch::kMaxResultBytes, sink, reason))
+        return "invalid delta for " + path + ": " + reason;
+    if (!out.Finish(digest))
+        return "unable to write the result of " + path;
+    return std::string();
 }
 
 }  // namespace
@@ -276,21 +302,18 @@ bool TreePatcher::StagePatch(wxZipInputStream& zip, const TreeOperation& op, siz
     const MappedFile old(parent.Get(), leaf);
     if (!parent.Valid() || !old.Ok())
         return Fail(error, "cannot read " + op.path + " in the tree");
-    Sha1Digest input;
-    input.Update(old.Data(), old.Size());
-    if (!SameSha1(input.HexFinal(), op.from))
-        return Fail(error, "input digest mismatch for " + op.path);
+    // The input is checked while the delta is applied: the staged result counts for nothing
+    // until the input's digest matches, and a mismatch is the failure reported, since a delta
+    // applied to the wrong input may well fail too.
+    std::future<std::string> inputDigest = DigestAside(old);
     StagedFile out(staging_.Get(), StagedName(index), kNewFileMode);
     const mode_t mode = op.executableGiven ? (op.executable ? 0755 : 0644) : old.Mode();
-    if (!out.IsOpen() || !out.SetMode(mode))
-        return Fail(error, "cannot create a staged file for " + op.path + ": " + SystemError());
-    const ByteSink sink = [&out](const uint8_t* data, size_t length) { return out.Write(data, length); };
-    std::string reason;
-    if (!ApplyBsdiff40(delta.data(), delta.size(), old.Data(), old.Size(), treepatch::kMaxResultBytes, sink, reason))
-        return Fail(error, "invalid delta for " + op.path + ": " + reason);
     std::string digest;
-    if (!out.Finish(digest))
-        return Fail(error, "unable to write the result of " + op.path);
+    const std::string failure = ApplyDeltaInto(out, mode, delta, old, op.path, digest);
+    if (!SameSha1(inputDigest.get(), op.from))
+        return Fail(error, "input digest mismatch for " + op.path);
+    if (!failure.empty())
+        return Fail(error, failure);
     if (!SameSha1(digest, op.sha1))
         return Fail(error, "result digest mismatch for " + op.path);
     Log("staged patch " + op.path);
