@@ -38,6 +38,15 @@ std::string JoinFeatures(const ServerOptions& options)
     return text;
 }
 
+// The line that announces a data block of `size` bytes: ">N".
+std::string DataBlockHeader(uint64_t size)
+{
+    std::string header(1, '>');
+    header += std::to_string(size);
+    header += '\n';
+    return header;
+}
+
 // The agent writes "> N": a greater-than, one space and the decimal count.
 bool ParseOutputSize(const std::string& line, size_t& size)
 {
@@ -293,7 +302,7 @@ std::string Session::SendPackage(const std::string& name)
     const bool sha1 = context_.options.digest == DigestKind::Sha1;
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_DigestInit_ex(digest.get(), sha1 ? EVP_sha1() : EVP_md5(), nullptr);
-    if (!channel_.Send(">" + std::to_string(size) + "\n"))
+    if (!channel_.Send(DataBlockHeader(size)))
         return {};
     std::string chunk(kPackageChunkBytes, '\0');
     uint64_t left = size;
@@ -395,7 +404,7 @@ bool Session::ReadOutputData(std::string& data)
 bool Session::SendDataBlock(const std::string& bytes)
 {
     dataBytes_ += bytes.size();
-    return channel_.Send(">" + std::to_string(bytes.size()) + "\n") && channel_.Send(bytes) && channel_.Send("\n");
+    return channel_.Send(DataBlockHeader(bytes.size())) && channel_.Send(bytes) && channel_.Send("\n");
 }
 
 void Session::SetState(State state)

@@ -117,7 +117,9 @@ std::string FingerprintOf(X509* certificate)
     char group[4];
     for (unsigned int i = 0; i < length; ++i) {
         std::snprintf(group, sizeof group, "%x", digest[i]);
-        text += (i ? ":" : "") + std::string(group);
+        if (i > 0)
+            text += ':';
+        text += group;
     }
     return text;
 }
