@@ -30,16 +30,16 @@ bool WouldBlock(int error)
 
 // Zeroes `count` bytes at the front of `buffer` after copying them out, and moves the rest
 // to the front: consumed bytes never stay in memory.
-void TakeFront(wxMemoryBuffer& buffer, void* destination, size_t count)
+void TakeFront(SecureBuffer& buffer, void* destination, size_t count)
 {
-    auto* data = static_cast<unsigned char*>(buffer.GetData());
-    const size_t length = buffer.GetDataLen();
+    unsigned char* data = buffer.Data();
+    const size_t length = buffer.Length();
     if (destination != nullptr)
         memcpy(destination, data, count);
     memset(data, 0, count);
     memmove(data, data + count, length - count);
     memset(data + length - count, 0, count);
-    buffer.SetDataLen(length - count);
+    buffer.SetLength(length - count);
 }
 
 }  // namespace
@@ -61,9 +61,6 @@ ByteChannel::ByteChannel(RunContext* owner, const wxString& connectionName)
 
 ByteChannel::~ByteChannel()
 {
-    // Whatever the channel still holds is wiped with it.
-    memset(input.GetData(), 0, input.GetBufSize());
-    memset(pending.GetData(), 0, pending.GetBufSize());
     if (socket >= 0)
         ::close(socket);
 }
@@ -166,13 +163,14 @@ long ByteChannel::ReceiveWith(void* buffer, size_t length, int receiveFlags)
 bool ByteChannel::FillInput(size_t wanted)
 {
     wanted = std::max(wanted, kMinReadBytes);
-    const size_t length = input.GetDataLen();
-    if (input.GetBufSize() - length < wanted)
-        input.SetBufSize(length + wanted + kBufferHeadroom);
+    const size_t length = input.Length();
+    // One byte more for the terminating zero the buffer keeps after its bytes.
+    if (input.Capacity() - length - 1 < wanted)
+        input.Reserve(length + wanted + kBufferHeadroom);
     long received = 0;
-    if (!ReceiveInto(static_cast<unsigned char*>(input.GetData()) + length, wanted, received))
+    if (!ReceiveInto(input.Data() + length, wanted, received))
         return false;
-    input.SetDataLen(length + static_cast<size_t>(received));
+    input.SetLength(length + static_cast<size_t>(received));
     return true;
 }
 
@@ -194,9 +192,9 @@ bool ByteChannel::ReceiveInto(void* destination, size_t length, long& received)
     return true;
 }
 
-bool ByteChannel::Consume(wxMemoryBuffer& buffer, void* destination, size_t count)
+bool ByteChannel::Consume(SecureBuffer& buffer, void* destination, size_t count)
 {
-    if (count > buffer.GetDataLen()) {
+    if (count > buffer.Length()) {
         SetError(kErrorLocal, _("Invalid access to internal buffer for $N$"), false);
         return false;
     }
@@ -233,7 +231,7 @@ bool ByteChannel::WaitFor(bool forWrite, const wxString& failureTemplate)
 
 bool ByteChannel::WaitForRead()
 {
-    if (socket >= 0 && (HasPendingInput() || input.GetDataLen() > 0))
+    if (socket >= 0 && (HasPendingInput() || input.Length() > 0))
         return true;
     return WaitFor(false, _("Error while waiting for data on $N$: $E$"));
 }
@@ -271,20 +269,20 @@ bool ByteChannel::Write(const void* data, size_t length)
     if ((flags & IO_OPEN) == 0)
         return false;
     size_t sent = 0;
-    if (pending.GetDataLen() > 0) {
-        if (!SendAll(static_cast<const unsigned char*>(pending.GetData()), pending.GetDataLen(), sent))
+    if (pending.Length() > 0) {
+        if (!SendAll(pending.Data(), pending.Length(), sent))
             return false;
         if (!Consume(pending, nullptr, sent))
             return false;
     }
     size_t taken = 0;
-    if (pending.GetDataLen() == 0 && length > 0) {
+    if (pending.Length() == 0 && length > 0) {
         if (!SendAll(static_cast<const unsigned char*>(data), length, taken))
             return false;
     }
     if (taken < length)
-        pending.AppendData(static_cast<const unsigned char*>(data) + taken, length - taken);
-    if (pending.GetDataLen() > 0)
+        pending.Append(static_cast<const unsigned char*>(data) + taken, length - taken);
+    if (pending.Length() > 0)
         flags |= IO_WANT_WRITE;
     else
         flags &= ~IO_WANT_WRITE;
@@ -304,7 +302,7 @@ bool ByteChannel::WriteBuffer(const wxMemoryBuffer& buffer)
 
 bool ByteChannel::Flush()
 {
-    while (pending.GetDataLen() > 0) {
+    while (pending.Length() > 0) {
         if (!WaitForWrite() || !Write(nullptr, 0))
             return false;
     }
@@ -328,8 +326,8 @@ wxString ByteChannel::ReadLine(bool keepLineEnd, int tooLongClass, const wxStrin
 {
     size_t searched = 0;
     for (;;) {
-        const auto* data = static_cast<const unsigned char*>(input.GetData());
-        const size_t length = input.GetDataLen();
+        const unsigned char* data = input.Data();
+        const size_t length = input.Length();
         const void* found = length > searched ? memchr(data + searched, '\n', length - searched) : nullptr;
         if (found != nullptr) {
             const size_t feed = static_cast<size_t>(static_cast<const unsigned char*>(found) - data);
@@ -413,7 +411,7 @@ bool ByteChannel::ReadToStream(wxOutputStream& stream, uint64_t size)
 // the bytes taken before it.
 bool ByteChannel::FillChunk(unsigned char* destination, size_t wanted, size_t& filled)
 {
-    filled = std::min(wanted, input.GetDataLen());
+    filled = std::min(wanted, input.Length());
     if (filled > 0 && !Consume(input, destination, filled))
         return false;
     while (filled < wanted) {

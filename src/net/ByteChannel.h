@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The byte channel under every server connection: one non-blocking TCP socket, an input
 // buffer, output the socket has not taken yet, and the first error that explains a failure.
+// Both buffers may hold secrets (credentials on their way out, a ticket on its way in): they
+// wipe every byte they give back, when they grow and when the channel goes.
 // Every wait polls once a second so that the task can cancel at any time. Runs on the task's
 // worker thread only.
 #pragma once
 
+#include "base/SecureBuffer.h"
 #include "net/AddressEntry.h"
 #include "net/ErrorClass.h"
 
@@ -45,7 +48,7 @@ public:
     void SetError(int errorClass, const wxString& message, bool keepFirst);
 
     [[nodiscard]] bool FillInput(size_t wanted);
-    [[nodiscard]] bool Consume(wxMemoryBuffer& buffer, void* destination, size_t count);
+    [[nodiscard]] bool Consume(SecureBuffer& buffer, void* destination, size_t count);
     [[nodiscard]] bool WaitForRead();
     [[nodiscard]] bool WaitForWrite();
     [[nodiscard]] bool Write(const void* data, size_t length);
@@ -72,8 +75,8 @@ public:
     int Socket() const { return socket; }
     bool IsQuiet() const { return quiet; }
     void SetQuiet(bool value) { quiet = value; }
-    size_t InputLength() const { return input.GetDataLen(); }
-    size_t PendingLength() const { return pending.GetDataLen(); }
+    size_t InputLength() const { return input.Length(); }
+    size_t PendingLength() const { return pending.Length(); }
     bool IsCancelled() const;
 
 protected:
@@ -98,8 +101,8 @@ protected:
     wxString name;
     wxString lastError;
     RunContext* task;
-    wxMemoryBuffer input;
-    wxMemoryBuffer pending;
+    SecureBuffer input;
+    SecureBuffer pending;
     bool quiet = false;
 
 private:

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "base/SensitiveValue.h"
+#include "support/OwnedPool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -159,74 +159,6 @@ TEST(SensitiveValue, WipeKeepsTheForm)
         EXPECT_EQ(value.ToText(), "again");
     }
 }
-
-// Hands out blocks of a pool the test owns and never gives them back to the heap, so their
-// content can be read after a value has released them.
-class OwnedPool {
-public:
-    static constexpr size_t kPoolBytes = 64 * 1024;
-
-    OwnedPool()
-    {
-        static const SecureBufferAllocator allocator{Allocate, Release};
-        active_ = this;
-        SetSecureBufferAllocator(&allocator);
-    }
-    ~OwnedPool()
-    {
-        SetSecureBufferAllocator(nullptr);
-        active_ = nullptr;
-    }
-
-    struct Block {
-        size_t offset;
-        size_t size;
-        bool released;
-    };
-    const std::vector<Block>& Blocks() const { return blocks_; }
-    bool AllZero(const Block& block) const
-    {
-        return std::all_of(storage_.begin() + block.offset, storage_.begin() + block.offset + block.size,
-                           [](unsigned char c) { return c == 0; });
-    }
-    bool Holds(const std::string& text) const
-    {
-        return std::search(storage_.begin(), storage_.begin() + used_, text.begin(), text.end()) !=
-               storage_.begin() + used_;
-    }
-    std::string Content(const Block& block, size_t length) const
-    {
-        return std::string(storage_.begin() + block.offset, storage_.begin() + block.offset + length);
-    }
-    // Writes a recognisable pattern into the whole pool, so zeros can only come from wiping.
-    void Poison() { std::fill(storage_.begin(), storage_.end(), 0xA5); }
-
-private:
-    static void* Allocate(size_t size)
-    {
-        OwnedPool& pool = *active_;
-        if (pool.used_ + size > kPoolBytes)
-            throw std::bad_alloc();
-        void* block = pool.storage_.data() + pool.used_;
-        pool.blocks_.push_back({pool.used_, size, false});
-        pool.used_ += (size + 15) / 16 * 16;
-        return block;
-    }
-    static void Release(void* data, size_t)
-    {
-        OwnedPool& pool = *active_;
-        const size_t offset = static_cast<unsigned char*>(data) - pool.storage_.data();
-        for (Block& block : pool.blocks_) {
-            if (block.offset == offset)
-                block.released = true;
-        }
-    }
-
-    static inline OwnedPool* active_ = nullptr;
-    std::array<unsigned char, kPoolBytes> storage_{};
-    std::vector<Block> blocks_;
-    size_t used_ = 0;
-};
 
 TEST(SensitiveValue, AtRestOnlyMaskedBytesUnderSeparateKeys)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/OwnedPool.h"
 #include "support/Process.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TcpTable.h"
@@ -210,7 +211,7 @@ TEST_F(ChannelTest, FirstErrorIsKept)
 TEST_F(ChannelTest, QuietChannelRecordsButDoesNotReport)
 {
     channel.SetQuiet(true);
-    wxMemoryBuffer empty;
+    SecureBuffer empty(1);
     EXPECT_FALSE(channel.Consume(empty, nullptr, 1));
     EXPECT_EQ(channel.LastError(), "Invalid access to internal buffer for test channel");
     EXPECT_TRUE(task.errors.empty());
@@ -241,6 +242,56 @@ TEST_F(ChannelTest, PartialWriteKeepsTheRestUntilFlush)
     EXPECT_EQ(channel.PendingLength(), 0u);
     EXPECT_FALSE(channel.Flags() & ByteChannel::IO_WANT_WRITE);
     EXPECT_TRUE(received == data) << "output order or content changed";
+}
+
+// Both buffers of a channel hold secrets at times: credentials on their way out, a reply on its
+// way in. The storage they give back, as they grow and when the channel goes, keeps none of it.
+TEST(ChannelBuffers, StorageGivenBackKeepsNoByteOfWhatPassed)
+{
+    OwnedPool pool(16 * 1024 * 1024);
+    const std::string mark = "secret-7Hq2";
+    std::string line, output;
+    while (line.size() < 3000)
+        line += mark;
+    while (output.size() < 1024 * 1024)
+        output += mark;
+    size_t heldBack = 0;
+    {
+        RecordingTask task;
+        PlainChannel channel{&task};
+        auto [mine, theirs] = SocketPair();
+        channel.Adopt(mine);
+        int small = 4096;
+        setsockopt(mine, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+
+        const std::string sent = line + "\n";
+        ASSERT_EQ(::write(theirs, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        EXPECT_EQ(channel.ReadLine(false), wxString(line));
+
+        ASSERT_TRUE(channel.Write(output.data(), output.size()));
+        heldBack = channel.PendingLength();
+        std::thread reader([&, peer = theirs] {
+            char buffer[65536];
+            for (size_t taken = 0; taken < output.size();) {
+                const ssize_t n = ::read(peer, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                taken += static_cast<size_t>(n);
+            }
+        });
+        EXPECT_TRUE(channel.Flush());
+        reader.join();
+        ::close(theirs);
+    }
+    ASSERT_GT(heldBack, line.size()) << "the socket took the whole output at once";
+    const auto& blocks = pool.Blocks();
+    for (const size_t needed : {line.size(), heldBack}) {
+        EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [&](const auto& b) { return b.size >= needed; }))
+            << "no wiping storage of " << needed << " bytes: the buffer lives elsewhere";
+    }
+    for (const auto& block : blocks)
+        EXPECT_TRUE(block.released) << "block of " << block.size << " bytes still held";
+    EXPECT_FALSE(pool.Holds(mark));
 }
 
 TEST_F(ChannelTest, ReadToStreamCopiesExactlyAndReportsProgress)
