@@ -3,7 +3,7 @@
 # URL openings forwarded by second agent starts. Every 50 iterations it prints the agent's open
 # file descriptors, threads and resident memory (from /proc), and it fails when any of them
 # has grown beyond noise after the warm-up (the first 50 iterations of each half).
-#   scripts/soak.sh [BUILD_DIR]     (default build/soak, configured and built when missing;
+#   scripts/soak.sh [BUILD_DIR]     (default build/soak, configured when missing and brought up to date;
 #                                    a build without sanitizers, whose memory use is the real one)
 # The reloads go through the notification icon's menu, as a user does it: a notification area
 # (trayer) on the private X server, a right click on the icon, a click on "Reload
@@ -19,10 +19,11 @@ fd_noise=2
 thread_noise=2
 rss_noise_kib=$((6 * 1024))
 
-if [ ! -x "$build/corvane-agent" ] || [ ! -x "$build/corvane-devserver" ] || [ ! -x "$build/corvane-engine-host" ]; then
+# Built every time, so that a change since the last soak is what gets measured.
+if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  nice ninja -C "$build" corvane-agent corvane-devserver corvane-engine-host >/dev/null
 fi
+nice ninja -C "$build" corvane-agent corvane-devserver corvane-engine-host >/dev/null
 
 work="$(mktemp -d)"
 pids=()
