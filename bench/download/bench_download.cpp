@@ -15,7 +15,7 @@
 #include "common/BenchRow.h"
 #include "config/PackageFile.h"
 #include "net/RunContext.h"
-#include "net/ServerFingerprints.h"
+#include "net/CertificateInfo.h"
 #include "protocol/MemorySink.h"
 #include "protocol/PackageDownload.h"
 #include "protocol/ProtocolClient.h"
@@ -252,6 +252,13 @@ public:
     void SetErrorMessage(const wxString& text) override { std::fprintf(stderr, "%s\n", text.utf8_str().data()); }
     void SetStep(int) override {}
     void RequestProxyCredentials(const wxString&) override {}
+    // Only the development server's certificate, as the agent with its fingerprint stored.
+    bool AskCertificateDecision(TlsChannel& channel) override
+    {
+        return CertificateInfo(channel.Session()).fingerprint.utf8_string() == fingerprint;
+    }
+
+    std::string fingerprint;
 };
 
 // The protocol client outside a task run; progress reports are only counted.
@@ -270,9 +277,11 @@ std::string SessionParameters(SSL* session)
     return std::string("Protocol version: ") + SSL_get_version(session) + ", Ciphersuite: " + SSL_get_cipher_name(session);
 }
 
-bool DownloadOurs(const wxString& server, const PackageFile& file, std::string& parameters)
+bool DownloadOurs(const wxString& server, const std::string& fingerprint, const PackageFile& file,
+                  std::string& parameters)
 {
     BenchTask task;
+    task.fingerprint = fingerprint;
     BenchProto proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return false;
@@ -421,9 +430,10 @@ double CpuSeconds(const rusage& usage)
 }
 
 // Our processor time for the trickled package, or -1 when the download failed.
-double TrickledOurs(const wxString& server)
+double TrickledOurs(const wxString& server, const std::string& fingerprint)
 {
     BenchTask task;
+    task.fingerprint = fingerprint;
     BenchProto proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return -1;
@@ -456,10 +466,10 @@ double TrickledOpenssl(const fs::path& work, const std::string& address)
 }
 
 // Processor time while a reply trickles in: both sides should spend next to none.
-bool BenchTrickle(const fs::path& work, const std::string& address)
+bool BenchTrickle(const fs::path& work, const std::string& address, const std::string& fingerprint)
 {
     const auto start = Clock::now();
-    const double ours = TrickledOurs(wxString::FromUTF8(address));
+    const double ours = TrickledOurs(wxString::FromUTF8(address), fingerprint);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double openssl = TrickledOpenssl(work, address);
     if (ours < 0 || openssl < 0) {
@@ -476,19 +486,17 @@ double MegabytesPerSecond(double seconds)
     return static_cast<double>(kPackageBytes) / 1e6 / seconds;
 }
 
-// The agent's settings in a file of the work directory, naming the server and holding its
-// fingerprint, so that the certificate is accepted without a dialog; the cache is there too.
-bool PrepareAgent(const fs::path& work, const wxString& server, const std::string& fingerprint)
+// The agent's settings and cache in the work directory; the benchmark's task accepts the
+// server's certificate by its fingerprint, so no dialog is needed.
+bool PrepareAgent(const fs::path& work)
 {
-    // The server's certificate is new on every start: the fingerprints of earlier runs go.
     std::error_code ignored;
     fs::remove(work / "agent.config", ignored);
     AgentPaths& paths = AgentPaths::Get();
     paths.SetConfigFile((work / "agent.config").string());
     paths.SetCacheDir((work / "cache").string());
     AgentSettings::Create();
-    return TlsChannel::CreateContext() && AgentSettings::Get()->SetServer(server) &&
-           ServerFingerprints::Write(server, wxString::FromUTF8(fingerprint));
+    return TlsChannel::CreateContext();
 }
 
 bool Bench(const fs::path& work, const std::string& devserver)
@@ -504,7 +512,7 @@ bool Bench(const fs::path& work, const std::string& devserver)
         return false;
     }
     const std::string address = "127.0.0.1:" + std::to_string(server.Port());
-    if (!PrepareAgent(work, wxString::FromUTF8(address), server.Fingerprint()))
+    if (!PrepareAgent(work))
         return false;
 
     PackageFile file(kPackageFile, static_cast<uint32_t>(kPackageBytes), wxString::FromUTF8(sha1));
@@ -524,7 +532,8 @@ bool Bench(const fs::path& work, const std::string& devserver)
         std::error_code ignored;
         fs::remove(cached, ignored);
         fs::remove(cached.string() + ".digest", ignored);
-        ours.push_back(Seconds([&] { return DownloadOurs(wxString::FromUTF8(address), file, ourParameters); }));
+        ours.push_back(Seconds(
+            [&] { return DownloadOurs(wxString::FromUTF8(address), server.Fingerprint(), file, ourParameters); }));
         if (ours.back() < 0 || !CheckOurs(file))
             return false;
         fs::remove(received, ignored);
@@ -553,7 +562,7 @@ bool Bench(const fs::path& work, const std::string& devserver)
     };
     bench::PrintRow("download 256 MiB package", "MB/s", rate(ours), "openssl s_client", rate(openssl), ">=0.9");
     bench::PrintRow("download 256 MiB package", "MB/s", rate(ours), "minimal TLS reader", rate(minimal), ">=0.9");
-    if (!BenchTrickle(work, address))
+    if (!BenchTrickle(work, address, server.Fingerprint()))
         return false;
     // The package stays for the next run; the two received copies are checked and done with.
     std::error_code ignored;

@@ -7,6 +7,7 @@
 
 #include "net/ByteChannel.h"
 #include "net/RunSteps.h"
+#include "settings/ConnectionParameters.h"
 
 #include <openssl/ssl.h>
 
@@ -26,10 +27,10 @@ public:
     // Creates the process-wide TLS context once; false when there is none.
     [[nodiscard]] static bool CreateContext();
 
-    // `server` is a host name, or a host name, a colon and a port (443 when none is given).
-    // False with an error recorded, or without one when the task was cancelled or the user
-    // refused the certificate.
-    [[nodiscard]] bool Connect(const wxString& server);
+    // `server` is a host name, or a host name, a colon and a port (443 when none is given),
+    // reached through the proxy `proxy` names, if any. False with an error recorded, or without
+    // one when the task was cancelled or the user refused the certificate.
+    [[nodiscard]] bool Connect(const wxString& server, const ProxyChoice& proxy = {});
 
     // The session after a handshake, for the certificate check; null otherwise.
     SSL* Session() const { return ssl; }
@@ -50,7 +51,7 @@ protected:
     void Close() override;
 
 private:
-    [[nodiscard]] bool ConnectThroughProxy(const wxString& server);
+    [[nodiscard]] bool ConnectThroughProxy(const wxString& server, const ProxyChoice& proxy);
     [[nodiscard]] bool ConnectDirectly(const wxString& server);
     [[nodiscard]] bool CreateSession();
     [[nodiscard]] bool Handshake();

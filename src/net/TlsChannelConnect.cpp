@@ -2,7 +2,7 @@
 // The way to the server: through the proxy's tunnel or directly, then the TLS handshake.
 #include "base/Log.h"
 #include "net/HostPort.h"
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "net/ProxyTunnel.h"
 #include "net/RunContext.h"
 #include "net/TlsChannel.h"
@@ -11,24 +11,23 @@
 
 #include <cerrno>
 
-bool TlsChannel::Connect(const wxString& server)
+bool TlsChannel::Connect(const wxString& server, const ProxyChoice& proxy)
 {
     // A channel connected again lets go of its earlier session and socket first.
     if (ssl != nullptr || socket >= 0)
         Close();
-    const bool reached = ProxySettings::Get().IsProxyEnabled() ? ConnectThroughProxy(server) : ConnectDirectly(server);
+    const bool reached = proxy.InUse() ? ConnectThroughProxy(server, proxy) : ConnectDirectly(server);
     if (!reached)
         return false;
     serverName = server;
     return TlsConnect();
 }
 
-bool TlsChannel::ConnectThroughProxy(const wxString& server)
+bool TlsChannel::ConnectThroughProxy(const wxString& server, const ProxyChoice& proxy)
 {
-    ProxySettings& proxy = ProxySettings::Get();
     wxString host;
     uint16_t port = 0;
-    if (!proxy.GetProxyHostPort(host, port)) {
+    if (!ProxyHostPort(proxy, host, port)) {
         SetError(kErrorLocal, _("Invalid proxy parameters"), false);
         return false;
     }
@@ -36,7 +35,7 @@ bool TlsChannel::ConnectThroughProxy(const wxString& server)
     if (!TcpConnect(host, port, true))
         return false;
     ProxyTunnel tunnel(*this, task);
-    return tunnel.Open(server, proxy.GetAuthorizationHeader());
+    return tunnel.Open(server, ProxyAuthorizationHeader(proxy));
 }
 
 bool TlsChannel::ConnectDirectly(const wxString& server)

@@ -7,11 +7,13 @@
 
 #include "net/TlsChannel.h"
 #include "protocol/KerberosTicket.h"
+#include "settings/ConnectionParameters.h"
 
 #include <wx/buffer.h>
 #include <wx/string.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,12 +58,15 @@ public:
 
     // The whole opening, up to an authenticated session with a server that serves
     // configurations: transport, HELLO, SET SERVER, format and features, AUTH.
-    [[nodiscard]] bool OpenSession();
+    [[nodiscard]] bool OpenSession(const ConnectionParameters& parameters);
     // Its steps.
-    [[nodiscard]] bool OpenTransport();
+    [[nodiscard]] bool OpenTransport(const ConnectionParameters& parameters);
     [[nodiscard]] bool Hello();
     [[nodiscard]] bool NegotiateFeatures();
-    [[nodiscard]] bool Authenticate();
+    [[nodiscard]] bool Authenticate(const ConnectionParameters& parameters);
+    // Whom a challenge of any exchange answers for: the user of a password login; under any
+    // other method a challenge fails. OpenSession and Authenticate set it.
+    void AnswerChallengesFor(const ConnectionParameters& parameters);
     // One exchange of the authentication family; a 404 status turns into a challenge round.
     [[nodiscard]] bool AuthCommand(const wxString& text, uint32_t expected, bool quiet,
                                    const OutputData* outData = nullptr);
@@ -98,12 +103,14 @@ private:
     void ReportSendFailure(const wxString& word);
     void ReportUnexpectedCode(const wxString& command, uint32_t code, const wxString& statusText);
 
-    bool AuthenticateWithPassword();
-    bool AuthenticateWithKerberos();
+    bool AuthenticateWithPassword(const wxString& user, const SensitiveValue& password);
+    bool AuthenticateWithKerberos(const wxString& service);
     wxString ClientFeatureString();
     void ShowPercentOf(uint64_t done);
 
     std::vector<wxString> serverFeatures;
+    // The user a challenge round answers for; none outside a password login.
+    std::optional<wxString> challengeUser;
     KerberosTicketSource ticketSource = &GetKerberosTicket;
     bool progressEnabled = false;
     bool progressActive = false;

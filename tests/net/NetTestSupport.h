@@ -7,6 +7,7 @@
 #include "net/CertificateTrust.h"
 #include "net/RunContext.h"
 #include "support/Loopback.h"
+#include "support/MemoryFingerprintStore.h"
 #include "ui/CertificateReviewDialog.h"
 
 #include <atomic>
@@ -18,6 +19,9 @@ struct RecordingTask : RunContext {
     std::vector<std::pair<int, std::string>> errors;  // kind, then message
     std::vector<int> steps;
     int credentialRequests = 0;
+    // What the certificate decision consults.
+    MemoryFingerprintStore fingerprints;
+    TrustPolicy policy;
 
     bool IsCancelled() override { return cancelled; }
     void SetErrorKind(int kind) override { errors.emplace_back(kind, std::string()); }
@@ -28,7 +32,7 @@ struct RecordingTask : RunContext {
     bool AskCertificateDecision(TlsChannel& channel) override
     {
         CertificateReviewDialogs dialogs;
-        return VerifyServerCertificate(&channel, &dialogs);
+        return VerifyServerCertificate(channel, {fingerprints, policy, &dialogs});
     }
 };
 

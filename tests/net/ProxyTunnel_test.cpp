@@ -2,7 +2,7 @@
 #include "net/ProxyTunnel.h"
 
 #include "net/HostPort.h"
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnvironment.h"
@@ -162,56 +162,53 @@ TEST(ProxyTunnel, RequestKeepsAGivenPortAndSendsCredentials)
               "CONNECT srv:4433 HTTP/1.0\r\nProxy-Authorization: Basic am86cHc=\r\n\r\n");
 }
 
-class ProxySettingsTest : public testing::Test {
-protected:
-    void SetUp() override { ProxySettings::Get().Reset(); }
-    void TearDown() override { ProxySettings::Get().Reset(); }
-    LogCapture log;
-};
-
-TEST_F(ProxySettingsTest, CredentialsAreLatin1WhenTheyFitElseUtf8)
+TEST(ProxyChoiceRules, CredentialsAreLatin1WhenTheyFitElseUtf8)
 {
-    ProxySettings& proxy = ProxySettings::Get();
-    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "");
-    proxy.SetCredentials("jo", wxString::FromUTF8("p\xc3\xa4ss"));  // "päss": one byte for ä
-    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "Proxy-Authorization: Basic am86cORzcw==\r\n");
-    proxy.SetCredentials("jo", wxString::FromUTF8("\xe2\x82\xac"));  // the euro sign: UTF-8
-    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "Proxy-Authorization: Basic am864oKs\r\n");
+    LogCapture log;
+    ProxyChoice proxy;
+    EXPECT_EQ(ProxyAuthorizationHeader(proxy).ToText(), "");
+    SetProxyCredentials(proxy, "jo", wxString::FromUTF8("p\xc3\xa4ss"));  // "päss": one byte for ä
+    EXPECT_EQ(ProxyAuthorizationHeader(proxy).ToText(), "Proxy-Authorization: Basic am86cORzcw==\r\n");
+    SetProxyCredentials(proxy, "jo", wxString::FromUTF8("\xe2\x82\xac"));  // the euro sign: UTF-8
+    EXPECT_EQ(ProxyAuthorizationHeader(proxy).ToText(), "Proxy-Authorization: Basic am864oKs\r\n");
+    EXPECT_TRUE(proxy.basicToken.IsMasked()) << "the token rests masked";
     EXPECT_TRUE(log.Contains("Failed to convert auth string (jo:******) to iso8859-1 for HTTP authentication. "
                              "Using utf-8."));
     EXPECT_EQ(log.Text().find("\xe2\x82\xac"), std::string::npos) << "the password reached the log";
 }
 
-TEST_F(ProxySettingsTest, SetProxyChecksItsValue)
+TEST(ProxyChoiceRules, ChooseProxyChecksItsValue)
 {
-    ProxySettings& proxy = ProxySettings::Get();
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kManual, "proxy.example:3128"));
-    EXPECT_TRUE(proxy.IsProxyEnabled());
-    EXPECT_FALSE(proxy.SetProxy(ProxySettings::kManual, "proxy.example"));
-    EXPECT_FALSE(proxy.SetProxy(ProxySettings::kAutomatic, "proxy.example:1"));
-    EXPECT_EQ(proxy.GetMode(), ProxySettings::kManual) << "a refused change keeps the old settings";
-    EXPECT_EQ(proxy.GetHostPort(), "proxy.example:3128");
+    ProxyChoice proxy;
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::Manual, "proxy.example:3128", "srv.example"));
+    EXPECT_TRUE(proxy.InUse());
+    EXPECT_FALSE(ChooseProxy(proxy, ProxyMode::Manual, "proxy.example", "srv.example"));
+    EXPECT_FALSE(ChooseProxy(proxy, ProxyMode::Automatic, "proxy.example:1", "srv.example"));
+    EXPECT_EQ(proxy.mode, ProxyMode::Manual) << "a refused change keeps the old choice";
+    EXPECT_EQ(proxy.hostPort, "proxy.example:3128");
     wxString host;
     uint16_t port = 0;
-    EXPECT_TRUE(proxy.GetProxyHostPort(host, port));
+    EXPECT_TRUE(ProxyHostPort(proxy, host, port));
     EXPECT_EQ(port, 3128);
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kNone, ""));
-    EXPECT_FALSE(proxy.IsProxyEnabled());
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::None, "", "srv.example"));
+    EXPECT_FALSE(proxy.InUse());
 }
 
-TEST_F(ProxySettingsTest, AutomaticModeAsksTheSystem)
+TEST(ProxyChoiceRules, AutomaticModeAsksTheSystemForTheServer)
 {
+    LogCapture log;
     ScopedEnvironment env;
     for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
         env.Remove(name);
     env.Set("https_proxy", "http://127.0.0.1:3128");
-    ProxySettings& proxy = ProxySettings::Get();
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
-    EXPECT_EQ(proxy.GetHostPort(), "127.0.0.1:3128");
-    EXPECT_TRUE(proxy.IsProxyEnabled());
+    ProxyChoice proxy;
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::Automatic, "", "srv.example:4433"));
+    EXPECT_EQ(proxy.hostPort, "127.0.0.1:3128");
+    EXPECT_TRUE(proxy.InUse());
+    EXPECT_TRUE(log.Contains("SetProxy Proxy for 'srv.example:4433' = '127.0.0.1:3128'")) << log.Text();
     env.Remove("https_proxy");
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
-    EXPECT_FALSE(proxy.IsProxyEnabled()) << "automatic without a system proxy goes direct";
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::Automatic, "", "srv.example:4433"));
+    EXPECT_FALSE(proxy.InUse()) << "automatic without a system proxy goes direct";
 }
 
 TEST(ProxyAuthDialog, BothFieldsAreRequired)
@@ -254,10 +251,11 @@ TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
     EXPECT_EQ(task.credentialRequests, 1) << log.Text();
     EXPECT_TRUE(first.LastError().empty());
 
-    ProxySettings::Get().SetCredentials("proxyuser", "proxypass");
+    ProxyChoice choice;
+    SetProxyCredentials(choice, "proxyuser", "proxypass");
     PlainChannel second(&task, "SSL connection");
     ASSERT_TRUE(second.QuickConnect(proxy.HostPort(), &entry, 1));
-    ASSERT_TRUE(ProxyTunnel(second, &task).Open(target, ProxySettings::Get().GetAuthorizationHeader()))
+    ASSERT_TRUE(ProxyTunnel(second, &task).Open(target, ProxyAuthorizationHeader(choice)))
         << second.LastError() << "\n" << proxy.Log();
     const int accepted = server.Accept();
     ASSERT_GE(accepted, 0);
@@ -267,7 +265,6 @@ TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
     ASSERT_GT(::read(accepted, buffer, sizeof buffer - 1), 0);
     EXPECT_STREQ(buffer, "through the tunnel\n");
     ::close(accepted);
-    ProxySettings::Get().Reset();
 }
 
 }  // namespace

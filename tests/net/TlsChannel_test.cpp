@@ -5,7 +5,7 @@
 #include "TlsTestPeers.h"
 #include "tools/DevServerHarness.h"
 
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "net/TlsChannel.h"
 #include "support/LogCapture.h"
 #include "support/Process.h"
@@ -86,10 +86,11 @@ TEST_F(DevServerChannelTest, StoredFingerprintConnectsWithoutAQuestion)
 TEST_F(DevServerChannelTest, ThroughTinyproxy)
 {
     Tinyproxy proxy;
-    ASSERT_TRUE(ProxySettings::Get().SetProxy(ProxySettings::kManual, proxy.HostPort()));
+    ProxyChoice choice;
+    ASSERT_TRUE(ChooseProxy(choice, ProxyMode::Manual, proxy.HostPort(), wxString::FromUTF8(server)));
     LogCapture log;
     TlsChannel channel(&task);
-    ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task) << "\n" << proxy.Log();
+    ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server), choice)) << FirstError(task) << "\n" << proxy.Log();
     EXPECT_EQ(task.steps, (std::vector<int>{0, 2, 2, 5}));
     EXPECT_TRUE(log.Contains("Proxy Connect: " + proxy.HostPort())) << log.Text();
     EXPECT_TRUE(log.Contains("Connecting to 127.0.0.1:" + std::to_string(proxy.Port()) + " [proxy]"));

@@ -3,9 +3,11 @@
 // with the test as its server on the other, and a task that records what it is told.
 #pragma once
 
+#include "net/CertificateTrust.h"
 #include "net/RunContext.h"
 #include "protocol/ProtocolClient.h"
-#include "SettingsScope.h"
+#include "support/MemoryFingerprintStore.h"
+#include "support/SettingsScope.h"
 
 #include <atomic>
 #include <functional>
@@ -24,6 +26,13 @@ struct RecordingTask : RunContext {
     void SetErrorMessage(const wxString& text) override { errors.back().second = text.utf8_string(); }
     void SetStep(int step) override { steps.push_back(step); }
     void RequestProxyCredentials(const wxString&) override {}
+    // Checked in place without a user: a fingerprint stored here, or the system's store.
+    bool AskCertificateDecision(TlsChannel& channel) override
+    {
+        return VerifyServerCertificate(channel, {fingerprints, TrustPolicy{}, nullptr});
+    }
+
+    MemoryFingerprintStore fingerprints;
 };
 
 // The protocol client over a plain socket that the test's server end talks to byte for byte.
