@@ -252,16 +252,9 @@ public:
     void SetErrorMessage(const wxString& text) override { std::fprintf(stderr, "%s\n", text.utf8_str().data()); }
     void SetStep(int) override {}
     void RequestProxyCredentials(const wxString&) override {}
-};
-
-// The protocol client outside a task run; progress reports are only counted.
-class BenchProto : public ProtocolClient {
-public:
-    explicit BenchProto(RunContext* task) : ProtocolClient(task) {}
+    // The byte progress of a download is only counted.
+    void SetProgress(int) override { ++progressReports; }
     int progressReports = 0;
-
-protected:
-    void ReportProgress(int) override { ++progressReports; }
 };
 
 // The protocol version and cipher the session agreed on, to compare with s_client's.
@@ -273,7 +266,7 @@ std::string SessionParameters(SSL* session)
 bool DownloadOurs(const wxString& server, const PackageFile& file, std::string& parameters)
 {
     BenchTask task;
-    BenchProto proto(&task);
+    ProtocolClient proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return false;
     parameters = SessionParameters(proto.Session());
@@ -286,9 +279,9 @@ bool DownloadOurs(const wxString& server, const PackageFile& file, std::string& 
     (void)proto.Quit();
     proto.Disconnect();
     // 0 % to 100 %: a report per percent, not per chunk.
-    if (proto.progressReports != 101)
-        std::fprintf(stderr, "ours: %d progress reports instead of 101\n", proto.progressReports);
-    return proto.progressReports == 101;
+    if (task.progressReports != 101)
+        std::fprintf(stderr, "ours: %d progress reports instead of 101\n", task.progressReports);
+    return task.progressReports == 101;
 }
 
 // The cached file and its digest file as a configuration run leaves them.
@@ -424,7 +417,7 @@ double CpuSeconds(const rusage& usage)
 double TrickledOurs(const wxString& server)
 {
     BenchTask task;
-    BenchProto proto(&task);
+    ProtocolClient proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return -1;
     wxMemoryBuffer bytes;

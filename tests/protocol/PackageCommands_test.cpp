@@ -59,20 +59,12 @@ struct CancellingTask : RecordingTask {
     }
 };
 
-// The protocol client on the GUI thread, which checks the server certificate in place against
-// the fingerprint stored beforehand; it lets the test watch the byte progress.
-class ServerProto : public ProtocolClient {
-public:
-    explicit ServerProto(RecordingTask& task) : ProtocolClient(&task) {}
-    std::vector<int> progress;
-    std::function<void(int)> onProgress;
-
-protected:
-    void ReportProgress(int percent) override
+// Cancels the run at the first byte progress, as the splash's abort button would mid-download.
+struct CancelAtProgressTask : RecordingTask {
+    void SetProgress(int percent) override
     {
-        progress.push_back(percent);
-        if (onProgress)
-            onProgress(percent);
+        if (percent > 0)
+            cancelled = true;
     }
 };
 
@@ -127,7 +119,7 @@ protected:
     }
 
     // A whole sequence that fetches the document, for every engine.
-    bool Fetch(ServerProto& proto) { return GetConfigInternal(proto, nullptr, wxString(), wxString(), true, fetched); }
+    bool Fetch(ProtocolClient& proto) { return GetConfigInternal(proto, nullptr, wxString(), wxString(), true, fetched); }
 
     static std::string CacheDir()
     {
@@ -185,7 +177,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     std::unique_ptr<AgentConfiguration> held = BuildFrom(document);
     ASSERT_TRUE(held && held->configured);
     RecordingTask task;
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     ASSERT_TRUE(GetConfigInternal(proto, held.get(), wxString(), wxString(), true, fetched)) << proto.LastError();
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.errors.empty());
@@ -208,7 +200,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
 
     // The same directories stop a run that fetches the document: only it prepares them.
     RecordingTask fetchTask;
-    ServerProto fetchProto(fetchTask);
+    ProtocolClient fetchProto(&fetchTask);
     EXPECT_FALSE(Fetch(fetchProto));
     EXPECT_EQ(fetched, nullptr);
     ASSERT_EQ(fetchTask.errors.size(), 1u);
@@ -232,7 +224,7 @@ TEST_F(PackageCommands, DownloadLeavesTheCachedVersionInPlace)
     };
     StartServer();
     RecordingTask task;
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     ASSERT_TRUE(proto.OpenSession()) << proto.LastError();
     const std::string served = ReadFile(content + "/packages/demo-office.zip");
     for (const auto& c : cases) {
@@ -260,12 +252,8 @@ TEST_F(PackageCommands, CancelInsideADownloadLeavesNoFileAndNoMessage)
 {
     // One byte at a time, so the cancellation lands while the archive is arriving.
     StartServer({"--fault", "GET PACKAGE *=trickle:5"});
-    RecordingTask task;
-    ServerProto proto(task);
-    proto.onProgress = [&](int percent) {
-        if (percent > 0)
-            task.cancelled = true;
-    };
+    CancelAtProgressTask task;
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.cancelled);
@@ -282,7 +270,7 @@ TEST_F(PackageCommands, CancelInsideAnExtractionStopsBeforeTheNextEntryAndSaysNo
     StartServer();
     CancellingTask task;
     task.cancelAtStep = kStepExtracting;
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
@@ -328,7 +316,7 @@ TEST_F(PackageCommands, FailedExtractionDropsOnlyAnUnconfirmedCachedFile)
         WriteFile(content + "/config.json", c.served);
         StartServer();
         RecordingTask task;
-        ServerProto proto(task);
+        ProtocolClient proto(&task);
         EXPECT_FALSE(Fetch(proto));
         ASSERT_EQ(task.errors.size(), 1u);
         EXPECT_EQ(task.errors[0].first, kErrorLocal);
@@ -369,7 +357,7 @@ TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
     StartServer();
 
     RecordingTask task;
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorLocal}, std::string("Unable to extract package demo-office")));

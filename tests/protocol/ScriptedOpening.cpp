@@ -8,12 +8,12 @@ void RunScriptedOpening(ConnectionWorker& worker, ScriptedOpening& opening)
 {
     PeerProto proto(worker);
     // As in the task's open runs: the outcome is read here, not shown.
-    proto.SetQuiet(true);
+    proto->SetQuiet(true);
     proto.Reply(opening.replies);
     proto.EndReplies();
-    opening.authenticated = proto.Hello() && proto.Authenticate();
+    opening.authenticated = proto->Hello() && proto->Authenticate();
     opening.sent = proto.Sent();
-    opening.lastError = proto.LastError().utf8_string();
+    opening.lastError = proto->LastError().utf8_string();
 }
 
 void RunServerOpening(ConnectionWorker& worker, ScriptedOpening& opening)
