@@ -252,6 +252,8 @@ public:
     void SetErrorMessage(const wxString& text) override { std::fprintf(stderr, "%s\n", text.utf8_str().data()); }
     void SetStep(int) override {}
     void RequestProxyCredentials(const wxString&) override {}
+    // The byte progress of a download is only counted.
+    void SetProgress(int) override { ++progressReports; }
     // Only the development server's certificate, as the agent with its fingerprint stored.
     bool AskCertificateDecision(TlsChannel& channel) override
     {
@@ -259,16 +261,7 @@ public:
     }
 
     std::string fingerprint;
-};
-
-// The protocol client outside a task run; progress reports are only counted.
-class BenchProto : public ProtocolClient {
-public:
-    explicit BenchProto(RunContext* task) : ProtocolClient(task) {}
     int progressReports = 0;
-
-protected:
-    void ReportProgress(int) override { ++progressReports; }
 };
 
 // The protocol version and cipher the session agreed on, to compare with s_client's.
@@ -282,7 +275,7 @@ bool DownloadOurs(const wxString& server, const std::string& fingerprint, const 
 {
     BenchTask task;
     task.fingerprint = fingerprint;
-    BenchProto proto(&task);
+    ProtocolClient proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return false;
     parameters = SessionParameters(proto.Session());
@@ -295,9 +288,9 @@ bool DownloadOurs(const wxString& server, const std::string& fingerprint, const 
     (void)proto.Quit();
     proto.Disconnect();
     // 0 % to 100 %: a report per percent, not per chunk.
-    if (proto.progressReports != 101)
-        std::fprintf(stderr, "ours: %d progress reports instead of 101\n", proto.progressReports);
-    return proto.progressReports == 101;
+    if (task.progressReports != 101)
+        std::fprintf(stderr, "ours: %d progress reports instead of 101\n", task.progressReports);
+    return task.progressReports == 101;
 }
 
 // The cached file and its digest file as a configuration run leaves them.
@@ -434,7 +427,7 @@ double TrickledOurs(const wxString& server, const std::string& fingerprint)
 {
     BenchTask task;
     task.fingerprint = fingerprint;
-    BenchProto proto(&task);
+    ProtocolClient proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return -1;
     wxMemoryBuffer bytes;

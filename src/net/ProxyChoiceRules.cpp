@@ -5,7 +5,7 @@
 #include "base/Log.h"
 #include "base/SecureBuffer.h"
 #include "net/HostPort.h"
-#include "net/NameResolution.h"
+#include "net/SystemProxy.h"
 
 #include <wx/strconv.h>
 

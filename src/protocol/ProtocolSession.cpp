@@ -7,6 +7,7 @@
 #include "base/ProductIdentity.h"
 #include "base/SensitiveValue.h"
 #include "net/RunContext.h"
+#include "platform/hw_address.h"
 #include "platform/os_version.h"
 #include "protocol/ClientFeatures.h"
 #include "protocol/KerberosTicket.h"
@@ -187,7 +188,7 @@ bool ProtocolClient::NegotiateFeatures()
     if (Feat(features))
         return true;
     // A server without feature negotiation answers with another code and stays connected.
-    return (Flags() & IO_OPEN) != 0;
+    return IsOpen();
 }
 
 wxString ProtocolClient::ClientFeatureString()
@@ -196,6 +197,6 @@ wxString ProtocolClient::ClientFeatureString()
     inputs.osVersion = AgentPaths::Get().OsVersion();
     inputs.os64Bit = IsOs64Bit();
     inputs.language = task != nullptr ? task->LanguageName() : wxString();
-    inputs.hardwareAddress = GetHardwareAddress();
+    inputs.hardwareAddress = HardwareAddressFor(Channel().Socket());
     return BuildClientFeatures(inputs);
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// In-process peers for the transport tests: a plain channel over any socket and a task that
+// In-process peers for the transport tests: a byte channel over any socket and a task that
 // records what it is told.
 #pragma once
 
 #include "net/ByteChannel.h"
+#include "net/SocketTransport.h"
 #include "net/CertificateTrust.h"
 #include "net/RunContext.h"
 #include "support/Loopback.h"
@@ -36,21 +37,9 @@ struct RecordingTask : RunContext {
     }
 };
 
-// The byte channel without TLS: closing just closes the socket.
-class PlainChannel : public ByteChannel {
-public:
-    explicit PlainChannel(RunContext* task, const wxString& name = "test channel") : ByteChannel(task, name) {}
-    ~PlainChannel() override { CloseSocket(); }
-
-    // Takes over an already connected socket as an open channel.
-    void Adopt(int fd)
-    {
-        socket = fd;
-        flags = IO_CONNECTED | IO_OPEN;
-    }
-    size_t received = 0;
-
-protected:
-    void Close() override { CloseSocket(); }
-    void OnBytesReceived(size_t count) override { received += count; }
-};
+// Puts an already connected socket under `channel` as its whole stack, open: the channel
+// without TLS.
+inline void AdoptSocket(ByteChannel& channel, int fd)
+{
+    channel.Adopt(std::make_unique<SocketTransport>(fd, channel), true);
+}

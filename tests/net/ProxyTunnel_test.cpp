@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "net/ParallelConnect.h"
 #include "net/ProxyTunnel.h"
 
 #include "net/HostPort.h"
@@ -61,14 +62,22 @@ TEST(HostPort, Reasons)
     }
 }
 
+// A proxy tunnel over the connected `socket` as `channel`'s whole stack, not yet open.
+ProxyTunnel& TunnelOver(ByteChannel& channel, int socket)
+{
+    auto tunnel = std::make_unique<ProxyTunnel>(std::make_unique<SocketTransport>(socket, channel));
+    ProxyTunnel& part = *tunnel;
+    channel.Adopt(std::move(tunnel), false);
+    return part;
+}
+
 // The proxy side of one exchange, answered from a script by a thread.
 class ScriptedProxyTest : public testing::Test {
 protected:
     void SetUp() override
     {
         auto [mine, theirs] = SocketPair();
-        channel.Adopt(mine);
-        channel.SetOpenFlag(false);
+        tunnel = &TunnelOver(channel, mine);
         peer = theirs;
     }
     void TearDown() override { ::close(peer); }
@@ -87,16 +96,16 @@ protected:
             }
             ::write(peer, reply.data(), reply.size());
         });
-        ProxyTunnel tunnel(channel, &task);
         SensitiveValue header;
         header.SetText(auth);
-        opened = tunnel.Open("config.example", header);
+        opened = tunnel->Open(channel, "config.example", header);
         proxy.join();
         return request;
     }
 
     RecordingTask task;
-    PlainChannel channel{&task, "SSL connection"};
+    ByteChannel channel{&task, "SSL connection"};
+    ProxyTunnel* tunnel = nullptr;
     int peer = -1;
     LogCapture log;
 };
@@ -108,7 +117,8 @@ TEST_F(ScriptedProxyTest, TunnelOpensOn200AndLogsHeaders)
         Exchange("HTTP/1.1 200 Connection established\r\nVia: test\r\nX-Two: 2\r\n\r\n", opened);
     EXPECT_TRUE(opened) << channel.LastError();
     EXPECT_EQ(request, "CONNECT config.example:443 HTTP/1.0\r\n\r\n");
-    EXPECT_FALSE(channel.Flags() & ByteChannel::IO_OPEN) << "the TLS handshake marks the channel open";
+    EXPECT_FALSE(channel.IsOpen()) << "the TLS handshake marks the channel open";
+    EXPECT_TRUE(tunnel->IsEstablished());
     EXPECT_EQ(task.steps, std::vector<int>{RunStep::kConnectingThroughProxy});
     for (const char* line : {"Proxy HTTP reply: 200 Connection established", "PX-header: Via: test",
                              "PX-header: X-Two: 2", "Connected through proxy"})
@@ -235,6 +245,26 @@ TEST(ProxyAuthDialog, BothFieldsAreRequired)
     EXPECT_EQ(dialog.Password(), "pw");
 }
 
+// Until the tunnel stands a read takes one line of the proxy's reply at most, so that the
+// server's first handshake byte after the reply stays on the socket for the TLS part.
+TEST(ProxyTunnelReads, NoByteBeyondTheProxysLineBeforeTheTunnelStands)
+{
+    RecordingTask task;
+    ByteChannel channel(&task, "SSL connection");
+    const auto [local, remote] = SocketPair();
+    const std::string proxyReply = "HTTP/1.0 200 OK\r\n\r\n\x16";
+    ASSERT_EQ(::write(remote, proxyReply.data(), proxyReply.size()), static_cast<ssize_t>(proxyReply.size()));
+    TunnelOver(channel, local);
+    ASSERT_TRUE(channel.FillInput(0));
+    EXPECT_EQ(channel.InputLength(), 17u) << "the status line";
+    ASSERT_TRUE(channel.FillInput(0));
+    EXPECT_EQ(channel.InputLength(), 19u) << "the empty line that ends the reply";
+    char left = 0;
+    EXPECT_EQ(::recv(local, &left, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    EXPECT_EQ(left, '\x16');
+    ::close(remote);
+}
+
 // Through a real proxy: credentials refused until given, then a working tunnel.
 TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
 {
@@ -245,21 +275,23 @@ TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
     const wxString target = wxString::Format("127.0.0.1:%u", server.Port());
 
     RecordingTask task;
-    PlainChannel first(&task, "SSL connection");
-    ASSERT_TRUE(first.QuickConnect(proxy.HostPort(), &entry, 1));
-    EXPECT_FALSE(ProxyTunnel(first, &task).Open(target, SensitiveValue()));
+    ByteChannel first(&task, "SSL connection");
+    const int toProxy = ParallelConnect(proxy.HostPort(), std::span(&entry, 1), first).Run();
+    ASSERT_GE(toProxy, 0);
+    EXPECT_FALSE(TunnelOver(first, toProxy).Open(first, target, SensitiveValue()));
     EXPECT_EQ(task.credentialRequests, 1) << log.Text();
     EXPECT_TRUE(first.LastError().empty());
 
     ProxyChoice choice;
     SetProxyCredentials(choice, "proxyuser", "proxypass");
-    PlainChannel second(&task, "SSL connection");
-    ASSERT_TRUE(second.QuickConnect(proxy.HostPort(), &entry, 1));
-    ASSERT_TRUE(ProxyTunnel(second, &task).Open(target, ProxyAuthorizationHeader(choice)))
+    ByteChannel second(&task, "SSL connection");
+    const int toProxyAgain = ParallelConnect(proxy.HostPort(), std::span(&entry, 1), second).Run();
+    ASSERT_GE(toProxyAgain, 0);
+    ASSERT_TRUE(TunnelOver(second, toProxyAgain).Open(second, target, ProxyAuthorizationHeader(choice)))
         << second.LastError() << "\n" << proxy.Log();
     const int accepted = server.Accept();
     ASSERT_GE(accepted, 0);
-    second.SetOpenFlag(true);
+    second.SetOpen(true);
     ASSERT_TRUE(second.WriteString("through the tunnel\n") && second.Flush());
     char buffer[64] = {};
     ASSERT_GT(::read(accepted, buffer, sizeof buffer - 1), 0);

@@ -10,17 +10,27 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 namespace {
 
-// The protocol client as the task would make it; the recording task checks the server
-// certificate in place (the fingerprint is stored beforehand).
-class ServerProto : public ProtocolClient {
-public:
-    explicit ServerProto(RunContext* task) : ProtocolClient(task) {}
-};
+bool HasIpv6Loopback()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
 
 bool Base64Ticket(const wxString&, SensitiveValue& ticket, wxString&)
 {
@@ -30,12 +40,14 @@ bool Base64Ticket(const wxString&, SensitiveValue& ticket, wxString&)
 
 class DevServerTest : public testing::Test {
 protected:
-    void StartServer(std::vector<std::string> args, const TempDir* serverDir = nullptr)
+    // `nameFormat` makes the server text the agent is given from the server's port.
+    void StartServer(std::vector<std::string> args, const TempDir* serverDir = nullptr,
+                     const char* nameFormat = "localhost:%d")
     {
         args.insert(args.end(), {"--content", content.directory});
         server = std::make_unique<DevServer>(serverDir != nullptr ? *serverDir : dir, args);
         ASSERT_TRUE(server->Started()) << server->Output();
-        parameters.server = wxString::Format("localhost:%d", server->Port());
+        parameters.server = wxString::Format(nameFormat, server->Port());
         ASSERT_TRUE(task.fingerprints.Write(parameters.server, wxString::FromUTF8(server->Fingerprint())));
     }
     void Login(const std::string& user, const std::string& password)
@@ -58,7 +70,9 @@ protected:
     DemoContent content{dir};
     std::unique_ptr<DevServer> server;
     RecordingTask task;
-    ServerProto proto{&task};
+    // The protocol client as the task would make it; the recording task checks the server
+    // certificate in place (the fingerprint is stored beforehand).
+    ProtocolClient proto{&task};
     std::string secret;
     ConnectionParameters parameters;
 };
@@ -76,6 +90,23 @@ TEST_F(DevServerTest, PasswordOpeningWithSpacesAndQuotesInTheCredentials)
     EXPECT_TRUE(log.Contains("st:+ code:202 status:Welcome ann smith")) << log.Text();
     EXPECT_TRUE(task.errors.empty());
     EXPECT_EQ(task.steps, (std::vector<int>{3, 4, 5, RunStep::kNegotiating, RunStep::kAuthenticating}));
+}
+
+// A server that listens on the IPv6 loopback only, reached by its address in brackets: the
+// whole opening, a document and the SNI-free handshake over IPv6.
+TEST_F(DevServerTest, OpeningOverIpv6)
+{
+    if (!HasIpv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    StartServer({"--host", "::1"}, nullptr, "[::1]:%d");
+    Login("ann smith", "it's secret");
+    ASSERT_TRUE(proto.OpenSession(parameters)) << proto.LastError() << "\n" << server->Output();
+    wxMemoryBuffer document;
+    ASSERT_TRUE(proto.Get("KW-CONFIG", document, false)) << proto.LastError();
+    EXPECT_GT(document.GetDataLen(), 0u);
+    EXPECT_TRUE(proto.Quit());
+    EXPECT_TRUE(log.Contains(wxString::Format("entry 1: ::1:%d", server->Port()).utf8_string())) << log.Text();
+    EXPECT_TRUE(task.errors.empty());
 }
 
 TEST_F(DevServerTest, KerberosOpening)
@@ -150,7 +181,7 @@ TEST_F(DevServerTest, ScriptedReplies)
         WriteFile(serverDir / "script", std::string("@@ on QUIT\n") + c.script + "\n");
         server.reset();
         StartServer({"--script", serverDir / "script"}, &serverDir);
-        ServerProto caseProto(&task);
+        ProtocolClient caseProto(&task);
         ASSERT_TRUE(caseProto.Connect(parameters.server)) << caseProto.LastError();
         wxMemoryOutputStream sink;
         const std::string outBytes = "o'k";

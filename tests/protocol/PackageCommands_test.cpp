@@ -57,20 +57,12 @@ struct CancellingTask : RecordingTask {
     }
 };
 
-// The protocol client on the GUI thread, which checks the server certificate in place against
-// the fingerprint stored beforehand; it lets the test watch the byte progress.
-class ServerProto : public ProtocolClient {
-public:
-    explicit ServerProto(RecordingTask& task) : ProtocolClient(&task) {}
-    std::vector<int> progress;
-    std::function<void(int)> onProgress;
-
-protected:
-    void ReportProgress(int percent) override
+// Cancels the run at the first byte progress, as the splash's abort button would mid-download.
+struct CancelAtProgressTask : RecordingTask {
+    void SetProgress(int percent) override
     {
-        progress.push_back(percent);
-        if (onProgress)
-            onProgress(percent);
+        if (percent > 0)
+            cancelled = true;
     }
 };
 
@@ -130,7 +122,7 @@ protected:
     RetrievalRequest AllEngines() const { return {parameters, wxString(), wxString(), true, std::nullopt}; }
 
     // A whole sequence that fetches the document, for every engine.
-    bool Fetch(ServerProto& proto) { return GetConfigInternal(proto, nullptr, AllEngines(), fetched); }
+    bool Fetch(ProtocolClient& proto) { return GetConfigInternal(proto, nullptr, AllEngines(), fetched); }
 
     static std::string CacheDir()
     {
@@ -191,7 +183,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     ASSERT_TRUE(held && held->configured);
     RecordingTask task;
     Trust(task);
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     ASSERT_TRUE(GetConfigInternal(proto, held.get(), AllEngines(), fetched)) << proto.LastError();
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.errors.empty());
@@ -215,7 +207,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     // The same directories stop a run that fetches the document: only it prepares them.
     RecordingTask fetchTask;
     Trust(fetchTask);
-    ServerProto fetchProto(fetchTask);
+    ProtocolClient fetchProto(&fetchTask);
     EXPECT_FALSE(Fetch(fetchProto));
     EXPECT_EQ(fetched, nullptr);
     ASSERT_EQ(fetchTask.errors.size(), 1u);
@@ -240,7 +232,7 @@ TEST_F(PackageCommands, DownloadLeavesTheCachedVersionInPlace)
     StartServer();
     RecordingTask task;
     Trust(task);
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     ASSERT_TRUE(proto.OpenSession(parameters)) << proto.LastError();
     const std::string served = ReadFile(content + "/packages/demo-office.zip");
     for (const auto& c : cases) {
@@ -268,13 +260,9 @@ TEST_F(PackageCommands, CancelInsideADownloadLeavesNoFileAndNoMessage)
 {
     // One byte at a time, so the cancellation lands while the archive is arriving.
     StartServer({"--fault", "GET PACKAGE *=trickle:5"});
-    RecordingTask task;
+    CancelAtProgressTask task;
     Trust(task);
-    ServerProto proto(task);
-    proto.onProgress = [&](int percent) {
-        if (percent > 0)
-            task.cancelled = true;
-    };
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.cancelled);
@@ -292,7 +280,7 @@ TEST_F(PackageCommands, CancelInsideAnExtractionStopsBeforeTheNextEntryAndSaysNo
     CancellingTask task;
     Trust(task);
     task.cancelAtStep = kStepExtracting;
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
@@ -339,7 +327,7 @@ TEST_F(PackageCommands, FailedExtractionDropsOnlyAnUnconfirmedCachedFile)
         StartServer();
         RecordingTask task;
         Trust(task);
-        ServerProto proto(task);
+        ProtocolClient proto(&task);
         EXPECT_FALSE(Fetch(proto));
         ASSERT_EQ(task.errors.size(), 1u);
         EXPECT_EQ(task.errors[0].first, kErrorLocal);
@@ -382,7 +370,7 @@ TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
     RecordingTask task;
 
     Trust(task);
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorLocal}, std::string("Unable to extract package demo-office")));

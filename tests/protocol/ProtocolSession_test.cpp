@@ -37,7 +37,7 @@ protected:
     {
         this->password = password;
         parameters = PasswordLogin(user, password);
-        proto.AnswerChallengesFor(parameters);
+        proto->AnswerChallengesFor(parameters);
     }
     void TearDown() override
     {
@@ -67,7 +67,7 @@ TEST_P(PasswordBytes, LoginAndPasswordTravelAsQuotedOutputData)
     const CredentialCase& c = GetParam();
     Login(c.user, c.password);
     proto.Reply("=\n+202 welcome\n");
-    EXPECT_TRUE(proto.Authenticate(parameters));
+    EXPECT_TRUE(proto->Authenticate(parameters));
     const std::string data = c.outputData;
     EXPECT_EQ(proto.Sent(), "AUTH\n> " + std::to_string(data.size()) + "\n" + data + "\n");
     EXPECT_TRUE(task.errors.empty());
@@ -84,8 +84,8 @@ TEST_F(SessionTest, HelloCarriesTheBannerAndA401FailsAuthentication)
 {
     Login("ann", "sesame");
     proto.Reply("+201 hi\n=\n-401 no\n");
-    EXPECT_TRUE(proto.Hello());
-    EXPECT_FALSE(proto.Authenticate(parameters));
+    EXPECT_TRUE(proto->Hello());
+    EXPECT_FALSE(proto->Authenticate(parameters));
     EXPECT_EQ(proto.Sent().rfind("HELLO KW/1.0 Corvane agent version 1.1.201201-windows talking\nAUTH\n", 0), 0u)
         << proto.Sent();
     ASSERT_EQ(task.errors.size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(SessionTest, ChallengesFollowEachOtherUntilTheServerAccepts)
     Login("ann smith", "sesame");
     proto.answers = {"111", "it's 2"};
     proto.Reply("=\n-404 First code?\n-404 Second code?\n+202\n");
-    EXPECT_TRUE(proto.Authenticate(parameters));
+    EXPECT_TRUE(proto->Authenticate(parameters));
     EXPECT_EQ(proto.challenges, (std::vector<std::string>{"First code?", "Second code?"}));
     const std::string sent = proto.Sent();
     EXPECT_NE(sent.find("\nAUTH SIMPLE-PLAIN 'ann smith' 111\nAUTH SIMPLE-PLAIN 'ann smith' 'it''s 2'\n"),
@@ -128,10 +128,10 @@ TEST_F(SessionTest, ChallengeOutcomes)
                                                                     : ConnectionParameters();
         RecordingTask caseTask;
         PeerProto caseProto(&caseTask);
-        caseProto.AnswerChallengesFor(caseParameters);
+        caseProto->AnswerChallengesFor(caseParameters);
         caseProto.answers = c.answers;
         caseProto.Reply(c.reply);
-        EXPECT_FALSE(caseProto.Hello());
+        EXPECT_FALSE(caseProto->Hello());
         ASSERT_EQ(caseTask.errors.size(), 1u);
         EXPECT_EQ(caseTask.errors[0].second, c.error);
         EXPECT_EQ(caseTask.errors[0].first, strncmp(c.error, "Unexpected", 10) == 0 ? kErrorProtocol : kErrorAuthentication);
@@ -140,8 +140,8 @@ TEST_F(SessionTest, ChallengeOutcomes)
 
 TEST_F(SessionTest, UnknownMethodIsRefusedBeforeAnythingIsSent)
 {
-    EXPECT_FALSE(proto.OpenTransport(parameters));
-    EXPECT_FALSE(proto.Authenticate(parameters));
+    EXPECT_FALSE(proto->OpenTransport(parameters));
+    EXPECT_FALSE(proto->Authenticate(parameters));
     ASSERT_EQ(task.errors.size(), 2u);
     for (const auto& error : task.errors)
         EXPECT_EQ(error, std::make_pair(int{kErrorAuthentication}, std::string("Unknown authentication method")));
@@ -153,9 +153,9 @@ TEST_F(SessionTest, CancelledRunEndsQuietlyEvenWhenTheServerSaidYes)
     Login("ann", "sesame");
     proto.Reply("=\n+202 welcome\n");
     task.cancelled = true;
-    EXPECT_FALSE(proto.Authenticate(parameters));
+    EXPECT_FALSE(proto->Authenticate(parameters));
     EXPECT_TRUE(task.errors.empty());
-    EXPECT_TRUE(proto.LastError().empty());
+    EXPECT_TRUE(proto->LastError().empty());
 }
 
 wxString ExpectedFeatures()
@@ -169,9 +169,9 @@ wxString ExpectedFeatures()
 TEST_F(SessionTest, FormatFallsBackToJsonAndFeaturesAreExchanged)
 {
     proto.Reply("-400 no zjson\n+200\n+207 TN-CONFIG,TN-SCHEME\n");
-    EXPECT_TRUE(proto.NegotiateFeatures());
+    EXPECT_TRUE(proto->NegotiateFeatures());
     EXPECT_EQ(proto.Sent(), "SET STRUCT-FORMAT ZJSON\nSET STRUCT-FORMAT JSON\nFEAT " + ExpectedFeatures().utf8_string() + "\n");
-    EXPECT_TRUE(proto.HasServerFeature("TN-SCHEME"));
+    EXPECT_TRUE(proto->HasServerFeature("TN-SCHEME"));
     EXPECT_TRUE(log.Contains("zjson format unsupported")) << log.Text();
     EXPECT_TRUE(task.errors.empty());
 }
@@ -196,10 +196,10 @@ TEST_F(SessionTest, FeatureNegotiationOutcomes)
         PeerProto caseProto(&caseTask);
         caseProto.Reply(c.reply);
         caseProto.EndReplies();
-        EXPECT_EQ(caseProto.NegotiateFeatures(), c.ok);
-        EXPECT_TRUE(caseProto.ServerFeatures().empty());
+        EXPECT_EQ(caseProto->NegotiateFeatures(), c.ok);
+        EXPECT_TRUE(caseProto->ServerFeatures().empty());
         if (*c.error != '\0') {
-            EXPECT_EQ(caseProto.LastError(), c.error);
+            EXPECT_EQ(caseProto->LastError(), c.error);
         }
         EXPECT_EQ(caseTask.errors.empty(), c.ok);
     }
@@ -243,17 +243,17 @@ TEST_F(SessionTest, KerberosTicketOnTheCommandLineUpToItsLimitThenAsOutputData)
         ticketLength = length;
         RecordingTask caseTask;
         PeerProto caseProto(&caseTask);
-        caseProto.SetTicketSource(&FixedTicket);
+        caseProto->SetTicketSource(&FixedTicket);
         caseProto.Reply(length <= kLongestOnTheLine ? "+202\n" : "=\n+202\n");
-        EXPECT_TRUE(caseProto.Authenticate(parameters));
+        EXPECT_TRUE(caseProto->Authenticate(parameters));
         const std::string credentials = "KRB5 'HTTP@server one' " + std::string(length, 'T');
         if (length <= kLongestOnTheLine)
             EXPECT_EQ(caseProto.Sent(), "AUTH " + credentials + "\n");
         else
             EXPECT_EQ(caseProto.Sent(), "AUTH\n> " + std::to_string(credentials.size()) + "\n" + credentials + "\n");
     }
-    proto.SetTicketSource(&NoTicket);
-    EXPECT_FALSE(proto.Authenticate(parameters));
+    proto->SetTicketSource(&NoTicket);
+    EXPECT_FALSE(proto->Authenticate(parameters));
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorAuthentication},
                                               std::string("Could not get kerberos ticket: no credentials cache")));

@@ -8,13 +8,13 @@ void RunScriptedOpening(ConnectionWorker& worker, const ConnectionParameters& co
 {
     PeerProto proto(worker);
     // As in the task's open runs: the outcome is read here, not shown.
-    proto.SetQuiet(true);
+    proto->SetQuiet(true);
     proto.Reply(opening.replies);
     proto.EndReplies();
-    proto.AnswerChallengesFor(connection);
-    opening.authenticated = proto.Hello() && proto.Authenticate(connection);
+    proto->AnswerChallengesFor(connection);
+    opening.authenticated = proto->Hello() && proto->Authenticate(connection);
     opening.sent = proto.Sent();
-    opening.lastError = proto.LastError().utf8_string();
+    opening.lastError = proto->LastError().utf8_string();
 }
 
 void RunServerOpening(ConnectionWorker& worker, const ConnectionParameters& connection, ScriptedOpening& opening)
