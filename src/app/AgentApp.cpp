@@ -264,14 +264,14 @@ void AgentApp::InstallSignalHandlers()
 
 bool AgentApp::StartTask()
 {
-    task.SetSequenceFactory(taskHost.SequenceFactory());
+    task.SetSequenceFactory(SequenceFactory());
     return task.Start();
 }
 
 void AgentApp::ReleaseSingletons()
 {
     const bool workerEnded = task.Shutdown();
-    taskHost.CloseNotification();
+    notification.Close();
     delete notificationIcon;
     notificationIcon = nullptr;
     if (agentWindow != nullptr) {

@@ -20,6 +20,16 @@ void RecordingHost::ShowError(const wxString& message)
     ShowErrorBox(message);
 }
 
+void RecordingHost::ShowWarning(const wxString& message)
+{
+    (void)ShowMessageBox(message, "Corvane", wxOK | wxICON_WARNING);
+}
+
+bool RecordingHost::OfferBackup(const wxString& message)
+{
+    return ShowMessageBox(message, "Corvane", wxYES_NO | wxICON_QUESTION) == wxID_YES;
+}
+
 bool RecordingHost::AskProxyCredentials(ProxyChoice& proxy)
 {
     ++proxyQuestions;
