@@ -3,23 +3,12 @@
 // application, the options it fills in the settings layer.
 #include "app/CommandLine.h"
 
-#include "settings/AgentOptions.h"
-#include "settings/AgentPaths.h"
-#include "support/LogCapture.h"
+#include "support/AgentOptionsFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/cmdline.h>
 
 namespace {
-
-class AgentOptionsTest : public testing::Test {
-protected:
-    void SetUp() override { AgentPaths::Get().ResetForTests("/opt/corvane"); }
-    void TearDown() override { AgentPaths::Get().ResetForTests(); }
-
-    AgentOptions options;
-    LogCapture log;
-};
 
 TEST_F(AgentOptionsTest, CommandLineTable)
 {

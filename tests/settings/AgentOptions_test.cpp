@@ -3,6 +3,7 @@
 
 #include "base/UrlPasswords.h"
 #include "settings/AgentPaths.h"
+#include "support/AgentOptionsFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -10,15 +11,6 @@
 #include <wx/filefn.h>
 
 namespace {
-
-class AgentOptionsTest : public testing::Test {
-protected:
-    void SetUp() override { AgentPaths::Get().ResetForTests("/opt/corvane"); }
-    void TearDown() override { AgentPaths::Get().ResetForTests(); }
-
-    AgentOptions options;
-    LogCapture log;
-};
 
 TEST_F(AgentOptionsTest, OptionStrings)
 {
