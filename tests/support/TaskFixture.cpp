@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TaskFixture.h"
+#include "support/TaskFixture.h"
 
 #include "base/MessageBox.h"
 #include "net/CertificateTrust.h"
