@@ -174,7 +174,7 @@ int Base64Decode(void* out, size_t outSize, const char* in, ptrdiff_t inLength, 
 }
 
 DecodeBuffer::DecodeBuffer(size_t capacity)
-    : bytes_(std::make_shared<std::vector<unsigned char>>(capacity))
+    : bytes(std::make_shared<std::vector<unsigned char>>(capacity))
 {
 }
 

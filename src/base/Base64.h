@@ -28,15 +28,15 @@ int Base64Decode(void* out, size_t outSize, const char* in, ptrdiff_t inLength, 
 class DecodeBuffer {
 public:
     explicit DecodeBuffer(size_t capacity);
-    const unsigned char* Data() const { return bytes_->data(); }
-    unsigned char* Data() { return bytes_->data(); }
-    size_t Capacity() const { return bytes_->size(); }
-    size_t Length() const { return length_; }
-    void SetLength(size_t length) { length_ = length; }
+    const unsigned char* Data() const { return bytes->data(); }
+    unsigned char* Data() { return bytes->data(); }
+    size_t Capacity() const { return bytes->size(); }
+    size_t Length() const { return length; }
+    void SetLength(size_t newLength) { length = newLength; }
 
 private:
-    std::shared_ptr<std::vector<unsigned char>> bytes_;
-    size_t length_ = 0;
+    std::shared_ptr<std::vector<unsigned char>> bytes;
+    size_t length = 0;
 };
 
 // Capacity is at least 1024 and at least n * 3 / 4 + 1024 for n input characters.

@@ -14,5 +14,5 @@ public:
 
 private:
     // Saves and restores the per-thread enabled state of the framework's log.
-    wxLogNull quiet_;
+    wxLogNull quiet;
 };

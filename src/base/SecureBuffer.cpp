@@ -52,41 +52,41 @@ void SetSecureBufferAllocator(const SecureBufferAllocator* allocator)
 }
 
 SecureBuffer::SecureBuffer(size_t initialCapacity)
-    : data_(Allocate(std::max<size_t>(initialCapacity, 1))), capacity_(std::max<size_t>(initialCapacity, 1))
+    : data(Allocate(std::max<size_t>(initialCapacity, 1))), capacity(std::max<size_t>(initialCapacity, 1))
 {
 }
 
 SecureBuffer::~SecureBuffer()
 {
-    Release(data_, capacity_);
+    Release(data, capacity);
 }
 
-void SecureBuffer::Reserve(size_t capacity)
+void SecureBuffer::Reserve(size_t wanted)
 {
-    if (capacity <= capacity_)
+    if (wanted <= capacity)
         return;
     // Doubling keeps repeated appends linear.
-    const size_t grown = std::max(capacity, capacity_ * 2);
+    const size_t grown = std::max(wanted, capacity * 2);
     unsigned char* bigger = Allocate(grown);
-    std::memcpy(bigger, data_, length_ + 1);
-    Release(data_, capacity_);
-    data_ = bigger;
-    capacity_ = grown;
+    std::memcpy(bigger, data, length + 1);
+    Release(data, capacity);
+    data = bigger;
+    capacity = grown;
 }
 
-void SecureBuffer::SetLength(size_t length)
+void SecureBuffer::SetLength(size_t newLength)
 {
-    Reserve(length + 1);
-    length_ = length;
-    data_[length_] = 0;
+    Reserve(newLength + 1);
+    length = newLength;
+    data[length] = 0;
 }
 
-void SecureBuffer::Append(const unsigned char* bytes, size_t length)
+void SecureBuffer::Append(const unsigned char* bytes, size_t count)
 {
-    const size_t start = length_;
-    SetLength(start + length);
-    if (length > 0)
-        std::memcpy(data_ + start, bytes, length);
+    const size_t start = length;
+    SetLength(start + count);
+    if (count > 0)
+        std::memcpy(data + start, bytes, count);
 }
 
 void SecureBuffer::CopyFrom(const SecureBuffer& other)
@@ -94,11 +94,11 @@ void SecureBuffer::CopyFrom(const SecureBuffer& other)
     if (&other == this)
         return;
     Wipe();
-    Append(other.data_, other.length_);
+    Append(other.data, other.length);
 }
 
 void SecureBuffer::Wipe()
 {
-    OPENSSL_cleanse(data_, length_ + 1);
-    length_ = 0;
+    OPENSSL_cleanse(data, length + 1);
+    length = 0;
 }

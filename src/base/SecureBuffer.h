@@ -14,27 +14,27 @@ public:
     SecureBuffer(const SecureBuffer&) = delete;
     SecureBuffer& operator=(const SecureBuffer&) = delete;
 
-    unsigned char* Data() { return data_; }
-    const unsigned char* Data() const { return data_; }
-    size_t Length() const { return length_; }
-    size_t Capacity() const { return capacity_; }
+    unsigned char* Data() { return data; }
+    const unsigned char* Data() const { return data; }
+    size_t Length() const { return length; }
+    size_t Capacity() const { return capacity; }
 
-    // Makes room for at least `capacity` bytes, terminator included; moves the bytes into new
+    // Makes room for at least `wanted` bytes, terminator included; moves the bytes into new
     // storage and wipes the old.
-    void Reserve(size_t capacity);
+    void Reserve(size_t wanted);
     // Sets the length (growing first when needed) and writes the terminating zero byte.
-    void SetLength(size_t length);
-    // Appends `length` bytes, growing as needed. `bytes` must not point into this buffer.
-    void Append(const unsigned char* bytes, size_t length);
+    void SetLength(size_t newLength);
+    // Appends `count` bytes, growing as needed. `bytes` must not point into this buffer.
+    void Append(const unsigned char* bytes, size_t count);
     // Becomes a copy of `other`'s bytes.
     void CopyFrom(const SecureBuffer& other);
     // Overwrites every byte with zeros; the length becomes 0, the storage is kept.
     void Wipe();
 
 private:
-    unsigned char* data_ = nullptr;
-    size_t length_ = 0;
-    size_t capacity_ = 0;
+    unsigned char* data = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
 };
 
 // Overwrites `length` bytes at `data` with zeros, in a way the compiler cannot leave out.

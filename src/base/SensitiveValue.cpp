@@ -28,70 +28,70 @@ void XorWithKey(unsigned char* data, size_t length, const unsigned char* key)
 
 }  // namespace
 
-SensitiveValue::SensitiveValue() : bytes_(kInitialCapacity), key_(kInitialCapacity)
+SensitiveValue::SensitiveValue() : bytes(kInitialCapacity), key(kInitialCapacity)
 {
-    key_.SetLength(kKeyBytes);
-    if (RAND_bytes(key_.Data(), static_cast<int>(kKeyBytes)) != 1)
+    key.SetLength(kKeyBytes);
+    if (RAND_bytes(key.Data(), static_cast<int>(kKeyBytes)) != 1)
         LogPrintf("RAND_bytes failed: a secret is held under a weak mask");
 }
 
-SensitiveValue::SensitiveValue(const SensitiveValue& other) : bytes_(kInitialCapacity), key_(kInitialCapacity)
+SensitiveValue::SensitiveValue(const SensitiveValue& other) : bytes(kInitialCapacity), key(kInitialCapacity)
 {
-    Assign(other, other.masked_);
+    Assign(other, other.masked);
 }
 
 SensitiveValue& SensitiveValue::operator=(const SensitiveValue& other)
 {
     if (&other != this)
-        Assign(other, other.masked_);
+        Assign(other, other.masked);
     return *this;
 }
 
 SensitiveValue::~SensitiveValue()
 {
     Wipe();
-    key_.Wipe();
+    key.Wipe();
 }
 
 void SensitiveValue::ApplyKey()
 {
-    XorWithKey(bytes_.Data(), bytes_.Length(), key_.Data());
+    XorWithKey(bytes.Data(), bytes.Length(), key.Data());
 }
 
 void SensitiveValue::Assign(const SensitiveValue& other, bool keepMasked)
 {
     if (&other != this) {
-        masked_ = other.masked_;
-        key_.CopyFrom(other.key_);
-        bytes_.CopyFrom(other.bytes_);
+        masked = other.masked;
+        key.CopyFrom(other.key);
+        bytes.CopyFrom(other.bytes);
     }
-    if (masked_ && !keepMasked)
+    if (masked && !keepMasked)
         Unmask();
-    else if (!masked_ && keepMasked)
+    else if (!masked && keepMasked)
         Mask();
 }
 
 bool SensitiveValue::Mask()
 {
-    if (masked_)
+    if (masked)
         return true;
     ApplyKey();
-    masked_ = true;
+    masked = true;
     return false;
 }
 
 bool SensitiveValue::Unmask()
 {
-    if (!masked_)
+    if (!masked)
         return false;
     ApplyKey();
-    masked_ = false;
+    masked = false;
     return true;
 }
 
 void SensitiveValue::Wipe()
 {
-    bytes_.Wipe();
+    bytes.Wipe();
 }
 
 bool SensitiveValue::Equals(const SensitiveValue& other) const
@@ -99,19 +99,19 @@ bool SensitiveValue::Equals(const SensitiveValue& other) const
     if (Length() != other.Length())
         return false;
     SecureBuffer theirs(Length() + 1);
-    theirs.CopyFrom(other.bytes_);
-    if (other.masked_)
-        XorWithKey(theirs.Data(), theirs.Length(), other.key_.Data());
-    if (masked_)
-        XorWithKey(theirs.Data(), theirs.Length(), key_.Data());
-    return CRYPTO_memcmp(theirs.Data(), bytes_.Data(), Length()) == 0;
+    theirs.CopyFrom(other.bytes);
+    if (other.masked)
+        XorWithKey(theirs.Data(), theirs.Length(), other.key.Data());
+    if (masked)
+        XorWithKey(theirs.Data(), theirs.Length(), key.Data());
+    return CRYPTO_memcmp(theirs.Data(), bytes.Data(), Length()) == 0;
 }
 
 void SensitiveValue::AppendBytes(const void* data, size_t length, bool quote)
 {
     const auto* in = static_cast<const unsigned char*>(data);
     const std::less_equal<const unsigned char*> notAfter;
-    if (length > 0 && notAfter(bytes_.Data(), in) && !notAfter(bytes_.Data() + bytes_.Capacity(), in)) {
+    if (length > 0 && notAfter(bytes.Data(), in) && !notAfter(bytes.Data() + bytes.Capacity(), in)) {
         // Appending part of itself: growing would free the input, so go through a copy.
         SecureBuffer copy(length + 1);
         copy.Append(in, length);
@@ -119,23 +119,23 @@ void SensitiveValue::AppendBytes(const void* data, size_t length, bool quote)
         return;
     }
     // The buffer only grows while masked, so the storage it leaves behind never held clear text.
-    const bool maskedOnEntry = masked_;
+    const bool maskedOnEntry = masked;
     Mask();
     const bool quoted = quote && NeedsQuoting(in, length);
     const size_t quotes = quoted ? static_cast<size_t>(std::count(in, in + length, kQuote)) : 0;
     const size_t extra = quoted ? 2 + quotes : 0;
-    bytes_.Reserve(bytes_.Length() + length + extra + 1);
+    bytes.Reserve(bytes.Length() + length + extra + 1);
     Unmask();
     if (!quoted) {
-        bytes_.Append(in, length);
+        bytes.Append(in, length);
     } else {
-        bytes_.Append(&kQuote, 1);
+        bytes.Append(&kQuote, 1);
         for (size_t i = 0; i < length; ++i) {
-            bytes_.Append(in + i, 1);
+            bytes.Append(in + i, 1);
             if (in[i] == kQuote)
-                bytes_.Append(&kQuote, 1);
+                bytes.Append(&kQuote, 1);
         }
-        bytes_.Append(&kQuote, 1);
+        bytes.Append(&kQuote, 1);
     }
     if (maskedOnEntry)
         Mask();
@@ -152,7 +152,7 @@ void SensitiveValue::AppendValue(const SensitiveValue& other, bool quote)
 {
     SensitiveValue clear(other);
     clear.Unmask();
-    AppendBytes(clear.bytes_.Data(), clear.Length(), quote);
+    AppendBytes(clear.bytes.Data(), clear.Length(), quote);
 }
 
 void SensitiveValue::SetText(const wxString& text)
@@ -164,7 +164,7 @@ void SensitiveValue::SetText(const wxString& text)
 wxString SensitiveValue::ToText() const
 {
     const SensitiveValue clear = UnmaskedCopy();
-    return wxString::FromUTF8(reinterpret_cast<const char*>(clear.bytes_.Data()), clear.Length());
+    return wxString::FromUTF8(reinterpret_cast<const char*>(clear.bytes.Data()), clear.Length());
 }
 
 SensitiveValue SensitiveValue::UnmaskedCopy() const
@@ -176,7 +176,7 @@ SensitiveValue SensitiveValue::UnmaskedCopy() const
 
 std::span<const unsigned char> SensitiveValue::ClearBytes() const
 {
-    if (masked_)
+    if (masked)
         return {};
-    return {bytes_.Data(), bytes_.Length()};
+    return {bytes.Data(), bytes.Length()};
 }

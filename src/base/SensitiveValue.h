@@ -35,9 +35,9 @@ public:
     bool Mask();
     // False (and nothing changes) when not masked; otherwise unmasks and returns true.
     bool Unmask();
-    bool IsMasked() const { return masked_; }
-    bool IsEmpty() const { return bytes_.Length() == 0; }
-    size_t Length() const { return bytes_.Length(); }
+    bool IsMasked() const { return masked; }
+    bool IsEmpty() const { return bytes.Length() == 0; }
+    size_t Length() const { return bytes.Length(); }
     // Zeros every byte; the length becomes 0 and the masked state stays.
     void Wipe();
     // Compares the clear texts, whatever form either value is in.
@@ -63,7 +63,7 @@ private:
     // Masking and unmasking are the same exclusive-or with the key.
     void ApplyKey();
 
-    SecureBuffer bytes_;
-    SecureBuffer key_;
-    bool masked_ = true;
+    SecureBuffer bytes;
+    SecureBuffer key;
+    bool masked = true;
 };

@@ -715,8 +715,8 @@ int TolerantJsonReader::Parse(std::string_view text, nlohmann::ordered_json& roo
 {
     Parser parser(text);
     root = parser.Run();
-    errors_ = parser.errors;
-    warnings_ = parser.warnings;
-    messages_ = std::move(parser.messages);
-    return errors_;
+    errors = parser.errors;
+    warnings = parser.warnings;
+    messages = std::move(parser.messages);
+    return errors;
 }

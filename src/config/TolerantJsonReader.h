@@ -32,13 +32,13 @@ public:
     // meaningful when that number is 0.
     [[nodiscard]] int Parse(std::string_view text, nlohmann::ordered_json& root);
 
-    int ErrorCount() const { return errors_; }
-    int WarningCount() const { return warnings_; }
+    int ErrorCount() const { return errors; }
+    int WarningCount() const { return warnings; }
     // "line N: error: ..." and "line N: warning: ..." in the order found.
-    const std::vector<std::string>& Messages() const { return messages_; }
+    const std::vector<std::string>& Messages() const { return messages; }
 
 private:
-    int errors_ = 0;
-    int warnings_ = 0;
-    std::vector<std::string> messages_;
+    int errors = 0;
+    int warnings = 0;
+    std::vector<std::string> messages;
 };

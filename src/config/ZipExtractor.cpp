@@ -129,14 +129,14 @@ bool IsWithinDirectory(const wxString& path, const wxString& dir)
 
 bool ZipExtractor::Run(ExtractProgress progress, void* data, uint64_t base, wxString& reason)
 {
-    normalisedTarget_ = NormaliseLexically(target_);
-    if (!LooksLikeZip(archive_)) {
+    normalisedTarget = NormaliseLexically(target);
+    if (!LooksLikeZip(archive)) {
         reason = "not a ZIP archive";
         return false;
     }
-    wxFFileInputStream file(archive_);
+    wxFFileInputStream file(archive);
     wxZipInputStream zip(file);
-    if (!headers_.Open(archive_, "rb")) {
+    if (!headers.Open(archive, "rb")) {
         reason = "not a ZIP archive";
         return false;
     }
@@ -161,10 +161,10 @@ bool ZipExtractor::Run(ExtractProgress progress, void* data, uint64_t base, wxSt
 bool ZipExtractor::ExtractEntry(wxZipInputStream& zip, const wxZipEntry& entry, wxString& reason)
 {
     const wxString name = entry.GetName(wxPATH_UNIX);
-    const wxString path = target_ + "/" + name;
-    const std::string rawName = RawEntryName(headers_, entry.GetOffset());
+    const wxString path = target + "/" + name;
+    const std::string rawName = RawEntryName(headers, entry.GetOffset());
     const bool absolute = rawName.empty() || rawName[0] == '/' || rawName[0] == '\\';
-    if (absolute || !IsWithinDirectory(NormaliseLexically(path), normalisedTarget_)) {
+    if (absolute || !IsWithinDirectory(NormaliseLexically(path), normalisedTarget)) {
         reason = wxString::Format(_("malicious ZIP entry %s"), absolute ? wxString(rawName.c_str(), wxConvLocal) : name);
         return false;
     }

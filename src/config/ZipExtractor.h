@@ -18,7 +18,7 @@ using ExtractProgress = bool (*)(uint64_t bytes, void* data);
 
 class ZipExtractor {
 public:
-    ZipExtractor(const wxString& archive, const wxString& target) : archive_(archive), target_(target) {}
+    ZipExtractor(const wxString& archivePath, const wxString& targetDir) : archive(archivePath), target(targetDir) {}
 
     // On failure `reason` is the short text that follows the archive's name in the message.
     [[nodiscard]] bool Run(ExtractProgress progress, void* data, uint64_t base, wxString& reason);
@@ -28,11 +28,11 @@ private:
     bool CreateDirectory(const wxString& path, wxString& reason);
     bool ExtractFile(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& path, wxString& reason);
 
-    wxString archive_;
-    wxString target_;
-    wxString normalisedTarget_;
+    wxString archive;
+    wxString target;
+    wxString normalisedTarget;
     // A second handle on the archive for the entries' stored names.
-    wxFFile headers_;
+    wxFFile headers;
 };
 
 // Absolute, with "." and ".." segments and repeated separators resolved as text ("/"-based).

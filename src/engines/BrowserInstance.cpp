@@ -34,16 +34,16 @@ wxArrayString ForTheLog(const wxArrayString& arguments)
 
 }  // namespace
 
-BrowserInstance::BrowserInstance(EnginePrograms& programs, const wxString& key) : programs_(programs)
+BrowserInstance::BrowserInstance(EnginePrograms& enginePrograms, const wxString& key) : programs(enginePrograms)
 {
-    const SingleInstance* ipc = programs.Ipc();
-    serviceName_ = ipc != nullptr ? ipc->ProgramService(key) : ProgramServiceName(LoginName(), key);
+    const SingleInstance* ipc = enginePrograms.Ipc();
+    serviceName = ipc != nullptr ? ipc->ProgramService(key) : ProgramServiceName(LoginName(), key);
 }
 
 BrowserInstance::~BrowserInstance()
 {
-    for (BrowserProcess* process : launched_)
-        process->Detach();
+    for (BrowserProcess* child : launched)
+        child->Detach();
 }
 
 bool BrowserInstance::StartProcess(const wxArrayString& arguments, const wxString& sessionDir,
@@ -61,7 +61,7 @@ bool BrowserInstance::StartProcess(const wxArrayString& arguments, const wxStrin
 bool BrowserInstance::Launch(const wxArrayString& arguments, const TextMap& env, wxString& error)
 {
     TextMap entries = env;
-    if (const SingleInstance* ipc = programs_.Ipc()) {
+    if (const SingleInstance* ipc = programs.Ipc()) {
         entries["TN_AGENT_IPC"] = ipc->ServiceName();
         entries["CORVANE_IPC_DIR"] = ipc->RuntimeDirectory();
     }
@@ -83,26 +83,26 @@ bool BrowserInstance::Launch(const wxArrayString& arguments, const TextMap& env,
     for (const std::string& argument : utf8)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    auto* process = new BrowserProcess(this);
-    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC, process, &childEnv);
+    auto* started = new BrowserProcess(this);
+    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC, started, &childEnv);
     LogPrintf("pid: %ld\n", pid);
     if (pid < 1) {
-        process->Detach();
-        delete process;
+        started->Detach();
+        delete started;
         error = _("Unable to start new browser process");
         LogLine(error);
         return false;
     }
-    launched_.insert(process);
-    if (process_ == nullptr)
-        SetProcess(process);
+    launched.insert(started);
+    if (process == nullptr)
+        SetProcess(started);
     return true;
 }
 
 bool BrowserInstance::StartEmpty(wxString& error)
 {
     LogPrintf("KwBrowserInstance::StartEmpty");
-    const AgentConfiguration& configuration = programs_.Configuration();
+    const AgentConfiguration& configuration = programs.Configuration();
     if (!configuration.hasBrowser || IsRunning()) {
         error = "Unexpected browser start attempt";
         return false;
@@ -115,12 +115,12 @@ bool BrowserInstance::StartEmpty(wxString& error)
 bool BrowserInstance::SendIpcCommand(const wxString& command, const wxString& argument)
 {
     LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
-    SingleInstance* ipc = programs_.Ipc();
+    SingleInstance* ipc = programs.Ipc();
     if (!IsRunning() || ipc == nullptr) {
         LogPrintf("No proc or no single checker");
         return false;
     }
-    return ipc->Execute(command, argument, serviceName_);
+    return ipc->Execute(command, argument, serviceName);
 }
 
 bool BrowserInstance::Kill()
@@ -130,7 +130,7 @@ bool BrowserInstance::Kill()
 
 bool BrowserInstance::OpenUrl(const wxString& url)
 {
-    if (programs_.Configuration().hasBrowser)
+    if (programs.Configuration().hasBrowser)
         return false;
     return SendIpcCommand("OpenUrl", url);
 }
@@ -152,33 +152,33 @@ bool BrowserInstance::OpenUrlForWorker(const wxString& configurationId, const Te
 
 bool BrowserInstance::HasEnded() const
 {
-    return process_ == nullptr || ChildHasEnded(process_->GetPid());
+    return process == nullptr || ChildHasEnded(process->GetPid());
 }
 
 void BrowserInstance::ForgetEndedProcess()
 {
-    if (process_ == nullptr)
+    if (process == nullptr)
         return;
     // The process object stays until the framework reports the end; it no longer counts.
-    launched_.erase(process_);
-    process_->Detach();
+    launched.erase(process);
+    process->Detach();
     SetProcess(nullptr);
 }
 
 long BrowserInstance::Pid() const
 {
-    return process_ != nullptr ? process_->GetPid() : 0;
+    return process != nullptr ? process->GetPid() : 0;
 }
 
-void BrowserInstance::ProcessEnded(BrowserProcess* process)
+void BrowserInstance::ProcessEnded(BrowserProcess* ended)
 {
-    launched_.erase(process);
-    if (process_ == process)
+    launched.erase(ended);
+    if (process == ended)
         SetProcess(nullptr);
 }
 
-void BrowserInstance::SetProcess(BrowserProcess* process)
+void BrowserInstance::SetProcess(BrowserProcess* current)
 {
-    process_ = process;
-    programs_.RunningChanged();
+    process = current;
+    programs.RunningChanged();
 }

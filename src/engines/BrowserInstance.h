@@ -16,7 +16,7 @@ class EnginePrograms;
 class BrowserInstance {
 public:
     // `key` is "default" for the browser and the configuration ID for a standalone engine.
-    BrowserInstance(EnginePrograms& programs, const wxString& key);
+    BrowserInstance(EnginePrograms& enginePrograms, const wxString& key);
     ~BrowserInstance();
     BrowserInstance(const BrowserInstance&) = delete;
     BrowserInstance& operator=(const BrowserInstance&) = delete;
@@ -37,24 +37,24 @@ public:
     bool OpenUrlForWorker(const wxString& configurationId, const TextMap& env, const wxString& url,
                           const wxString& requester);
 
-    bool IsRunning() const { return process_ != nullptr; }
+    bool IsRunning() const { return process != nullptr; }
     // The program has ended, even if the framework has not reported it yet.
     bool HasEnded() const;
     // Makes the instance idle at once, before the framework reports the end.
     void ForgetEndedProcess();
     long Pid() const;
-    const wxString& ServiceName() const { return serviceName_; }
+    const wxString& ServiceName() const { return serviceName; }
 
     // From the watching process, when the program ends or the process object goes.
-    void ProcessEnded(BrowserProcess* process);
+    void ProcessEnded(BrowserProcess* ended);
 
 private:
     [[nodiscard]] bool Launch(const wxArrayString& arguments, const TextMap& env, wxString& error);
-    void SetProcess(BrowserProcess* process);
+    void SetProcess(BrowserProcess* current);
 
-    EnginePrograms& programs_;
-    BrowserProcess* process_ = nullptr;
+    EnginePrograms& programs;
+    BrowserProcess* process = nullptr;
     // Every process started for this instance that still runs, so none is left pointing here.
-    std::set<BrowserProcess*> launched_;
-    wxString serviceName_;
+    std::set<BrowserProcess*> launched;
+    wxString serviceName;
 };

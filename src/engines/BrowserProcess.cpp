@@ -6,15 +6,15 @@
 
 BrowserProcess::~BrowserProcess()
 {
-    if (instance_ != nullptr)
-        instance_->ProcessEnded(this);
+    if (instance != nullptr)
+        instance->ProcessEnded(this);
 }
 
 void BrowserProcess::OnTerminate(int pid, int status)
 {
     LogPrintf("Browser process (%d) was finished with exit code %d", pid, status);
-    if (instance_ != nullptr)
-        instance_->ProcessEnded(this);
-    instance_ = nullptr;
+    if (instance != nullptr)
+        instance->ProcessEnded(this);
+    instance = nullptr;
     wxProcess::OnTerminate(pid, status);
 }

@@ -8,14 +8,14 @@ class BrowserInstance;
 
 class BrowserProcess : public wxProcess {
 public:
-    explicit BrowserProcess(BrowserInstance* instance) : instance_(instance) {}
+    explicit BrowserProcess(BrowserInstance* owner) : instance(owner) {}
     ~BrowserProcess() override;
 
     // The framework deletes the object after this.
     void OnTerminate(int pid, int status) override;
     // The instance is going away; the child may outlive it.
-    void Detach() { instance_ = nullptr; }
+    void Detach() { instance = nullptr; }
 
 private:
-    BrowserInstance* instance_;
+    BrowserInstance* instance;
 };

@@ -41,33 +41,33 @@ void AddNoFrameMergingEntries(TextMap& env)
         env[name] = "1";
 }
 
-EnginePrograms::EnginePrograms(AgentConfiguration& configuration, SingleInstance* ipc)
-    : configuration_(configuration), ipc_(ipc)
+EnginePrograms::EnginePrograms(AgentConfiguration& agentConfiguration, SingleInstance* singleInstance)
+    : configuration(agentConfiguration), ipc(singleInstance)
 {
 }
 
 EnginePrograms::~EnginePrograms()
 {
-    engineInstances_.clear();
-    instances_.clear();
+    engineInstances.clear();
+    instances.clear();
 }
 
 int EnginePrograms::RunningCount() const
 {
     int running = 0;
-    for (const auto& instance : instances_)
+    for (const auto& instance : instances)
         running += instance->IsRunning() ? 1 : 0;
     return running;
 }
 
 void EnginePrograms::RunningChanged()
 {
-    configuration_.runningPrograms = RunningCount();
+    configuration.runningPrograms = RunningCount();
 }
 
 void EnginePrograms::KillAll()
 {
-    for (const auto& instance : instances_) {
+    for (const auto& instance : instances) {
         if (instance->IsRunning())
             (void)instance->Kill();
     }
@@ -75,20 +75,20 @@ void EnginePrograms::KillAll()
 
 bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument)
 {
-    if (!configuration_.hasBrowser || instances_.empty())
+    if (!configuration.hasBrowser || instances.empty())
         return false;
-    return instances_.front()->SendIpcCommand(command, argument);
+    return instances.front()->SendIpcCommand(command, argument);
 }
 
 BrowserInstance& EnginePrograms::AddInstance(const wxString& key)
 {
-    instances_.push_back(std::make_unique<BrowserInstance>(*this, key));
-    return *instances_.back();
+    instances.push_back(std::make_unique<BrowserInstance>(*this, key));
+    return *instances.back();
 }
 
 bool EnginePrograms::GetBrowserInstance(BrowserInstance*& instance, bool& wasRunning, wxString& error)
 {
-    instance = instances_.empty() ? &AddInstance(kBrowserInstanceKey) : instances_.front().get();
+    instance = instances.empty() ? &AddInstance(kBrowserInstanceKey) : instances.front().get();
     wasRunning = instance->IsRunning();
     return wasRunning || instance->StartEmpty(error);
 }
@@ -96,7 +96,7 @@ bool EnginePrograms::GetBrowserInstance(BrowserInstance*& instance, bool& wasRun
 BrowserWait EnginePrograms::WaitForBrowser(BrowserInstance& instance, wxString& error)
 {
     for (int attempt = 0; attempt < kPingAttempts; ++attempt) {
-        std::this_thread::sleep_for(pingInterval_);
+        std::this_thread::sleep_for(pingInterval);
         // A "Ping" queued behind another request counts as answered.
         if (instance.SendIpcCommand("Ping", wxString()))
             return BrowserWait::kAnswered;
@@ -112,14 +112,14 @@ BrowserWait EnginePrograms::WaitForBrowser(BrowserInstance& instance, wxString& 
 
 BrowserInstance* EnginePrograms::InstanceOf(const EngineConfig& engine) const
 {
-    const auto it = engineInstances_.find(&engine);
-    return it != engineInstances_.end() ? it->second : nullptr;
+    const auto it = engineInstances.find(&engine);
+    return it != engineInstances.end() ? it->second : nullptr;
 }
 
 bool EnginePrograms::OpenUrlWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
                                        wxString& error, bool noFrameMerging)
 {
-    if (configuration_.hasBrowser)
+    if (configuration.hasBrowser)
         return OpenInBrowser(engine, url, requester, error, noFrameMerging);
     LogPrintfWide("Open URL %s", HideUrlPasswords(url));
     return OpenInOwnProgram(engine, url, error);
@@ -134,7 +134,7 @@ bool EnginePrograms::OpenInBrowser(EngineConfig& engine, const wxString& url, co
         bool wasRunning = false;
         if (!GetBrowserInstance(browser, wasRunning, error))
             return false;
-        engineInstances_[&engine] = browser;
+        engineInstances[&engine] = browser;
         if (!engine.settingsWritten) {
             wxString sessionDir;
             if (!SessionDirectory(engine, sessionDir, error) ||
@@ -159,7 +159,7 @@ bool EnginePrograms::OpenInBrowser(EngineConfig& engine, const wxString& url, co
 
 bool EnginePrograms::OpenInOwnProgram(EngineConfig& engine, const wxString& url, wxString& error)
 {
-    BrowserInstance*& instance = engineInstances_[&engine];
+    BrowserInstance*& instance = engineInstances[&engine];
     if (instance == nullptr)
         instance = &AddInstance(engine.id);
     if (instance->IsRunning() && instance->OpenUrl(url))

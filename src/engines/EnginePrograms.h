@@ -31,13 +31,13 @@ public:
     static constexpr std::chrono::milliseconds kPingInterval{50};
 
     // `ipc` may be null: programs then start without the agent's address and cannot be spoken to.
-    EnginePrograms(AgentConfiguration& configuration, SingleInstance* ipc);
+    EnginePrograms(AgentConfiguration& agentConfiguration, SingleInstance* singleInstance);
     ~EnginePrograms();
     EnginePrograms(const EnginePrograms&) = delete;
     EnginePrograms& operator=(const EnginePrograms&) = delete;
 
-    AgentConfiguration& Configuration() const { return configuration_; }
-    SingleInstance* Ipc() const { return ipc_; }
+    AgentConfiguration& Configuration() const { return configuration; }
+    SingleInstance* Ipc() const { return ipc; }
 
     int RunningCount() const;
     void KillAll();
@@ -54,10 +54,10 @@ public:
 
     // The instance `engine` last used, or null.
     BrowserInstance* InstanceOf(const EngineConfig& engine) const;
-    const std::vector<std::unique_ptr<BrowserInstance>>& Instances() const { return instances_; }
+    const std::vector<std::unique_ptr<BrowserInstance>>& Instances() const { return instances; }
 
     // Tests shorten the wait.
-    void SetPingInterval(std::chrono::milliseconds interval) { pingInterval_ = interval; }
+    void SetPingInterval(std::chrono::milliseconds interval) { pingInterval = interval; }
 
     // From an instance whose program started or ended.
     void RunningChanged();
@@ -68,11 +68,11 @@ private:
                                      wxString& error, bool noFrameMerging);
     [[nodiscard]] bool OpenInOwnProgram(EngineConfig& engine, const wxString& url, wxString& error);
 
-    AgentConfiguration& configuration_;
-    SingleInstance* ipc_;
-    std::vector<std::unique_ptr<BrowserInstance>> instances_;
-    std::map<const EngineConfig*, BrowserInstance*> engineInstances_;
-    std::chrono::milliseconds pingInterval_ = kPingInterval;
+    AgentConfiguration& configuration;
+    SingleInstance* ipc;
+    std::vector<std::unique_ptr<BrowserInstance>> instances;
+    std::map<const EngineConfig*, BrowserInstance*> engineInstances;
+    std::chrono::milliseconds pingInterval = kPingInterval;
 };
 
 // Entries an MSHTML engine gets when its request comes from a caller that wants a window of

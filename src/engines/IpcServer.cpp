@@ -5,5 +5,5 @@
 
 wxConnectionBase* IpcServer::OnAcceptConnection(const wxString&)
 {
-    return new IpcConnection(routing_);
+    return new IpcConnection(routing);
 }

@@ -9,11 +9,11 @@ class UrlRouting;
 
 class IpcServer : public wxTCPServer {
 public:
-    explicit IpcServer(UrlRouting& routing) : routing_(routing) {}
+    explicit IpcServer(UrlRouting& urlRouting) : routing(urlRouting) {}
 
     // Every topic is accepted; an unknown command word is refused when its request arrives.
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
 
 private:
-    UrlRouting& routing_;
+    UrlRouting& routing;
 };

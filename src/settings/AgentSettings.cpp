@@ -27,18 +27,18 @@ std::unique_ptr<SettingsFile> OpenIfPresent(const wxString& path, SettingsFile::
 
 }  // namespace
 
-AgentSettings* AgentSettings::instance_ = nullptr;
+AgentSettings* AgentSettings::instance = nullptr;
 
 void AgentSettings::Create()
 {
-    if (instance_ == nullptr)
-        instance_ = new AgentSettings;
+    if (instance == nullptr)
+        instance = new AgentSettings;
 }
 
 void AgentSettings::Destroy()
 {
-    delete instance_;
-    instance_ = nullptr;
+    delete instance;
+    instance = nullptr;
 }
 
 AgentSettings::AgentSettings()
@@ -48,9 +48,9 @@ AgentSettings::AgentSettings()
         OpenFileSource();
     else
         OpenInstalledSources();
-    for (SettingsFile* source : {primary_.get(), formerUser_.get(), machine_.get(), formerMachine_.get()}) {
+    for (SettingsFile* source : {primary.get(), formerUser.get(), machine.get(), formerMachine.get()}) {
         if (source != nullptr)
-            sources_.push_back(source);
+            sources.push_back(source);
     }
     for (const wxString& file : SourceFiles())
         LogPrintfWide("settings source: %s", file);
@@ -64,27 +64,27 @@ AgentSettings::~AgentSettings() = default;
 // too, unless the file itself holds the value.
 void AgentSettings::OpenFileSource()
 {
-    primary_ = SettingsFile::Open(AgentPaths::Get().ConfigLocation(), SettingsFile::Access::ReadWrite);
-    machine_ = OpenIfPresent(MachineConfigFileFor(kVendorName, kProductName), SettingsFile::Access::ReadOnly);
+    primary = SettingsFile::Open(AgentPaths::Get().ConfigLocation(), SettingsFile::Access::ReadWrite);
+    machine = OpenIfPresent(MachineConfigFileFor(kVendorName, kProductName), SettingsFile::Access::ReadOnly);
 }
 
 // The machine-wide file under the current name stands for the registry's combined view of
-// both hives: its per-user half is `primary_` itself, read live just before it, so a value
+// both hives: its per-user half is `primary` itself, read live just before it, so a value
 // deleted from the user's file does not linger in a second copy of that file.
 void AgentSettings::OpenInstalledSources()
 {
-    primary_ = SettingsFile::Open(UserConfigFileFor(kVendorName, kProductName), SettingsFile::Access::ReadWrite);
-    primary_->SetPath(kAgentGroup);
-    formerUser_ = OpenIfPresent(UserConfigFileFor(kFormerVendorName, kFormerProductName), SettingsFile::Access::ReadWrite);
-    machine_ = SettingsFile::Open(MachineConfigFileFor(kVendorName, kProductName), SettingsFile::Access::ReadOnly);
-    machine_->SetPath(kAgentGroup);
-    formerMachine_ =
+    primary = SettingsFile::Open(UserConfigFileFor(kVendorName, kProductName), SettingsFile::Access::ReadWrite);
+    primary->SetPath(kAgentGroup);
+    formerUser = OpenIfPresent(UserConfigFileFor(kFormerVendorName, kFormerProductName), SettingsFile::Access::ReadWrite);
+    machine = SettingsFile::Open(MachineConfigFileFor(kVendorName, kProductName), SettingsFile::Access::ReadOnly);
+    machine->SetPath(kAgentGroup);
+    formerMachine =
         OpenIfPresent(MachineConfigFileFor(kFormerVendorName, kFormerProductName), SettingsFile::Access::ReadOnly);
 }
 
 void AgentSettings::ReadConstantValues()
 {
-    defaultOptions_ = ReadText(Setting::kDefaultOptions);
+    defaultOptions = ReadText(Setting::kDefaultOptions);
     AgentPaths& paths = AgentPaths::Get();
     if (paths.SharedDir().empty()) {
         const wxString dir = ReadText(Setting::kSharedEngineDirectory);
@@ -98,17 +98,17 @@ void AgentSettings::ReadConstantValues()
     }
     const long ttl = ReadNumber(Setting::kCacheFileTtl);
     if (ttl >= std::numeric_limits<int32_t>::min() && ttl <= std::numeric_limits<int32_t>::max())
-        cacheFileTtl_ = static_cast<int32_t>(ttl);
+        cacheFileTtl = static_cast<int32_t>(ttl);
     else
         LogPrintf("%s %ld is out of range: using %ld", Setting::kCacheFileTtl.name, ttl,
                   Setting::kCacheFileTtl.defaultValue);
     // Present and empty turns the external browser off; absent leaves it on.
-    defaultBrowserEnabled_ = !(ReadString(Setting::kDefaultBrowser.name, defaultBrowser_) && defaultBrowser_.empty());
+    defaultBrowserEnabled = !(ReadString(Setting::kDefaultBrowser.name, defaultBrowser) && defaultBrowser.empty());
 }
 
 SettingsFile* AgentSettings::SourceWith(const wxString& key) const
 {
-    for (SettingsFile* source : sources_) {
+    for (SettingsFile* source : sources) {
         if (source->HasEntry(key) || source->HasGroup(key))
             return source;
     }
@@ -184,23 +184,23 @@ wxArrayString AgentSettings::ListGroups(const wxString& key) const
 
 bool AgentSettings::DeleteGroup(const wxString& key)
 {
-    if ((primary_->HasEntry(key) || primary_->HasGroup(key)) && primary_->DeleteGroup(key))
+    if ((primary->HasEntry(key) || primary->HasGroup(key)) && primary->DeleteGroup(key))
         return true;
-    if (formerUser_ == nullptr || !(formerUser_->HasEntry(key) || formerUser_->HasGroup(key)))
+    if (formerUser == nullptr || !(formerUser->HasEntry(key) || formerUser->HasGroup(key)))
         return false;
     // The former file is never flushed with the current one, so the deletion is written now.
-    return formerUser_->DeleteGroup(key) && formerUser_->Flush();
+    return formerUser->DeleteGroup(key) && formerUser->Flush();
 }
 
 bool AgentSettings::Flush(bool currentOnly)
 {
-    return primary_->Flush(currentOnly);
+    return primary->Flush(currentOnly);
 }
 
 std::vector<wxString> AgentSettings::SourceFiles() const
 {
     std::vector<wxString> files;
-    for (const SettingsFile* source : sources_)
+    for (const SettingsFile* source : sources)
         files.push_back(source->FilePath());
     return files;
 }

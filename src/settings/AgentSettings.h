@@ -29,7 +29,7 @@ public:
 
     static void Create();
     static void Destroy();
-    static AgentSettings* Get() { return instance_; }
+    static AgentSettings* Get() { return instance; }
 
     [[nodiscard]] bool ReadLong(const wxString& key, long& out) const;
     [[nodiscard]] bool ReadString(const wxString& key, wxString& out) const;
@@ -49,14 +49,14 @@ public:
     [[nodiscard]] bool DeleteGroup(const wxString& key);
     bool Flush(bool currentOnly = false);
     // The one source writes go to.
-    wxConfigBase& Writable() { return *primary_; }
+    wxConfigBase& Writable() { return *primary; }
     // The files read, in read order.
     std::vector<wxString> SourceFiles() const;
 
-    const wxString& GetDefaultOptions() const { return defaultOptions_; }
-    const wxString& GetDefaultBrowser() const { return defaultBrowser_; }
-    bool IsDefaultBrowserEnabled() const { return defaultBrowserEnabled_; }
-    int32_t GetCacheFileTtl() const { return cacheFileTtl_; }
+    const wxString& GetDefaultOptions() const { return defaultOptions; }
+    const wxString& GetDefaultBrowser() const { return defaultBrowser; }
+    bool IsDefaultBrowserEnabled() const { return defaultBrowserEnabled; }
+    int32_t GetCacheFileTtl() const { return cacheFileTtl; }
 
 private:
     void OpenFileSource();
@@ -65,16 +65,16 @@ private:
     // The first source that has `key` as an entry or a group; null when none has it.
     SettingsFile* SourceWith(const wxString& key) const;
 
-    std::unique_ptr<SettingsFile> primary_;
-    std::unique_ptr<SettingsFile> machine_;
-    std::unique_ptr<SettingsFile> formerUser_;
-    std::unique_ptr<SettingsFile> formerMachine_;
-    std::vector<SettingsFile*> sources_;
+    std::unique_ptr<SettingsFile> primary;
+    std::unique_ptr<SettingsFile> machine;
+    std::unique_ptr<SettingsFile> formerUser;
+    std::unique_ptr<SettingsFile> formerMachine;
+    std::vector<SettingsFile*> sources;
 
-    wxString defaultOptions_;
-    wxString defaultBrowser_;
-    bool defaultBrowserEnabled_ = true;
-    int32_t cacheFileTtl_ = static_cast<int32_t>(Setting::kCacheFileTtl.defaultValue);
+    wxString defaultOptions;
+    wxString defaultBrowser;
+    bool defaultBrowserEnabled = true;
+    int32_t cacheFileTtl = static_cast<int32_t>(Setting::kCacheFileTtl.defaultValue);
 
-    static AgentSettings* instance_;
+    static AgentSettings* instance;
 };

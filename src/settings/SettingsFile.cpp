@@ -22,18 +22,18 @@ namespace {
 // one of these is alive, both go to the agent log with the file's name in front.
 class FrameworkReportsToLog final : public wxLog {
 public:
-    explicit FrameworkReportsToLog(const wxString& path)
-        : path_(path), previousTarget_(SetTarget(this)),
-          previouslyEnabled_(wxLog::EnableLogging(true)), previousAssertHandler_(wxSetAssertHandler(OnAssert))
+    explicit FrameworkReportsToLog(const wxString& filePath)
+        : path(filePath), previousTarget(SetTarget(this)),
+          previouslyEnabled(wxLog::EnableLogging(true)), previousAssertHandler(wxSetAssertHandler(OnAssert))
     {
-        active_ = this;
+        active = this;
     }
     ~FrameworkReportsToLog() override
     {
-        active_ = nullptr;
-        wxSetAssertHandler(previousAssertHandler_);
-        wxLog::EnableLogging(previouslyEnabled_);
-        SetTarget(previousTarget_);
+        active = nullptr;
+        wxSetAssertHandler(previousAssertHandler);
+        wxLog::EnableLogging(previouslyEnabled);
+        SetTarget(previousTarget);
     }
     FrameworkReportsToLog(const FrameworkReportsToLog&) = delete;
     FrameworkReportsToLog& operator=(const FrameworkReportsToLog&) = delete;
@@ -41,7 +41,7 @@ public:
 protected:
     void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
     {
-        LogPrintfWide("settings file %s: %s", path_, message);
+        LogPrintfWide("settings file %s: %s", path, message);
     }
 
 private:
@@ -53,16 +53,16 @@ private:
 
     static void OnAssert(const wxString&, int, const wxString&, const wxString& condition, const wxString& message)
     {
-        if (active_ != nullptr)
-            LogPrintfWide("settings file %s: skipped a malformed line (%s)", active_->path_,
+        if (active != nullptr)
+            LogPrintfWide("settings file %s: skipped a malformed line (%s)", active->path,
                           message.empty() ? condition : message);
     }
 
-    static inline thread_local FrameworkReportsToLog* active_ = nullptr;
-    wxString path_;
-    wxLog* previousTarget_;
-    bool previouslyEnabled_;
-    wxAssertHandler_t previousAssertHandler_;
+    static inline thread_local FrameworkReportsToLog* active = nullptr;
+    wxString path;
+    wxLog* previousTarget;
+    bool previouslyEnabled;
+    wxAssertHandler_t previousAssertHandler;
 };
 
 struct FileText {
@@ -145,17 +145,17 @@ FileText LoadFileText(const wxString& path)
 
 }  // namespace
 
-std::unique_ptr<SettingsFile> SettingsFile::Open(const wxString& path, Access access)
+std::unique_ptr<SettingsFile> SettingsFile::Open(const wxString& filePath, Access access)
 {
-    const FileText loaded = LoadFileText(path);
-    const bool writable = access == Access::ReadWrite && loaded.complete;
-    FrameworkReportsToLog reports(path);
+    const FileText loaded = LoadFileText(filePath);
+    const bool canWrite = access == Access::ReadWrite && loaded.complete;
+    FrameworkReportsToLog reports(filePath);
     wxMemoryInputStream text(loaded.utf8.data(), loaded.utf8.size());
-    return std::unique_ptr<SettingsFile>(new SettingsFile(path, writable, text));
+    return std::unique_ptr<SettingsFile>(new SettingsFile(filePath, canWrite, text));
 }
 
-SettingsFile::SettingsFile(const wxString& path, bool writable, wxInputStream& text)
-    : wxFileConfig(text, wxConvUTF8), path_(path), writable_(writable)
+SettingsFile::SettingsFile(const wxString& filePath, bool canWrite, wxInputStream& text)
+    : wxFileConfig(text, wxConvUTF8), path(filePath), writable(canWrite)
 {
     // Saving is ours: the framework knows no file name for a source read from memory.
     DisableAutoSave();
@@ -163,54 +163,54 @@ SettingsFile::SettingsFile(const wxString& path, bool writable, wxInputStream& t
 
 SettingsFile::~SettingsFile()
 {
-    if (changed_)
+    if (changed)
         Flush();
 }
 
 bool SettingsFile::MayChange()
 {
-    if (writable_)
+    if (writable)
         return true;
-    if (!refusalLogged_)
-        LogPrintfWide("settings file %s: not changed, it is read-only here", path_);
-    refusalLogged_ = true;
+    if (!refusalLogged)
+        LogPrintfWide("settings file %s: not changed, it is read-only here", path);
+    refusalLogged = true;
     return false;
 }
 
 bool SettingsFile::Flush(bool)
 {
-    if (!changed_)
+    if (!changed)
         return true;
     if (!MayChange())
         return false;
     if (!WriteFile())
         return false;
-    changed_ = false;
+    changed = false;
     return true;
 }
 
 bool SettingsFile::WriteFile()
 {
-    FrameworkReportsToLog reports(path_);
+    FrameworkReportsToLog reports(path);
     bool written = false;
     {
         FrameworkErrorScope quiet;
-        if (EnsureParentDir(path_)) {
-            wxTempFileOutputStream out(path_);
+        if (EnsureParentDir(path)) {
+            wxTempFileOutputStream out(path);
             written = out.IsOk() && Save(out, wxConvUTF8) && out.Commit();
         }
     }
     if (!written)
-        LogPrintfWide("settings file %s: cannot be written", path_);
+        LogPrintfWide("settings file %s: cannot be written", path);
     return written;
 }
 
 template <typename Operation>
 bool SettingsFile::Change(Operation operation)
 {
-    FrameworkReportsToLog reports(path_);
+    FrameworkReportsToLog reports(path);
     const bool done = MayChange() && operation();
-    changed_ |= done;
+    changed |= done;
     return done;
 }
 

@@ -20,13 +20,13 @@ public:
     // A file larger than this is not a settings file the agent wrote; it is left alone.
     static constexpr size_t kMaxFileBytes = 1024 * 1024;
 
-    // Reads `path`; a missing file gives an empty source that a write creates.
-    static std::unique_ptr<SettingsFile> Open(const wxString& path, Access access);
+    // Reads `filePath`; a missing file gives an empty source that a write creates.
+    static std::unique_ptr<SettingsFile> Open(const wxString& filePath, Access access);
     ~SettingsFile() override;
 
-    const wxString& FilePath() const { return path_; }
+    const wxString& FilePath() const { return path; }
     // Whether changes may be written: read-write access and the file was absent or read whole.
-    bool IsWritable() const { return writable_; }
+    bool IsWritable() const { return writable; }
 
     // Writes pending changes; true when there were none or they are on disk.
     bool Flush(bool currentOnly = false) override;
@@ -43,7 +43,7 @@ protected:
     bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& value) override;
 
 private:
-    SettingsFile(const wxString& path, bool writable, wxInputStream& text);
+    SettingsFile(const wxString& filePath, bool canWrite, wxInputStream& text);
 
     // Checks that a change may be made; logs the first refusal.
     bool MayChange();
@@ -52,8 +52,8 @@ private:
     bool Change(Operation operation);
     bool WriteFile();
 
-    wxString path_;
-    bool writable_ = false;
-    bool changed_ = false;
-    bool refusalLogged_ = false;
+    wxString path;
+    bool writable = false;
+    bool changed = false;
+    bool refusalLogged = false;
 };

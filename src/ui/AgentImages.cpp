@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-AgentImages* AgentImages::instance_ = nullptr;
+AgentImages* AgentImages::instance = nullptr;
 
 AgentImages::AgentImages()
 {
@@ -17,14 +17,14 @@ AgentImages::AgentImages()
 
 void AgentImages::Create()
 {
-    if (instance_ == nullptr)
-        instance_ = new AgentImages;
+    if (instance == nullptr)
+        instance = new AgentImages;
 }
 
 void AgentImages::Destroy()
 {
-    delete instance_;
-    instance_ = nullptr;
+    delete instance;
+    instance = nullptr;
 }
 
 wxImage AgentImages::Decode(const char* name)

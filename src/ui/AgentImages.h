@@ -12,7 +12,7 @@ public:
 
     AgentImages();
 
-    static AgentImages* Get() { return instance_; }
+    static AgentImages* Get() { return instance; }
 
     wxImage SplashBackground() const;  // 400 x 290
     wxImage AbortButton() const;       // 48 x 48
@@ -29,5 +29,5 @@ public:
     static void Destroy();
 
 private:
-    static AgentImages* instance_;
+    static AgentImages* instance;
 };

@@ -3,27 +3,27 @@
 
 #include <cctype>
 
-Sha1Digest::Sha1Digest() : context_(EVP_MD_CTX_new())
+Sha1Digest::Sha1Digest() : context(EVP_MD_CTX_new())
 {
-    EVP_DigestInit_ex(context_, EVP_sha1(), nullptr);
+    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
 }
 
 Sha1Digest::~Sha1Digest()
 {
-    EVP_MD_CTX_free(context_);
+    EVP_MD_CTX_free(context);
 }
 
 void Sha1Digest::Update(const void* data, size_t length)
 {
     if (length != 0)
-        EVP_DigestUpdate(context_, data, length);
+        EVP_DigestUpdate(context, data, length);
 }
 
 std::string Sha1Digest::HexFinal()
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context_, digest, &length);
+    EVP_DigestFinal_ex(context, digest, &length);
     static const char kHex[] = "0123456789abcdef";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {

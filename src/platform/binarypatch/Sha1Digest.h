@@ -18,7 +18,7 @@ public:
     std::string HexFinal();
 
 private:
-    EVP_MD_CTX* context_;
+    EVP_MD_CTX* context;
 };
 
 // 40 hexadecimal digits, either case.

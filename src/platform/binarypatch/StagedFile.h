@@ -17,19 +17,19 @@ public:
     // Creates `name` below `dirFd`; it must not exist yet.
     StagedFile(int dirFd, const std::string& name, mode_t mode);
 
-    bool IsOpen() const { return fd_.Valid(); }
+    bool IsOpen() const { return fd.Valid(); }
     [[nodiscard]] bool Write(const uint8_t* data, size_t length);
     // Writes what is buffered and closes; `digest` receives the SHA-1 of everything written.
-    [[nodiscard]] bool Finish(std::string& digest);
+    [[nodiscard]] bool Finish(std::string& hexDigest);
     // Sets the permission bits exactly, whatever the process's umask.
     [[nodiscard]] bool SetMode(mode_t mode);
 
 private:
     bool Flush();
 
-    UniqueFd fd_;
-    Sha1Digest digest_;
-    std::vector<uint8_t> buffer_;
-    size_t used_ = 0;
-    bool failed_ = false;
+    UniqueFd fd;
+    Sha1Digest digest;
+    std::vector<uint8_t> buffer;
+    size_t used = 0;
+    bool failed = false;
 };

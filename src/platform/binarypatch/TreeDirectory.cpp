@@ -52,25 +52,25 @@ bool RemoveDirectoryContent(int dirFd)
 
 UniqueFd::~UniqueFd()
 {
-    if (fd_ >= 0)
-        close(fd_);
+    if (fd >= 0)
+        close(fd);
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
 {
     if (this != &other) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = other.Release();
+        if (fd >= 0)
+            close(fd);
+        fd = other.Release();
     }
     return *this;
 }
 
 int UniqueFd::Release()
 {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+    const int released = fd;
+    fd = -1;
+    return released;
 }
 
 UniqueFd OpenParentAt(int rootFd, const std::string& path, bool create, std::string& leaf)

@@ -142,17 +142,17 @@ std::string ApplyDeltaInto(StagedFile& out, mode_t mode, const std::vector<uint8
 
 TreePatcher::~TreePatcher()
 {
-    if (staging_.Valid()) {
-        staging_ = UniqueFd();
+    if (staging.Valid()) {
+        staging = UniqueFd();
         // Leftovers are harmless: the staging name is never used again.
-        (void)RemoveTreeAt(root_.Get(), stagingName_);
+        (void)RemoveTreeAt(root.Get(), stagingName);
     }
 }
 
 bool TreePatcher::Apply(const std::string& treeDir, const std::string& patchPath, std::string& error)
 {
-    root_ = UniqueFd(open(treeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root_.Valid())
+    root = UniqueFd(open(treeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.Valid())
         return Fail(error, "cannot open directory " + treeDir + ": " + SystemError());
     // The container's own complaints become our error texts instead of log messages.
     wxLogNull quiet;
@@ -176,22 +176,22 @@ bool TreePatcher::ReadManifest(wxZipInputStream& zip, std::string& error)
         return true;
     };
     if (!ReadEntry(zip, treepatch::kMaxManifestBytes, append, treepatch::kManifestEntry, error) ||
-        !ParseTreePatchManifest(text, operations_, error))
+        !ParseTreePatchManifest(text, operations, error))
         return false;
-    for (size_t i = 0; i < operations_.size(); ++i) {
-        if (!operations_[i].data.empty())
-            pending_[operations_[i].data] = i;
-        if (operations_[i].kind == TreeOpKind::kDelete)
-            deleted_.insert(operations_[i].path);
+    for (size_t i = 0; i < operations.size(); ++i) {
+        if (!operations[i].data.empty())
+            pending[operations[i].data] = i;
+        if (operations[i].kind == TreeOpKind::kDelete)
+            deleted.insert(operations[i].path);
     }
-    Log("manifest: " + std::to_string(operations_.size()) + " operations");
+    Log("manifest: " + std::to_string(operations.size()) + " operations");
     return true;
 }
 
 bool TreePatcher::IsDeleted(const std::string& path) const
 {
     for (size_t end = path.size(); end != std::string::npos && end > 0; end = path.rfind('/', end - 1)) {
-        if (deleted_.count(path.substr(0, end)) != 0)
+        if (deleted.count(path.substr(0, end)) != 0)
             return true;
     }
     return false;
@@ -199,11 +199,11 @@ bool TreePatcher::IsDeleted(const std::string& path) const
 
 bool TreePatcher::CheckTree(std::string& error)
 {
-    for (const TreeOperation& op : operations_) {
+    for (const TreeOperation& op : operations) {
         std::string leaf;
         struct stat info {};
         if (op.kind == TreeOpKind::kDelete || op.kind == TreeOpKind::kPatch) {
-            const UniqueFd parent = OpenParentAt(root_.Get(), op.path, false, leaf);
+            const UniqueFd parent = OpenParentAt(root.Get(), op.path, false, leaf);
             if (!parent.Valid() || fstatat(parent.Get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                 return Fail(error, "missing in the tree: " + op.path);
             if (op.kind == TreeOpKind::kPatch && !S_ISREG(info.st_mode))
@@ -219,7 +219,7 @@ bool TreePatcher::CheckTree(std::string& error)
 bool TreePatcher::CheckFreeTarget(const TreeOperation& op, std::string& error)
 {
     std::string leaf;
-    const UniqueFd parent = OpenParentAt(root_.Get(), op.path, false, leaf);
+    const UniqueFd parent = OpenParentAt(root.Get(), op.path, false, leaf);
     if (!parent.Valid())
         return errno == ENOENT || Fail(error, "path blocked in the tree: " + op.path);
     struct stat info {};
@@ -233,10 +233,10 @@ bool TreePatcher::CreateStaging(std::string& error)
     for (int attempt = 0; attempt < kStagingAttempts; ++attempt) {
         const std::string name = treepatch::kStagingPrefix + std::to_string(getpid()) + "-" +
                                  std::to_string(stagingCounter.fetch_add(1));
-        if (mkdirat(root_.Get(), name.c_str(), kStagingMode) == 0) {
-            stagingName_ = name;
-            staging_ = UniqueFd(openat(root_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!staging_.Valid())
+        if (mkdirat(root.Get(), name.c_str(), kStagingMode) == 0) {
+            stagingName = name;
+            staging = UniqueFd(openat(root.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!staging.Valid())
                 return Fail(error, "cannot open staging directory: " + SystemError());
             return true;
         }
@@ -253,12 +253,12 @@ bool TreePatcher::StageAll(wxZipInputStream& zip, std::string& error)
         if (!entry)
             break;
         const std::string name = entry->GetInternalName().utf8_string();
-        const auto it = pending_.find(name);
-        if (it == pending_.end())
+        const auto it = pending.find(name);
+        if (it == pending.end())
             return Fail(error, "unexpected entry in patch: " + name);
         const size_t index = it->second;
-        pending_.erase(it);
-        const TreeOperation& op = operations_[index];
+        pending.erase(it);
+        const TreeOperation& op = operations[index];
         const bool staged = op.kind == TreeOpKind::kAdd ? StageAdd(zip, op, index, error)
                                                         : StagePatch(zip, op, index, error);
         if (!staged)
@@ -266,14 +266,14 @@ bool TreePatcher::StageAll(wxZipInputStream& zip, std::string& error)
     }
     if (zip.GetLastError() != wxSTREAM_EOF)
         return Fail(error, "damaged patch container");
-    if (!pending_.empty())
-        return Fail(error, "missing entry in patch: " + pending_.begin()->first);
+    if (!pending.empty())
+        return Fail(error, "missing entry in patch: " + pending.begin()->first);
     return true;
 }
 
 bool TreePatcher::StageAdd(wxZipInputStream& zip, const TreeOperation& op, size_t index, std::string& error)
 {
-    StagedFile out(staging_.Get(), StagedName(index), op.executable ? kExecutableMode : kNewFileMode);
+    StagedFile out(staging.Get(), StagedName(index), op.executable ? kExecutableMode : kNewFileMode);
     if (!out.IsOpen())
         return Fail(error, "cannot create a staged file for " + op.path + ": " + SystemError());
     const ByteSink sink = [&out](const uint8_t* data, size_t length) { return out.Write(data, length); };
@@ -298,7 +298,7 @@ bool TreePatcher::StagePatch(wxZipInputStream& zip, const TreeOperation& op, siz
     if (!ReadEntry(zip, treepatch::kMaxDeltaBytes, append, op.data, error))
         return false;
     std::string leaf;
-    const UniqueFd parent = OpenParentAt(root_.Get(), op.path, false, leaf);
+    const UniqueFd parent = OpenParentAt(root.Get(), op.path, false, leaf);
     const MappedFile old(parent.Get(), leaf);
     if (!parent.Valid() || !old.Ok())
         return Fail(error, "cannot read " + op.path + " in the tree");
@@ -306,7 +306,7 @@ bool TreePatcher::StagePatch(wxZipInputStream& zip, const TreeOperation& op, siz
     // until the input's digest matches, and a mismatch is the failure reported, since a delta
     // applied to the wrong input may well fail too.
     std::future<std::string> inputDigest = DigestAside(old);
-    StagedFile out(staging_.Get(), StagedName(index), kNewFileMode);
+    StagedFile out(staging.Get(), StagedName(index), kNewFileMode);
     const mode_t mode = op.executableGiven ? (op.executable ? 0755 : 0644) : old.Mode();
     std::string digest;
     const std::string failure = ApplyDeltaInto(out, mode, delta, old, op.path, digest);
@@ -324,14 +324,14 @@ bool TreePatcher::Commit(std::string& error)
 {
     // Deletions first, so that a file may become a directory and the other way round.
     for (const TreeOpKind kind : {TreeOpKind::kDelete, TreeOpKind::kMkdir}) {
-        for (size_t i = 0; i < operations_.size(); ++i) {
-            if (operations_[i].kind == kind && !CommitOne(operations_[i], i, error))
+        for (size_t i = 0; i < operations.size(); ++i) {
+            if (operations[i].kind == kind && !CommitOne(operations[i], i, error))
                 return false;
         }
     }
-    for (size_t i = 0; i < operations_.size(); ++i) {
-        const TreeOpKind kind = operations_[i].kind;
-        if ((kind == TreeOpKind::kAdd || kind == TreeOpKind::kPatch) && !CommitOne(operations_[i], i, error))
+    for (size_t i = 0; i < operations.size(); ++i) {
+        const TreeOpKind kind = operations[i].kind;
+        if ((kind == TreeOpKind::kAdd || kind == TreeOpKind::kPatch) && !CommitOne(operations[i], i, error))
             return false;
     }
     Log("patch applied");
@@ -341,7 +341,7 @@ bool TreePatcher::Commit(std::string& error)
 bool TreePatcher::CommitOne(const TreeOperation& op, size_t index, std::string& error)
 {
     std::string leaf;
-    const UniqueFd parent = OpenParentAt(root_.Get(), op.path, op.kind != TreeOpKind::kDelete, leaf);
+    const UniqueFd parent = OpenParentAt(root.Get(), op.path, op.kind != TreeOpKind::kDelete, leaf);
     if (!parent.Valid())
         return Fail(error, "cannot reach " + op.path + ": " + SystemError());
     switch (op.kind) {
@@ -357,9 +357,9 @@ bool TreePatcher::CommitOne(const TreeOperation& op, size_t index, std::string& 
     case TreeOpKind::kPatch: {
         // A new file never replaces anything; a patched one replaces its input in one step.
         const bool placed = op.kind == TreeOpKind::kAdd
-                                ? RenameWithoutReplacing(staging_.Get(), StagedName(index).c_str(), parent.Get(),
+                                ? RenameWithoutReplacing(staging.Get(), StagedName(index).c_str(), parent.Get(),
                                                          leaf.c_str())
-                                : renameat(staging_.Get(), StagedName(index).c_str(), parent.Get(), leaf.c_str()) == 0;
+                                : renameat(staging.Get(), StagedName(index).c_str(), parent.Get(), leaf.c_str()) == 0;
         if (!placed)
             return Fail(error, "cannot put " + op.path + " in place: " + SystemError());
         break;
@@ -371,8 +371,8 @@ bool TreePatcher::CommitOne(const TreeOperation& op, size_t index, std::string& 
 
 void TreePatcher::Log(const std::string& line) const
 {
-    if (log_) {
-        std::fprintf(log_, "%s\n", line.c_str());
-        std::fflush(log_);
+    if (log) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fflush(log);
     }
 }

@@ -17,7 +17,7 @@ class wxZipInputStream;
 
 class TreePatcher {
 public:
-    explicit TreePatcher(FILE* log) : log_(log) {}
+    explicit TreePatcher(FILE* logFile) : log(logFile) {}
     ~TreePatcher();
     TreePatcher(const TreePatcher&) = delete;
     TreePatcher& operator=(const TreePatcher&) = delete;
@@ -37,12 +37,12 @@ private:
     bool IsDeleted(const std::string& path) const;
     void Log(const std::string& line) const;
 
-    FILE* log_;
-    UniqueFd root_;
-    UniqueFd staging_;
-    std::string stagingName_;
-    std::vector<TreeOperation> operations_;
+    FILE* log;
+    UniqueFd root;
+    UniqueFd staging;
+    std::string stagingName;
+    std::vector<TreeOperation> operations;
     // Data entry name to operation index, for the operations still waiting for their data.
-    std::map<std::string, size_t> pending_;
-    std::set<std::string> deleted_;
+    std::map<std::string, size_t> pending;
+    std::set<std::string> deleted;
 };
