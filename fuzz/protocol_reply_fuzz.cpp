@@ -22,8 +22,8 @@ namespace {
 // A server that has said everything it will say, as the client's whole transport.
 class MemoryServer : public Transport {
 public:
-    MemoryServer(const uint8_t* data, size_t size, TransportOwner& owner)
-        : data(data), left(size), owner(owner), socket(::open("/dev/null", O_RDONLY))  // never read
+    MemoryServer(const uint8_t* bytes, size_t size, TransportOwner& transportOwner)
+        : data(bytes), left(size), owner(transportOwner), socket(::open("/dev/null", O_RDONLY))  // never read
     {
     }
     ~MemoryServer() override { Close(); }

@@ -382,8 +382,8 @@ double SwitchesBetween(const Usage& before, const Usage& after)
 
 class Bench {
 public:
-    Bench(const fs::path& programDir, const fs::path& work)
-        : programDir(programDir), work(work), home(work / "home"), log(home / "data/Corvane/data/agent.log")
+    Bench(const fs::path& programs, const fs::path& workDir)
+        : programDir(programs), work(workDir), home(workDir / "home"), log(home / "data/Corvane/data/agent.log")
     {
     }
 

@@ -13,7 +13,7 @@ public:
     // Loads the language the user chose in the connection dialog into the running agent.
     using LanguageLoader = std::function<bool(int languageId)>;
 
-    explicit AgentTaskWindows(LanguageLoader loadLanguage) : loadLanguage(std::move(loadLanguage)) {}
+    explicit AgentTaskWindows(LanguageLoader languageLoader) : loadLanguage(std::move(languageLoader)) {}
 
     std::unique_ptr<ConnectionStartDialog> CreateConnectionDialog() override;
     ProgressView* CreateProgressView() override;

@@ -11,7 +11,7 @@ class AgentSettings;
 
 class SettingsFingerprintStore : public FingerprintStore {
 public:
-    explicit SettingsFingerprintStore(AgentSettings& settings) : settings(settings) {}
+    explicit SettingsFingerprintStore(AgentSettings& agentSettings) : settings(agentSettings) {}
 
     static wxString KeyFor(const wxString& server);
 

@@ -101,7 +101,8 @@ CertificateInfo::CertificateInfo(SSL* session)
     Fill();
 }
 
-CertificateInfo::CertificateInfo(X509* certificate, STACK_OF(X509) * chain) : certificate(certificate), chain(chain)
+CertificateInfo::CertificateInfo(X509* peerCertificate, STACK_OF(X509) * peerChain)
+    : certificate(peerCertificate), chain(peerChain)
 {
     Fill();
 }

@@ -16,9 +16,9 @@ struct CertificateInfo {
     // The peer certificate of `session`, which must outlive the info; every text stays empty
     // without one.
     explicit CertificateInfo(SSL* session);
-    // A certificate the caller keeps alive; `chain` (may be null) holds the certificates the
+    // A certificate the caller keeps alive; `peerChain` (may be null) holds the certificates the
     // peer sent with it.
-    CertificateInfo(X509* certificate, STACK_OF(X509) * chain);
+    CertificateInfo(X509* peerCertificate, STACK_OF(X509) * peerChain);
 
     wxString subject;
     wxString issuer;

@@ -15,7 +15,7 @@ public:
     // The most a size announcement alone makes the sink reserve.
     static constexpr size_t kMaxReserveBytes = 64 * 1024 * 1024;
 
-    explicit MemorySink(wxMemoryBuffer& buffer) : buffer(buffer) {}
+    explicit MemorySink(wxMemoryBuffer& target) : buffer(target) {}
 
     // Makes room for `announced` more bytes, at most kMaxReserveBytes of them.
     void Reserve(size_t announced);

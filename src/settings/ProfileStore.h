@@ -25,7 +25,7 @@ struct StartValues {
 
 class ProfileStore {
 public:
-    explicit ProfileStore(AgentSettings& settings) : settings(settings) {}
+    explicit ProfileStore(AgentSettings& agentSettings) : settings(agentSettings) {}
 
     // A name never opens a sub-group: "~" becomes "~~", then "/" becomes "~".
     static wxString EscapeName(const wxString& name);

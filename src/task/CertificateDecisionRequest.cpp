@@ -3,9 +3,9 @@
 
 #include "task/UserPrompts.h"
 
-CertificateDecisionRequest::CertificateDecisionRequest(UserPrompts* prompts, TlsChannel* connection,
-                                                       bool* decisionOut)
-    : prompts(prompts), connection(connection), decisionOut(decisionOut)
+CertificateDecisionRequest::CertificateDecisionRequest(UserPrompts* userPrompts, TlsChannel* tlsChannel,
+                                                       bool* decision)
+    : prompts(userPrompts), connection(tlsChannel), decisionOut(decision)
 {
 }
 

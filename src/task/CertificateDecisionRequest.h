@@ -9,9 +9,9 @@ class UserPrompts;
 
 class CertificateDecisionRequest : public BlockingGuiRequest {
 public:
-    // `prompts` answers on the GUI thread (null: every certificate is refused);
-    // `decisionOut` belongs to the waiting worker and receives the answer.
-    CertificateDecisionRequest(UserPrompts* prompts, TlsChannel* connection, bool* decisionOut);
+    // `userPrompts` answers on the GUI thread (null: every certificate is refused);
+    // `decision` belongs to the waiting worker and receives the answer.
+    CertificateDecisionRequest(UserPrompts* userPrompts, TlsChannel* tlsChannel, bool* decision);
 
     wxEvent* Clone() const override { return new CertificateDecisionRequest(*this); }
 

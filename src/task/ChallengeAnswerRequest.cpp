@@ -3,9 +3,9 @@
 
 #include "task/UserPrompts.h"
 
-ChallengeAnswerRequest::ChallengeAnswerRequest(UserPrompts* prompts, wxString* answerOut,
-                                               const wxString& challengeText)
-    : prompts(prompts), answerOut(answerOut), challengeText(challengeText)
+ChallengeAnswerRequest::ChallengeAnswerRequest(UserPrompts* userPrompts, wxString* answer,
+                                               const wxString& challenge)
+    : prompts(userPrompts), answerOut(answer), challengeText(challenge)
 {
 }
 

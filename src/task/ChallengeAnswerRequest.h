@@ -10,9 +10,9 @@ class UserPrompts;
 
 class ChallengeAnswerRequest : public BlockingGuiRequest {
 public:
-    // `prompts` answers on the GUI thread (null: every challenge gets the empty answer);
-    // `answerOut` belongs to the waiting worker and receives the answer.
-    ChallengeAnswerRequest(UserPrompts* prompts, wxString* answerOut, const wxString& challengeText);
+    // `userPrompts` answers on the GUI thread (null: every challenge gets the empty answer);
+    // `answer` belongs to the waiting worker and receives the answer.
+    ChallengeAnswerRequest(UserPrompts* userPrompts, wxString* answer, const wxString& challenge);
 
     wxEvent* Clone() const override { return new ChallengeAnswerRequest(*this); }
 

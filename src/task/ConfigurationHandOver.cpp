@@ -10,9 +10,9 @@ namespace {
 
 class ConfigurationHandOverEvent : public GuiRequestEvent {
 public:
-    ConfigurationHandOverEvent(std::unique_ptr<AgentConfiguration> configuration, ConfigurationInstall install)
+    ConfigurationHandOverEvent(std::unique_ptr<AgentConfiguration> configuration, ConfigurationInstall installer)
         : held(std::make_shared<std::unique_ptr<AgentConfiguration>>(std::move(configuration))),
-          install(std::move(install))
+          install(std::move(installer))
     {
     }
 

@@ -8,12 +8,12 @@
 #include "protocol/RunOutcome.h"
 #include "task/ConnectionWorker.h"
 
-ConfigurationSequence::ConfigurationSequence(HandOver handOver, Current current, Report report,
-                                             std::optional<int32_t> cacheFileTtlDays)
-    : handOver(std::move(handOver)),
-      current(std::move(current)),
-      report(std::move(report)),
-      cacheFileTtlDays(cacheFileTtlDays)
+ConfigurationSequence::ConfigurationSequence(HandOver handOverTo, Current currentConfiguration, Report reportTo,
+                                             std::optional<int32_t> ttlDays)
+    : handOver(std::move(handOverTo)),
+      current(std::move(currentConfiguration)),
+      report(std::move(reportTo)),
+      cacheFileTtlDays(ttlDays)
 {
 }
 

@@ -27,9 +27,9 @@ public:
     // configuration was installed. Open runs tell nothing.
     using Report = std::function<void(const RunOutcome&)>;
 
-    // `cacheFileTtlDays`: days a connection run keeps unused cached files; none, no cleaning.
-    ConfigurationSequence(HandOver handOver, Current current, Report report = {},
-                          std::optional<int32_t> cacheFileTtlDays = std::nullopt);
+    // `ttlDays`: days a connection run keeps unused cached files; none, no cleaning.
+    ConfigurationSequence(HandOver handOverTo, Current currentConfiguration, Report reportTo = {},
+                          std::optional<int32_t> ttlDays = std::nullopt);
 
     void GetConfig(ConnectionWorker& worker, const ConnectionParameters& connection, const wxString& url,
                    const wxString& session) override;

@@ -32,8 +32,8 @@ public:
 
 }  // namespace
 
-ConnectionTask::ConnectionTask(TaskWindows& windows, RunResults& results)
-    : windows(windows), results(results), channel(std::make_shared<TaskChannel>(*this))
+ConnectionTask::ConnectionTask(TaskWindows& taskWindows, RunResults& runResults)
+    : windows(taskWindows), results(runResults), channel(std::make_shared<TaskChannel>(*this))
 {
     Bind(EVT_TASK_NOTIFICATION, &ConnectionTask::OnTaskEvent, this);
     Bind(EVT_GUI_REQUEST_TYPE, &ConnectionTask::OnGuiRequest, this);

@@ -26,7 +26,7 @@ class TaskWindows;
 
 class ConnectionTask : public wxEvtHandler, public UserPrompts {
 public:
-    ConnectionTask(TaskWindows& windows, RunResults& results);
+    ConnectionTask(TaskWindows& taskWindows, RunResults& runResults);
     ~ConnectionTask() override;
     ConnectionTask(const ConnectionTask&) = delete;
     ConnectionTask& operator=(const ConnectionTask&) = delete;

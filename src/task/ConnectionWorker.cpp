@@ -16,9 +16,9 @@ constexpr int kProxySteps = 1;
 
 }  // namespace
 
-ConnectionWorker::ConnectionWorker(std::shared_ptr<TaskChannel> channel, std::unique_ptr<TaskSequence> sequence,
-                                   const RunParameters& run)
-    : wxThread(wxTHREAD_JOINABLE), channel(std::move(channel)), sequence(std::move(sequence)), run(run)
+ConnectionWorker::ConnectionWorker(std::shared_ptr<TaskChannel> taskChannel, std::unique_ptr<TaskSequence> taskSequence,
+                                   const RunParameters& parameters)
+    : wxThread(wxTHREAD_JOINABLE), channel(std::move(taskChannel)), sequence(std::move(taskSequence)), run(parameters)
 {
 }
 

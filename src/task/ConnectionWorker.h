@@ -28,8 +28,8 @@ public:
         ConnectionParameters connection;
     };
 
-    ConnectionWorker(std::shared_ptr<TaskChannel> channel, std::unique_ptr<TaskSequence> sequence,
-                     const RunParameters& run);
+    ConnectionWorker(std::shared_ptr<TaskChannel> taskChannel, std::unique_ptr<TaskSequence> taskSequence,
+                     const RunParameters& parameters);
 
     // Reports to the task; each posts one notification.
     void SetStepCount(int count);

@@ -19,7 +19,7 @@ class UserPrompts;
 
 class TaskChannel : public GuiRequestPoster {
 public:
-    explicit TaskChannel(ConnectionTask& task) : task(&task) {}
+    explicit TaskChannel(ConnectionTask& owner) : task(&owner) {}
 
     // GUI thread, from the task's destructor.
     void Detach();

@@ -41,7 +41,7 @@ TaskEventId IdOf(const TaskNotification& notification)
     return std::visit([](const auto& note) { return std::decay_t<decltype(note)>::kId; }, notification);
 }
 
-TaskEvent::TaskEvent(TaskNotification notification, int logArgument)
-    : wxEvent(0, EVT_TASK_NOTIFICATION), notification(std::move(notification)), logArgument(logArgument)
+TaskEvent::TaskEvent(TaskNotification what, int argument)
+    : wxEvent(0, EVT_TASK_NOTIFICATION), notification(std::move(what)), logArgument(argument)
 {
 }

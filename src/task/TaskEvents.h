@@ -75,7 +75,7 @@ wxDECLARE_EVENT(EVT_TASK_NOTIFICATION, TaskEvent);
 // it (its texts are the worker's own copies) and gives it up to the queue.
 class TaskEvent : public wxEvent {
 public:
-    TaskEvent(TaskNotification notification, int logArgument);
+    TaskEvent(TaskNotification what, int argument);
 
     wxEvent* Clone() const override { return new TaskEvent(*this); }
 

@@ -28,14 +28,14 @@ wxBEGIN_EVENT_TABLE(SplashScreenWindow, wxWindow)
     EVT_MOTION(SplashScreenWindow::OnMotion)
 wxEND_EVENT_TABLE()
 
-SplashScreenWindow::SplashScreenWindow(SplashScreen* owner, const wxBitmap& background)
-    : wxWindow(owner, wxID_ANY, wxPoint(0, 0), background.GetSize(), wxBORDER_NONE, "panel"),
-      owner(owner),
-      background(background),
+SplashScreenWindow::SplashScreenWindow(SplashScreen* splash, const wxBitmap& image)
+    : wxWindow(splash, wxID_ANY, wxPoint(0, 0), image.GetSize(), wxBORDER_NONE, "panel"),
+      owner(splash),
+      background(image),
       buttonCurrent(&buttonNormal),
-      buttonRect(background.GetWidth() - kButtonRightInset, background.GetHeight() - kButtonBottomInset, kButtonSide,
+      buttonRect(image.GetWidth() - kButtonRightInset, image.GetHeight() - kButtonBottomInset, kButtonSide,
                  kButtonSide),
-      statusPosition(kStatusLeft, background.GetHeight() - kStatusBottomOffset)
+      statusPosition(kStatusLeft, image.GetHeight() - kStatusBottomOffset)
 {
     const AgentImages images;
     const wxImage button = images.AbortButton().Scale(kButtonSide, kButtonSide, wxIMAGE_QUALITY_HIGH);

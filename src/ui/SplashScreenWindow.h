@@ -10,7 +10,7 @@ class SplashScreen;
 
 class SplashScreenWindow : public wxWindow {
 public:
-    SplashScreenWindow(SplashScreen* owner, const wxBitmap& background);
+    SplashScreenWindow(SplashScreen* splash, const wxBitmap& image);
 
     const wxRect& ButtonRect() const { return buttonRect; }
     bool ButtonIsGrey() const { return buttonCurrent == &buttonGrey; }

@@ -13,7 +13,7 @@ wxBEGIN_EVENT_TABLE(TrayIcon, wxTaskBarIcon)
     EVT_TASKBAR_LEFT_DCLICK(TrayIcon::OnLeftDoubleClick)
 wxEND_EVENT_TABLE()
 
-TrayIcon::TrayIcon(TrayMenuOwner& owner) : owner(owner)
+TrayIcon::TrayIcon(TrayMenuOwner& menuOwner) : owner(menuOwner)
 {
     const AgentImages images;
     wxIcon icon;

@@ -151,8 +151,8 @@ struct ReviewSeen {
 
 class ExpectReview : public wxExpectModalBase<CertificateReviewDialog, ExpectReview> {
 public:
-    ExpectReview(int answer, ReviewSeen& seen, std::string picture = "")
-        : answer(answer), seen(seen), picture(std::move(picture))
+    ExpectReview(int reply, ReviewSeen& seenCertificates, std::string image = "")
+        : answer(reply), seen(seenCertificates), picture(std::move(image))
     {
     }
 

@@ -29,7 +29,7 @@ std::string StaticTexts(const wxWindow& window)
 // Answers one challenge prompt and notes what it showed.
 class ExpectChallenge : public wxExpectModalBase<wxPasswordEntryDialog, ExpectChallenge> {
 public:
-    ExpectChallenge(const ConnectionTask& task, const char* answer) : task(task), answer(answer) {}
+    ExpectChallenge(const ConnectionTask& connectionTask, const char* reply) : task(connectionTask), answer(reply) {}
     mutable std::string caption;
     mutable std::string message;
     mutable bool splashShown = true;

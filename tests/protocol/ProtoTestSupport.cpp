@@ -16,8 +16,8 @@ namespace {
 // The socket transport that keeps a copy of what each send carried.
 class RecordingSocket : public SocketTransport {
 public:
-    RecordingSocket(int socket, TransportOwner& owner, std::vector<std::string>& writes)
-        : SocketTransport(socket, owner), writes(writes)
+    RecordingSocket(int fd, TransportOwner& transportOwner, std::vector<std::string>& written)
+        : SocketTransport(fd, transportOwner), writes(written)
     {
     }
     long Send(const void* data, size_t length) override

@@ -104,8 +104,8 @@ TEST_P(CommandTest, CodesAndResults)
     EXPECT_EQ(proto->IsOpen(), !reported) << "only a report closes the connection";
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCases), [](const auto& paramInfo) {
+    std::string name = paramInfo.param.name;
     for (char& ch : name) {
         if (!isalnum(static_cast<unsigned char>(ch)))
             ch = '_';

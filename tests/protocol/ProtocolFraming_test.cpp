@@ -98,8 +98,8 @@ TEST_P(FramingTest, ReplyShapes)
     EXPECT_EQ(std::string(static_cast<const char*>(received.GetData()), received.GetDataLen()), c.data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Framing, FramingTest, testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Framing, FramingTest, testing::ValuesIn(kCases), [](const auto& paramInfo) {
+    std::string name = paramInfo.param.name;
     for (char& ch : name) {
         if (!isalnum(static_cast<unsigned char>(ch)))
             ch = '_';

@@ -33,10 +33,10 @@ ConnectionParameters KerberosLogin(const std::string& service)
 
 class SessionTest : public testing::Test {
 protected:
-    void Login(const std::string& user, const std::string& password)
+    void Login(const std::string& user, const std::string& userPassword)
     {
-        this->password = password;
-        parameters = PasswordLogin(user, password);
+        password = userPassword;
+        parameters = PasswordLogin(user, userPassword);
         proto->AnswerChallengesFor(parameters);
     }
     void TearDown() override

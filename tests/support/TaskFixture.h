@@ -45,8 +45,8 @@ protected:
 // Answers one message box; `whileOpen` runs while the box counts as shown.
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
 public:
-    explicit ExpectBox(int answer, std::function<void(wxMessageDialog&)> whileOpen = {})
-        : answer(answer), whileOpen(std::move(whileOpen))
+    explicit ExpectBox(int reply, std::function<void(wxMessageDialog&)> onOpen = {})
+        : answer(reply), whileOpen(std::move(onOpen))
     {
     }
     mutable std::vector<wxString> seen;
@@ -98,7 +98,7 @@ struct Script {
 
 class ScriptedSequence : public TaskSequence {
 public:
-    explicit ScriptedSequence(Script& script) : script(script) {}
+    explicit ScriptedSequence(Script& steps) : script(steps) {}
     void GetConfig(ConnectionWorker& worker, const ConnectionParameters& connection, const wxString&,
                    const wxString&) override
     {
@@ -128,8 +128,8 @@ ConnectionParameters TestParameters(bool proxy = false);
 // The connection dialog as a script: connects at once, or is "shown" and answers in turn.
 class ScriptedDialog : public ConnectionStartDialog {
 public:
-    ScriptedDialog(bool autoConnect, int answer, const ConnectionParameters& parameters)
-        : autoConnect(autoConnect), answer(answer), parameters(parameters)
+    ScriptedDialog(bool connectAtOnce, int reply, const ConnectionParameters& runParameters)
+        : autoConnect(connectAtOnce), answer(reply), parameters(runParameters)
     {
     }
     bool ApplyOptions(AgentOptions&) override { return true; }

@@ -18,7 +18,7 @@ namespace {
 // A request whose answer is twice its question.
 class DoublingRequest : public BlockingGuiRequest {
 public:
-    DoublingRequest(int question, int* answerOut) : question(question), answerOut(answerOut) {}
+    DoublingRequest(int asked, int* answer) : question(asked), answerOut(answer) {}
     wxEvent* Clone() const override { return new DoublingRequest(*this); }
 
 protected:
@@ -38,7 +38,7 @@ public:
 // Queues to a handler, or keeps the copy for the test to deal with.
 class TestPoster : public GuiRequestPoster {
 public:
-    explicit TestPoster(wxEvtHandler* handler) : handler(handler) {}
+    explicit TestPoster(wxEvtHandler* target) : handler(target) {}
     bool PostGuiRequest(const GuiRequestEvent& event) override
     {
         wxEvent* copy = event.Clone();

@@ -3,13 +3,13 @@
 
 #include <wx/choice.h>
 
-AuthenticationChoicebook::AuthenticationChoicebook(wxWindow* parent, wxChoice* selector)
-    : wxChoicebook(parent, wxID_ANY), selector(selector)
+AuthenticationChoicebook::AuthenticationChoicebook(wxWindow* parent, wxChoice* choice)
+    : wxChoicebook(parent, wxID_ANY), selector(choice)
 {
     // The book's own selector stays hidden: the dialog's choice stands in for it.
     GetChoiceCtrl()->Hide();
     GetControlSizer()->Show(false);
-    selector->Bind(wxEVT_CHOICE, &AuthenticationChoicebook::OnSelectorChoice, this);
+    choice->Bind(wxEVT_CHOICE, &AuthenticationChoicebook::OnSelectorChoice, this);
     Bind(wxEVT_CHOICEBOOK_PAGE_CHANGED, &AuthenticationChoicebook::OnPageChanged, this);
 }
 

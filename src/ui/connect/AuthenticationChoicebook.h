@@ -10,7 +10,7 @@ class wxChoice;
 
 class AuthenticationChoicebook : public wxChoicebook {
 public:
-    AuthenticationChoicebook(wxWindow* parent, wxChoice* selector);
+    AuthenticationChoicebook(wxWindow* parent, wxChoice* choice);
 
     bool TransferDataFromWindow() override;
 

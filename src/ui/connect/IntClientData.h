@@ -8,7 +8,7 @@
 
 class IntClientData : public wxClientData {
 public:
-    explicit IntClientData(int32_t value) : value(value) {}
+    explicit IntClientData(int32_t number) : value(number) {}
     int32_t GetValue() const { return value; }
 
 private:

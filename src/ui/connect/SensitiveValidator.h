@@ -8,7 +8,7 @@ class SensitiveValue;
 
 class SensitiveValidator : public wxValidator {
 public:
-    explicit SensitiveValidator(SensitiveValue& target) : target(target) {}
+    explicit SensitiveValidator(SensitiveValue& value) : target(value) {}
     SensitiveValidator(const SensitiveValidator& other) : wxValidator(other), target(other.target) {}
 
     wxObject* Clone() const override { return new SensitiveValidator(*this); }

@@ -9,8 +9,8 @@
 
 class WrapPanel : public wxPanel {
 public:
-    WrapPanel(wxWindow* parent, std::function<void()> afterLayout)
-        : wxPanel(parent, wxID_ANY), afterLayout(std::move(afterLayout))
+    WrapPanel(wxWindow* parent, std::function<void()> onLayout)
+        : wxPanel(parent, wxID_ANY), afterLayout(std::move(onLayout))
     {
     }
 

@@ -17,7 +17,7 @@
 // Answers a text-entry dialog with `answer` (OK), or cancels it when `answer` is null.
 class ExpectName : public wxExpectModalBase<wxTextEntryDialog, ExpectName> {
 public:
-    explicit ExpectName(const char* answer) : answer(answer) {}
+    explicit ExpectName(const char* name) : answer(name) {}
 
 protected:
     int OnInvoked(wxTextEntryDialog* dialog) const override;
