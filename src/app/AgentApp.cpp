@@ -4,7 +4,7 @@
 #include "app/CommandLine.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
 #include "config/EngineConfig.h"
@@ -12,7 +12,7 @@
 #include "engines/ExternalBrowser.h"
 #include "base/UrlPasswords.h"
 #include "platform/app_identity.h"
-#include "platform/modal_dialogs.h"
+#include "platform/gtk/modal_dialogs.h"
 #include "platform/sockets.h"
 #include "settings/AgentPaths.h"
 #include "settings/AgentSettings.h"
@@ -187,6 +187,7 @@ void AgentApp::SetApplicationNames()
 {
     SetVendorName(kVendorName);
     SetAppName(kProductName);
+    AgentPaths::Get().SetApplicationName(GetAppName());
 }
 
 void AgentApp::OpenAgentLog()

@@ -4,7 +4,7 @@
 #include "app/AgentApp.h"
 #include "app/ConfigurationSequence.h"
 #include "base/Log.h"
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
 #include "config/ConfigBackup.h"
@@ -40,6 +40,16 @@ bool AgentTaskHost::StartInitialBrowser()
 void AgentTaskHost::ShowError(const wxString& message)
 {
     ShowErrorBox(message);
+}
+
+void AgentTaskHost::ShowWarning(const wxString& message)
+{
+    ShowMessageBox(message, kProductName, wxOK | wxICON_WARNING);
+}
+
+bool AgentTaskHost::AskYesNo(const wxString& question)
+{
+    return ShowMessageBox(question, kProductName, wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 void AgentTaskHost::ReallyQuit()

@@ -22,6 +22,8 @@ public:
     std::unique_ptr<ConnectionStartDialog> CreateConnectionDialog() override;
     bool StartInitialBrowser() override;
     void ShowError(const wxString& message) override;
+    void ShowWarning(const wxString& message) override;
+    bool AskYesNo(const wxString& question) override;
     void ReallyQuit() override;
     bool AskProxyCredentials() override;
     bool ReviewCertificate(TlsChannel& channel) override;

@@ -2,7 +2,7 @@
 #include "app/AgentUrlRouting.h"
 
 #include "app/AgentApp.h"
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "engines/EnginePrograms.h"
 #include "engines/ExternalBrowser.h"
 #include "settings/AgentSettings.h"

@@ -7,22 +7,8 @@
 #include "platform/os_version.h"
 #include "platform/user_dirs.h"
 
-#include <wx/app.h>
-
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
-
-namespace {
-
-
-// Needs the application name, which start-up sets before any data directory is asked for.
-wxString UserDataDir()
-{
-    const wxAppConsole* application = wxAppConsole::GetInstance();
-    return UserDataDirFor(application != nullptr ? application->GetAppName() : wxString(kProductName));
-}
-
-}  // namespace
 
 bool IsAbsolutePathText(const wxString& path)
 {
@@ -114,14 +100,14 @@ wxString AgentPaths::RoamingDataDir()
 {
     if (Mode() == kPortable)
         return ProgramDir() + "/data";
-    return UserDataDir();
+    return UserDataDirFor(applicationName_);
 }
 
 wxString AgentPaths::LocalDataDir()
 {
     if (Mode() == kPortable)
         return RoamingDataDir();
-    return UserDataDir();
+    return UserDataDirFor(applicationName_);
 }
 
 wxString AgentPaths::AgentLogPath()

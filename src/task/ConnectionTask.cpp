@@ -2,7 +2,6 @@
 #include "task/ConnectionTask.h"
 
 #include "base/Log.h"
-#include "base/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "settings/AgentOptions.h"
 #include "task/ConnectionWorker.h"
@@ -13,7 +12,6 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 namespace {
 
@@ -342,7 +340,7 @@ bool ConnectionTask::ConnectionFailed()
     const wxString backup = host.BackupConfigurationPath();
     if (backup.empty()) {
         message << _("Please check connectivity with the server.");
-        ShowMessageBox(message, kProductName, wxOK | wxICON_WARNING);
+        host.ShowWarning(message);
         return false;
     }
     const wxDateTime retrieved = wxFileName(backup).GetModificationTime();
@@ -350,7 +348,7 @@ bool ConnectionTask::ConnectionFailed()
     message << wxString::Format(_("The previous %s configuration was last retrieved from server on %s.\n\n"
                                   "Do you want to abort connecting and use that configuration?"),
                                 kProductName, when);
-    if (ShowMessageBox(message, kProductName, wxYES_NO | wxICON_QUESTION) != wxID_YES)
+    if (!host.AskYesNo(message))
         return false;
     return LoadBackupConfiguration();
 }

@@ -38,6 +38,10 @@ public:
     virtual std::unique_ptr<ConnectionStartDialog> CreateConnectionDialog() = 0;
     virtual bool StartInitialBrowser() = 0;
     virtual void ShowError(const wxString& message) = 0;
+    // A warning, and a question answered with yes or no (true for yes), in boxes captioned
+    // with the product's name.
+    virtual void ShowWarning(const wxString& message) = 0;
+    virtual bool AskYesNo(const wxString& question) = 0;
     virtual void ReallyQuit() = 0;
     // Asks the user for proxy credentials; true when they were entered.
     virtual bool AskProxyCredentials() = 0;

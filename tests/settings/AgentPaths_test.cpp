@@ -7,7 +7,6 @@
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/language.h>
 #include <wx/utils.h>
@@ -58,11 +57,13 @@ TEST_F(AgentPathsTest, InstalledLayoutFollowsXdg)
 {
     TempDir data;
     const ScopedEnvironment env{{"XDG_DATA_HOME", data.Path()}};
-    const wxString savedName = wxTheApp->GetAppName();
-    const ScopeExit restoreName([&] { wxTheApp->SetAppName(savedName); });
-    wxTheApp->SetAppName("Corvane");
     AgentPaths& paths = AgentPaths::Get();
     paths.ResetForTests(program.Path());
+    // The product's name until start-up names the application; the directory follows the name.
+    EXPECT_EQ(paths.LocalDataDir(), data / "Corvane");
+    paths.SetApplicationName("Renamed");
+    EXPECT_EQ(paths.LocalDataDir(), data / "Renamed");
+    paths.SetApplicationName("Corvane");
     EXPECT_EQ(paths.RoamingDataDir(), data / "Corvane");
     EXPECT_EQ(paths.LocalDataDir(), data / "Corvane");
     EXPECT_EQ(paths.AgentLogPath(), data / "Corvane/data/agent.log");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TaskFixture.h"
 
-#include "base/MessageBox.h"
+#include "base/ProductIdentity.h"
+#include "ui/MessageBox.h"
 #include "net/CertificateTrust.h"
 #include "ui/CertificateReviewDialog.h"
 
@@ -17,6 +18,17 @@ void RecordingHost::ShowError(const wxString& message)
     if (onError)
         onError(message);
     ShowErrorBox(message);
+}
+
+// The application's own boxes, so that the tests answer them as a user would.
+void RecordingHost::ShowWarning(const wxString& message)
+{
+    ShowMessageBox(message, kProductName, wxOK | wxICON_WARNING);
+}
+
+bool RecordingHost::AskYesNo(const wxString& question)
+{
+    return ShowMessageBox(question, kProductName, wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 bool ReviewWithDialogs(TlsChannel& channel)

@@ -160,6 +160,8 @@ struct RecordingHost : TaskHost {
     }
     bool StartInitialBrowser() override { return configurationLoaded; }
     void ShowError(const wxString& message) override;
+    void ShowWarning(const wxString& message) override;
+    bool AskYesNo(const wxString& question) override;
     void ReallyQuit() override { ++quits; }
     bool AskProxyCredentials() override
     {
