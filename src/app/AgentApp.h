@@ -4,6 +4,7 @@
 // window; the event loop runs until ReallyQuit.
 #pragma once
 
+#include "app/AgentLanguage.h"
 #include "app/AgentTaskHost.h"
 #include "app/AgentUrlRouting.h"
 #include "engines/AgentEngines.h"
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 
-class wxLocale;
 class wxMenu;
 class AgentConfiguration;
 class AgentWindow;
@@ -42,8 +42,8 @@ public:
 
     bool LoadLanguage(int languageId);
     bool LoadLanguage(const wxString& name);
-    wxString LanguageCanonicalName() const;
-    int32_t LanguageId() const { return languageId; }
+    wxString LanguageCanonicalName() const { return language.CanonicalName(); }
+    int32_t LanguageId() const { return language.Id(); }
 
     bool HasOpenSessions() const;
     // Takes over `newConfiguration`, releasing the one held before. GUI thread only.
@@ -64,7 +64,7 @@ public:
     bool OpenUrlForUser(const wxString& url);
 
 private:
-    // Start-up steps, in the order OnInit runs them.
+    // Start-up steps, in the order OnInit runs them (app/AgentStartup.cpp).
     void DisableLogging();
     void CreateSingleInstanceChecker();
     bool ForwardToRunningInstance();
@@ -96,9 +96,8 @@ private:
     AgentTaskHost taskHost{*this};
     ConnectionTask task{taskHost};
     AgentOptions options;
-    int32_t languageId = 0;
     wxFrame* mainFrame = nullptr;
-    std::unique_ptr<wxLocale> locale;
+    AgentLanguage language;
     // After the configuration: its programs go before it does.
     AgentUrlRouting urlRouting{*this};
     AgentEngines engines{*this};
