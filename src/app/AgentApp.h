@@ -100,7 +100,7 @@ private:
     AgentLanguage language;
     // After the configuration: its programs go before it does.
     AgentUrlRouting urlRouting{*this};
-    AgentEngines engines{*this};
+    AgentEngines engines;
     static bool helpShown;
     static bool handedOver;
     static bool quitRequested;

@@ -7,7 +7,7 @@
 #include "engines/ExternalBrowser.h"
 #include "settings/AgentSettings.h"
 
-AgentUrlRouting::AgentUrlRouting(AgentApp& app) : app_(app), router_(*this, app)
+AgentUrlRouting::AgentUrlRouting(AgentApp& app) : app_(app), router_(*this)
 {
 }
 

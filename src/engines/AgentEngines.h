@@ -15,7 +15,7 @@ class UrlRouting;
 
 class AgentEngines {
 public:
-    explicit AgentEngines(wxEvtHandler& timerOwner) : ipc_(timerOwner) {}
+    AgentEngines() = default;
     ~AgentEngines();
 
     // Start-up: the lock and the agent's service, before the command line is read.
