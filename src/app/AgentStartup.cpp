@@ -176,13 +176,10 @@ void AgentApp::CreateHiddenFrame()
 void AgentApp::MigrateUserDirectories()
 {
     AgentPaths& paths = AgentPaths::Get();
-    for (const wxString& dir : {paths.RoamingDataDir(), paths.LocalDataDir()}) {
-        wxString former = dir;
-        former.Replace(kProductName, kFormerProductName);
-        wxString error;
-        if (!MoveDirectory(former, dir, error))
-            ShowErrorBox(error);
-    }
+    const wxString former = paths.FormerDataDir();
+    wxString error;
+    if (!former.empty() && !MoveDirectory(former, paths.DataDir(), error))
+        ShowErrorBox(error);
 }
 
 void AgentApp::InstallSignalHandlers()

@@ -12,8 +12,7 @@
 
 bool IsAbsolutePathText(const wxString& path)
 {
-    return path.StartsWith("/") || path.StartsWith("\\") ||
-           (path.length() >= 2 && wxIsalpha(path[0]) && path[1] == ':');
+    return path.StartsWith("/") || path.StartsWith("\\");
 }
 
 AgentPaths& AgentPaths::Get()
@@ -96,35 +95,23 @@ void AgentPaths::SwitchToDebugLog()
     OpenLogFile(TempFilePath("-log.txt", true));
 }
 
-wxString AgentPaths::RoamingDataDir()
+wxString AgentPaths::DataDir()
 {
     if (Mode() == kPortable)
         return ProgramDir() + "/data";
     return UserDataDirFor(applicationName_);
 }
 
-wxString AgentPaths::LocalDataDir()
+wxString AgentPaths::FormerDataDir()
 {
     if (Mode() == kPortable)
-        return RoamingDataDir();
-    return UserDataDirFor(applicationName_);
+        return wxString();
+    return UserDataDirFor(kFormerProductName);
 }
 
 wxString AgentPaths::AgentLogPath()
 {
-    return RoamingDataDir() + "/data/agent.log";
-}
-
-wxString AgentPaths::ProgramFile(const wxString& name)
-{
-    wxString path = ProgramDir() + "/" + name;
-    path.Replace("$(prefix)", kProductName);
-    return path;
-}
-
-wxString AgentPaths::KerberosHelperPath()
-{
-    return ProgramFile("$(prefix)-Krb5.exe");
+    return DataDir() + "/data/agent.log";
 }
 
 wxString AgentPaths::OsVersion()

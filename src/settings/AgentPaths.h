@@ -35,12 +35,13 @@ public:
     wxString ConfigFileOption() const { return configFile_; }
     wxString TempDir();
     wxString TempFilePath(const wxString& name, bool withProductPrefix);
-    // Named after the application name in installed mode.
-    wxString RoamingDataDir();
-    wxString LocalDataDir();
+    // The one data directory: below the program in portable mode, else named after the
+    // application name.
+    wxString DataDir();
+    // The data directory of the product's former name, which start-up moves to DataDir(); empty
+    // in portable mode, where the data has always lived below the program.
+    wxString FormerDataDir();
     wxString AgentLogPath();
-    wxString ProgramFile(const wxString& name);
-    wxString KerberosHelperPath();
     // The message catalogues of an installed agent (<prefix>/share/locale), found from the
     // program's directory (<prefix>/bin), so that an installation under any prefix finds them.
     wxString InstalledCatalogueDir();
@@ -63,5 +64,5 @@ private:
     wxString applicationName_ = kProductName;
 };
 
-// True for "/x", "\x" and "C:x": the forms a configured path is taken as absolute in.
+// True for "/x" and "\x": the forms a configured path is taken as absolute in.
 bool IsAbsolutePathText(const wxString& path);
