@@ -24,7 +24,7 @@ class wxSingleInstanceChecker;
 
 // Where the lock and the sockets live, and whose they are.
 struct ServiceLocation {
-    wxString lockDirectory;     // the local data directory
+    wxString lockDirectory;     // the data directory
     wxString runtimeDirectory;  // the private directory of the sockets
     wxString login;
 };
