@@ -10,29 +10,29 @@
 #include <wx/stream.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-// The protocol client over a server that has said everything it will say.
-class MemoryServerProto : public ProtocolClient {
+// A server that has said everything it will say, as the client's whole transport.
+class MemoryServer : public Transport {
 public:
-    MemoryServerProto(const uint8_t* data, size_t size) : ProtocolClient(static_cast<RunContext*>(nullptr)), data(data), left(size)
+    MemoryServer(const uint8_t* data, size_t size, TransportOwner& owner)
+        : data(data), left(size), owner(owner), socket(::open("/dev/null", O_RDONLY))  // never read
     {
-        socket = ::open("/dev/null", O_RDONLY);  // never read: the bytes come from memory
-        flags = IO_CONNECTED | IO_OPEN;
     }
-    ~MemoryServerProto() override { CloseSocket(); }
+    ~MemoryServer() override { Close(); }
 
-protected:
     long Send(const void*, size_t length) override { return static_cast<long>(length); }
     long Receive(void* buffer, size_t length) override
     {
         if (left == 0) {
-            SetError(kErrorLocal, "closed by the server", false);
+            owner.Fail(kErrorLocal, "closed by the server");
             return -1;
         }
         const size_t taken = length < left ? length : left;
@@ -41,12 +41,21 @@ protected:
         left -= taken;
         return static_cast<long>(taken);
     }
-    bool HasPendingInput() override { return true; }
-    void Close() override { CloseSocket(); }
+    bool HasPendingInput() const override { return true; }
+    int Wait(bool, int) override { return 1; }
+    int Descriptor() const override { return socket; }
+    void Close() override
+    {
+        if (socket >= 0)
+            ::close(socket);
+        socket = -1;
+    }
 
 private:
     const uint8_t* data;
     size_t left;
+    TransportOwner& owner;
+    int socket;
 };
 
 // Discards what it is given, so that a long block costs no memory.
@@ -62,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static wxInitializer toolkit;
     if (size == 0)
         return 0;
-    MemoryServerProto proto(data + 1, size - 1);
+    ProtocolClient proto(nullptr);
+    proto.UseTransport(std::make_unique<MemoryServer>(data + 1, size - 1, proto.Channel()));
     static const unsigned char kOutData[] = "SIMPLE-PLAIN user 'p w'";
     const OutputData outData(kOutData, sizeof kOutData - 1);
     switch (data[0] % 4) {

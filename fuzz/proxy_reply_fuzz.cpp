@@ -5,6 +5,7 @@
 #include "net/HostPort.h"
 #include "net/ProxyTunnel.h"
 #include "net/RunContext.h"
+#include "net/SocketTransport.h"
 
 #include <wx/init.h>
 
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -23,15 +25,6 @@ struct SilentTask : RunContext {
     void SetErrorMessage(const wxString&) override {}
     void SetStep(int) override {}
     void RequestProxyCredentials(const wxString&) override {}
-};
-
-class Channel : public ByteChannel {
-public:
-    Channel(RunContext* task, int fd) : ByteChannel(task, "fuzz") { socket = fd; flags = IO_CONNECTED; }
-    ~Channel() override { CloseSocket(); }
-
-protected:
-    void Close() override { CloseSocket(); }
 };
 
 }  // namespace
@@ -56,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     shutdown(fds[1], SHUT_WR);
     SilentTask task;
-    Channel channel(&task, fds[0]);
-    const bool opened = ProxyTunnel(channel, &task).Open("srv.example", SensitiveValue());
+    ByteChannel channel(&task, "fuzz");
+    auto tunnel = std::make_unique<ProxyTunnel>(std::make_unique<SocketTransport>(fds[0], channel));
+    ProxyTunnel& opening = *tunnel;
+    channel.Adopt(std::move(tunnel), false);
+    const bool opened = opening.Open(channel, "srv.example", SensitiveValue());
     if (opened && (fits < 12 || (memcmp(data, "HTTP/1.0 200", 12) != 0 && memcmp(data, "HTTP/1.1 200", 12) != 0)))
         __builtin_trap();
     close(fds[1]);

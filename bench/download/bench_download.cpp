@@ -15,7 +15,7 @@
 #include "common/BenchRow.h"
 #include "config/PackageFile.h"
 #include "net/RunContext.h"
-#include "net/ServerFingerprints.h"
+#include "net/CertificateInfo.h"
 #include "protocol/MemorySink.h"
 #include "protocol/PackageDownload.h"
 #include "protocol/ProtocolClient.h"
@@ -252,16 +252,16 @@ public:
     void SetErrorMessage(const wxString& text) override { std::fprintf(stderr, "%s\n", text.utf8_str().data()); }
     void SetStep(int) override {}
     void RequestProxyCredentials(const wxString&) override {}
-};
+    // The byte progress of a download is only counted.
+    void SetProgress(int) override { ++progressReports; }
+    // Only the development server's certificate, as the agent with its fingerprint stored.
+    bool AskCertificateDecision(TlsChannel& channel) override
+    {
+        return CertificateInfo(channel.Session()).fingerprint.utf8_string() == fingerprint;
+    }
 
-// The protocol client outside a task run; progress reports are only counted.
-class BenchProto : public ProtocolClient {
-public:
-    explicit BenchProto(RunContext* task) : ProtocolClient(task) {}
+    std::string fingerprint;
     int progressReports = 0;
-
-protected:
-    void ReportProgress(int) override { ++progressReports; }
 };
 
 // The protocol version and cipher the session agreed on, to compare with s_client's.
@@ -270,10 +270,12 @@ std::string SessionParameters(SSL* session)
     return std::string("Protocol version: ") + SSL_get_version(session) + ", Ciphersuite: " + SSL_get_cipher_name(session);
 }
 
-bool DownloadOurs(const wxString& server, const PackageFile& file, std::string& parameters)
+bool DownloadOurs(const wxString& server, const std::string& fingerprint, const PackageFile& file,
+                  std::string& parameters)
 {
     BenchTask task;
-    BenchProto proto(&task);
+    task.fingerprint = fingerprint;
+    ProtocolClient proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return false;
     parameters = SessionParameters(proto.Session());
@@ -286,9 +288,9 @@ bool DownloadOurs(const wxString& server, const PackageFile& file, std::string& 
     (void)proto.Quit();
     proto.Disconnect();
     // 0 % to 100 %: a report per percent, not per chunk.
-    if (proto.progressReports != 101)
-        std::fprintf(stderr, "ours: %d progress reports instead of 101\n", proto.progressReports);
-    return proto.progressReports == 101;
+    if (task.progressReports != 101)
+        std::fprintf(stderr, "ours: %d progress reports instead of 101\n", task.progressReports);
+    return task.progressReports == 101;
 }
 
 // The cached file and its digest file as a configuration run leaves them.
@@ -421,10 +423,11 @@ double CpuSeconds(const rusage& usage)
 }
 
 // Our processor time for the trickled package, or -1 when the download failed.
-double TrickledOurs(const wxString& server)
+double TrickledOurs(const wxString& server, const std::string& fingerprint)
 {
     BenchTask task;
-    BenchProto proto(&task);
+    task.fingerprint = fingerprint;
+    ProtocolClient proto(&task);
     if (!proto.Connect(server) || !proto.Hello())
         return -1;
     wxMemoryBuffer bytes;
@@ -456,10 +459,10 @@ double TrickledOpenssl(const fs::path& work, const std::string& address)
 }
 
 // Processor time while a reply trickles in: both sides should spend next to none.
-bool BenchTrickle(const fs::path& work, const std::string& address)
+bool BenchTrickle(const fs::path& work, const std::string& address, const std::string& fingerprint)
 {
     const auto start = Clock::now();
-    const double ours = TrickledOurs(wxString::FromUTF8(address));
+    const double ours = TrickledOurs(wxString::FromUTF8(address), fingerprint);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double openssl = TrickledOpenssl(work, address);
     if (ours < 0 || openssl < 0) {
@@ -476,19 +479,17 @@ double MegabytesPerSecond(double seconds)
     return static_cast<double>(kPackageBytes) / 1e6 / seconds;
 }
 
-// The agent's settings in a file of the work directory, naming the server and holding its
-// fingerprint, so that the certificate is accepted without a dialog; the cache is there too.
-bool PrepareAgent(const fs::path& work, const wxString& server, const std::string& fingerprint)
+// The agent's settings and cache in the work directory; the benchmark's task accepts the
+// server's certificate by its fingerprint, so no dialog is needed.
+bool PrepareAgent(const fs::path& work)
 {
-    // The server's certificate is new on every start: the fingerprints of earlier runs go.
     std::error_code ignored;
     fs::remove(work / "agent.config", ignored);
     AgentPaths& paths = AgentPaths::Get();
     paths.SetConfigFile((work / "agent.config").string());
     paths.SetCacheDir((work / "cache").string());
     AgentSettings::Create();
-    return TlsChannel::CreateContext() && AgentSettings::Get()->SetServer(server) &&
-           ServerFingerprints::Write(server, wxString::FromUTF8(fingerprint));
+    return TlsChannel::CreateContext();
 }
 
 bool Bench(const fs::path& work, const std::string& devserver)
@@ -504,7 +505,7 @@ bool Bench(const fs::path& work, const std::string& devserver)
         return false;
     }
     const std::string address = "127.0.0.1:" + std::to_string(server.Port());
-    if (!PrepareAgent(work, wxString::FromUTF8(address), server.Fingerprint()))
+    if (!PrepareAgent(work))
         return false;
 
     PackageFile file(kPackageFile, static_cast<uint32_t>(kPackageBytes), wxString::FromUTF8(sha1));
@@ -524,7 +525,8 @@ bool Bench(const fs::path& work, const std::string& devserver)
         std::error_code ignored;
         fs::remove(cached, ignored);
         fs::remove(cached.string() + ".digest", ignored);
-        ours.push_back(Seconds([&] { return DownloadOurs(wxString::FromUTF8(address), file, ourParameters); }));
+        ours.push_back(Seconds(
+            [&] { return DownloadOurs(wxString::FromUTF8(address), server.Fingerprint(), file, ourParameters); }));
         if (ours.back() < 0 || !CheckOurs(file))
             return false;
         fs::remove(received, ignored);
@@ -553,7 +555,7 @@ bool Bench(const fs::path& work, const std::string& devserver)
     };
     bench::PrintRow("download 256 MiB package", "MB/s", rate(ours), "openssl s_client", rate(openssl), ">=0.9");
     bench::PrintRow("download 256 MiB package", "MB/s", rate(ours), "minimal TLS reader", rate(minimal), ">=0.9");
-    if (!BenchTrickle(work, address))
+    if (!BenchTrickle(work, address, server.Fingerprint()))
         return false;
     // The package stays for the next run; the two received copies are checked and done with.
     std::error_code ignored;

@@ -151,8 +151,7 @@ MenuState AgentApp::CurrentMenuState() const
 {
     MenuState state;
     state.configurationLoaded = configuration != nullptr;
-    const AgentSettings* settings = AgentSettings::Get();
-    state.authenticated = settings != nullptr && settings->GetAuthMethod() != AgentSettings::kAuthNone;
+    state.authenticated = task.Parameters().auth != AuthMethod::None;
     state.enginesRunning = RunningEngineCount() > 0;
     return state;
 }

@@ -2,14 +2,14 @@
 #include "app/AgentTaskHost.h"
 
 #include "app/AgentApp.h"
-#include "app/ConfigurationSequence.h"
+#include "app/SettingsFingerprintStore.h"
+#include "task/ConfigurationSequence.h"
 #include "base/Log.h"
 #include "ui/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
 #include "config/ConfigBackup.h"
 #include "config/PackageCache.h"
-#include "net/ProxySettings.h"
 #include "settings/AgentSettings.h"
 #include "settings/SettingNames.h"
 #include "ui/CertificateReviewDialog.h"
@@ -57,15 +57,16 @@ void AgentTaskHost::ReallyQuit()
     app.ReallyQuit();
 }
 
-bool AgentTaskHost::AskProxyCredentials()
+bool AgentTaskHost::AskProxyCredentials(ProxyChoice& proxy)
 {
-    return ::AskProxyCredentials(ProxySettings::Get());
+    return ::AskProxyCredentials(proxy);
 }
 
 bool AgentTaskHost::ReviewCertificate(TlsChannel& channel)
 {
     CertificateReviewDialogs dialogs;
-    return VerifyServerCertificate(&channel, &dialogs);
+    SettingsFingerprintStore fingerprints(*AgentSettings::Get());
+    return VerifyServerCertificate(channel, {fingerprints, fingerprints.Policy(), &dialogs});
 }
 
 wxString AgentTaskHost::AnswerChallenge(const wxString& challenge)
@@ -78,20 +79,17 @@ ProgressView* AgentTaskHost::CreateProgressView()
     return new SplashScreen();
 }
 
-void AgentTaskHost::ConnectionRunEnded()
+void AgentTaskHost::ConnectionRunEnded(const ConnectionParameters& parameters)
 {
     if (!pendingOutcome)
         return;
     const RunOutcome outcome = *pendingOutcome;
     pendingOutcome.reset();
-    const AgentSettings* settings = AgentSettings::Get();
-    if (settings == nullptr)
-        return;
-    // Kerberos signs on as the session's user, whose name the settings do not hold.
-    wxString user = settings->GetUserName();
-    if (settings->GetAuthMethod() == AgentSettings::kAuthKerberos || user.empty())
+    // Kerberos signs on as the session's user, whose name the parameters do not hold.
+    wxString user = parameters.user;
+    if (parameters.auth == AuthMethod::Kerberos || user.empty())
         user = wxGetUserId();
-    Notify(RunNotification::ConnectedTitle(settings->GetServerName(), user), RunNotification::OutcomeText(outcome));
+    Notify(RunNotification::ConnectedTitle(parameters.server, user), RunNotification::OutcomeText(outcome));
 }
 
 void AgentTaskHost::Notify(const wxString& title, const wxString& message)
@@ -156,6 +154,6 @@ TaskSequenceFactory AgentTaskHost::SequenceFactory()
                 (void)application->SetConfiguration(std::move(configuration));
             },
             [application] { return application->Configuration(); },
-            [this](const RunOutcome& outcome) { pendingOutcome = outcome; });
+            [this](const RunOutcome& outcome) { pendingOutcome = outcome; }, AgentSettings::Get()->GetCacheFileTtl());
     };
 }

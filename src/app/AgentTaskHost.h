@@ -25,11 +25,11 @@ public:
     void ShowWarning(const wxString& message) override;
     bool AskYesNo(const wxString& question) override;
     void ReallyQuit() override;
-    bool AskProxyCredentials() override;
+    bool AskProxyCredentials(ProxyChoice& proxy) override;
     bool ReviewCertificate(TlsChannel& channel) override;
     wxString AnswerChallenge(const wxString& challenge) override;
     ProgressView* CreateProgressView() override;
-    void ConnectionRunEnded() override;
+    void ConnectionRunEnded(const ConnectionParameters& parameters) override;
     wxString LanguageName() override;
     wxString BackupConfigurationPath() override;
     BackupInstall InstallBackupConfiguration(const wxString& path, wxString& message) override;

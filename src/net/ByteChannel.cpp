@@ -3,18 +3,11 @@
 
 #include "base/Log.h"
 #include "base/SecureBuffer.h"
-#include "net/NameResolution.h"
 #include "net/RunContext.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/stream.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,11 +15,6 @@
 #include <memory>
 
 namespace {
-
-bool WouldBlock(int error)
-{
-    return error == EWOULDBLOCK || error == EAGAIN;
-}
 
 // Zeroes `count` bytes at the front of `buffer` after copying them out, and moves the rest
 // to the front: consumed bytes never stay in memory.
@@ -59,10 +47,25 @@ ByteChannel::ByteChannel(RunContext* owner, const wxString& connectionName)
 {
 }
 
-ByteChannel::~ByteChannel()
+ByteChannel::~ByteChannel() = default;
+
+void ByteChannel::Adopt(std::unique_ptr<Transport> stack, bool isOpen)
 {
-    if (socket >= 0)
-        ::close(socket);
+    transport = std::move(stack);
+    open = isOpen && transport != nullptr;
+}
+
+std::unique_ptr<Transport> ByteChannel::Release()
+{
+    open = false;
+    return std::move(transport);
+}
+
+void ByteChannel::Close()
+{
+    if (transport != nullptr)
+        transport->Close();
+    open = false;
 }
 
 bool ByteChannel::IsCancelled() const
@@ -76,7 +79,7 @@ wxString ByteChannel::FillTemplate(const wxString& message, int errorCode) const
     text.Replace("$N$", name);
     if (text.Find("$E$") != wxNOT_FOUND)
         text.Replace("$E$", SystemErrorText(errorCode));
-    return text + GetErrorDetail();
+    return transport != nullptr ? text + transport->ErrorDetail() : text;
 }
 
 void ByteChannel::SetError(int errorClass, const wxString& message, bool keepFirst)
@@ -91,73 +94,11 @@ void ByteChannel::SetError(int errorClass, const wxString& message, bool keepFir
         task->SetErrorMessage(lastError);
     }
     Close();
-    flags = 0;
 }
 
 void ByteChannel::ReportFirstError(const wxString& message)
 {
     SetError(kErrorLocal, message, true);
-}
-
-void ByteChannel::CloseSocket()
-{
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
-    flags = 0;
-}
-
-long ByteChannel::Send(const void* data, size_t length)
-{
-    const ssize_t sent = ::send(socket, data, length, MSG_NOSIGNAL);
-    if (sent > 0)
-        return static_cast<long>(sent);
-    if (sent == 0) {
-        SetError(kErrorLocal, wxString::Format(_("The task $N$ has been closed (%s)"), "send"), false);
-        return -1;
-    }
-    if (WouldBlock(errno) || errno == EINTR)
-        return 0;
-    SetError(kErrorLocal, _("Write error on $N$: $E$"), false);
-    return -1;
-}
-
-long ByteChannel::Receive(void* buffer, size_t length)
-{
-    return ReceiveWith(buffer, length, 0);
-}
-
-long ByteChannel::ReceiveUpToLineEnd(void* buffer, size_t length)
-{
-    const long peeked = ReceiveWith(buffer, length, MSG_PEEK);
-    if (peeked <= 0)
-        return peeked;
-    const void* lineEnd = memchr(buffer, '\n', static_cast<size_t>(peeked));
-    const size_t take = lineEnd != nullptr
-                            ? static_cast<size_t>(static_cast<const unsigned char*>(lineEnd) -
-                                                  static_cast<const unsigned char*>(buffer)) + 1
-                            : static_cast<size_t>(peeked);
-    // The bytes are already in the socket's buffer: this takes exactly them.
-    return ReceiveWith(buffer, take, 0);
-}
-
-long ByteChannel::ReceiveWith(void* buffer, size_t length, int receiveFlags)
-{
-    const ssize_t received = ::recv(socket, buffer, length, receiveFlags);
-    if (received > 0)
-        return static_cast<long>(received);
-    if (received == 0) {
-        SetError(kErrorLocal, wxString::Format(_("The task $N$ has been closed (%s)"), "recv"), false);
-        return -1;
-    }
-    if (WouldBlock(errno)) {
-        flags |= IO_WANT_READ;
-        return 0;
-    }
-    if (errno == EINTR)
-        return 0;
-    SetError(kErrorLocal, _("Read error on $N$: $E$"), false);
-    return -1;
 }
 
 bool ByteChannel::FillInput(size_t wanted)
@@ -179,11 +120,11 @@ bool ByteChannel::ReceiveInto(void* destination, size_t length, long& received)
     received = 0;
     if (IsCancelled())
         return false;
-    if (socket < 0) {
+    if (!HasStack()) {
         ReportFirstError(_("$N$ is not connected"));
         return false;
     }
-    received = Receive(destination, length);
+    received = transport->Receive(destination, length);
     if (received < 0) {
         received = 0;
         ReportFirstError(_("Unexpected read error on $N$"));
@@ -205,14 +146,13 @@ bool ByteChannel::Consume(SecureBuffer& buffer, void* destination, size_t count)
 
 bool ByteChannel::WaitFor(bool forWrite, const wxString& failureTemplate)
 {
-    if (socket < 0) {
+    if (!HasStack()) {
         ReportFirstError(_("$N$ is not connected"));
         return false;
     }
     constexpr int kPollMilliseconds = kPollSeconds * 1000;
     for (;;) {
-        pollfd watched{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
-        const int result = poll(&watched, 1, kPollMilliseconds);
+        const int result = transport->Wait(forWrite, kPollMilliseconds);
         const int waitError = result < 0 ? errno : 0;
         if (result > 0)
             return true;
@@ -231,14 +171,14 @@ bool ByteChannel::WaitFor(bool forWrite, const wxString& failureTemplate)
 
 bool ByteChannel::WaitForRead()
 {
-    if (socket >= 0 && (HasPendingInput() || input.Length() > 0))
+    if (HasStack() && (transport->HasPendingInput() || input.Length() > 0))
         return true;
     return WaitFor(false, _("Error while waiting for data on $N$: $E$"));
 }
 
 bool ByteChannel::WaitForMoreInput()
 {
-    if (socket >= 0 && HasPendingInput())
+    if (HasStack() && transport->HasPendingInput())
         return true;
     return WaitFor(false, _("Error while waiting for data on $N$: $E$"));
 }
@@ -252,7 +192,7 @@ bool ByteChannel::SendAll(const unsigned char* data, size_t length, size_t& sent
 {
     sent = 0;
     while (sent < length) {
-        const long result = Send(data + sent, length - sent);
+        const long result = transport->Send(data + sent, length - sent);
         if (result < 0) {
             ReportFirstError(_("Unexpected write error on $N$"));
             return false;
@@ -266,7 +206,7 @@ bool ByteChannel::SendAll(const unsigned char* data, size_t length, size_t& sent
 
 bool ByteChannel::Write(const void* data, size_t length)
 {
-    if ((flags & IO_OPEN) == 0)
+    if (!open)
         return false;
     size_t sent = 0;
     if (pending.Length() > 0) {
@@ -282,10 +222,6 @@ bool ByteChannel::Write(const void* data, size_t length)
     }
     if (taken < length)
         pending.Append(static_cast<const unsigned char*>(data) + taken, length - taken);
-    if (pending.Length() > 0)
-        flags |= IO_WANT_WRITE;
-    else
-        flags &= ~IO_WANT_WRITE;
     return true;
 }
 
@@ -388,14 +324,15 @@ bool ByteChannel::ReadToStream(wxOutputStream& stream, uint64_t size)
     while (copied < size) {
         // A channel that is not open can deliver nothing: waiting for it would never end when
         // the socket still has bytes to read.
-        if ((flags & IO_OPEN) == 0)
+        if (!open)
             return false;
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size - copied, kChunkBytes));
         size_t chunk = 0;
         const bool readable = FillChunk(chunkBuffer->bytes, wanted, chunk);
         // What arrived before a failure still goes to the stream.
         if (chunk > 0) {
-            OnBytesReceived(chunk);
+            if (chunkObserver)
+                chunkObserver(chunk);
             if (!WriteAll(stream, chunkBuffer->bytes, chunk))
                 return false;
             copied += chunk;
@@ -423,22 +360,4 @@ bool ByteChannel::FillChunk(unsigned char* destination, size_t wanted, size_t& f
         filled += static_cast<size_t>(received);
     }
     return true;
-}
-
-bool ByteChannel::Resolve(const wxString& host, unsigned port, AddressEntry* entries, unsigned capacity,
-                          unsigned& count)
-{
-    char reason[128] = "";
-    if (ResolveHost(host.mb_str(), port, entries, capacity, count, reason, sizeof reason))
-        return true;
-    SetError(kErrorServer, wxString::Format(_("Unable to resolve %s: %s"), host, wxString(reason, wxConvLocal)),
-             false);
-    return false;
-}
-
-wxString ByteChannel::GetHardwareAddress()
-{
-    const wxString address = HardwareAddressFor(socket);
-    LogPrintfWide("NetUtilsGetHwAddrFor(%d) = %s", socket, address);
-    return address;
 }

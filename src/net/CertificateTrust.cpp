@@ -3,80 +3,68 @@
 
 #include "base/Log.h"
 #include "net/CertificateInfo.h"
+#include "net/FingerprintStore.h"
 #include "net/ServerFingerprints.h"
 #include "net/TlsChannel.h"
 #include "platform/trust_store.h"
-#include "settings/AgentSettings.h"
 
-#include <wx/defs.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 
 namespace {
 
-wxString ConfiguredServer()
-{
-    AgentSettings* settings = AgentSettings::Get();
-    return settings != nullptr ? settings->GetServerName() : wxString();
-}
-
-bool PolicyForbidsUntrusted()
-{
-    AgentSettings* settings = AgentSettings::Get();
-    return settings != nullptr && settings->ReadFlag(Setting::kNoUntrustedCertificate);
-}
-
-bool SystemStoreDisabled()
-{
-    AgentSettings* settings = AgentSettings::Get();
-    return settings != nullptr && settings->ReadNumber(Setting::kDontUseWindowsCertificateStore) != 0;
-}
-
+// Remembers nothing: a channel without a user has no accepted fingerprints to consult.
+class NoFingerprints : public FingerprintStore {
+public:
+    wxString Read(const wxString&) const override { return {}; }
+    bool Write(const wxString&, const wxString&) override { return false; }
+};
 
 }  // namespace
 
-bool VerifyServerCertificate(TlsChannel* channel, CertificateReviewer* reviewer)
+bool VerifyServerCertificate(const TlsChannel& channel, const TrustDecisionInputs& inputs)
 {
-    const CertificateInfo info(channel != nullptr ? channel->Session() : nullptr);
+    const CertificateInfo info(channel.Session());
     if (info.fingerprint.empty()) {
         LogPrintf("No server certificate or no digest\n");
-        if (reviewer != nullptr)
-            reviewer->ReportMissingCertificate();
+        if (inputs.reviewer != nullptr)
+            inputs.reviewer->ReportMissingCertificate();
         return false;
     }
-    return CheckServerCertificate(info, reviewer);
+    return CheckServerCertificate(info, channel.ServerName(), inputs);
 }
 
-bool DecideCertificateWithoutUser(TlsChannel& channel)
+bool DecideCertificateWithoutUser(const TlsChannel& channel)
 {
-    if (wxIsMainThread())
-        return VerifyServerCertificate(&channel, nullptr);
+    if (wxIsMainThread()) {
+        NoFingerprints none;
+        return VerifyServerCertificate(channel, {none, TrustPolicy{}, nullptr});
+    }
     LogPrintf("No one to review the server certificate\n");
     return false;
 }
 
-bool CheckServerCertificate(const CertificateInfo& info, CertificateReviewer* reviewer)
+bool CheckServerCertificate(const CertificateInfo& info, const wxString& server, const TrustDecisionInputs& inputs)
 {
-    const wxString server = ConfiguredServer();
     if (server.empty()) {
         wxLogError(_("Server field is empty"));
         return false;
     }
-    const wxString known = ServerFingerprints::Read(server);
+    const wxString known = inputs.fingerprints.Read(server);
     if (ServerFingerprints::Contains(known, info.fingerprint)) {
         LogPrintfWide("Server certificate %s is known for %s\n", info.fingerprint, server);
         return true;
     }
-    if (IsTrustedBySystemStore(info, server))
+    if (IsTrustedBySystemStore(info, server, inputs.policy))
         return true;
-    if (reviewer == nullptr) {
+    if (inputs.reviewer == nullptr) {
         LogPrintf("No one to review the server certificate\n");
         return false;
     }
-    const int result = reviewer->Review(info, server, known, PolicyForbidsUntrusted());
+    const int result = inputs.reviewer->Review(info, server, known, inputs.policy.forbidUntrusted);
     // Under the policy nothing the dialog answers can accept the certificate.
-    if (PolicyForbidsUntrusted()) {
+    if (inputs.policy.forbidUntrusted) {
         LogPrintf("Untrusted server certificate refused by policy\n");
         return false;
     }
@@ -87,13 +75,14 @@ bool CheckServerCertificate(const CertificateInfo& info, CertificateReviewer* re
     }
     LogPrintfWide("Server certificate %s accepted for %s\n", info.fingerprint, server);
     // The user's decision holds for this connection even when it cannot be remembered.
-    (void)ServerFingerprints::Write(server, ServerFingerprints::Apply(change, known, info.fingerprint));
+    if (!inputs.fingerprints.Write(server, ServerFingerprints::Apply(change, known, info.fingerprint)))
+        LogPrintfWide("Unable to store the certificate fingerprint of %s\n", server);
     return true;
 }
 
-bool IsTrustedBySystemStore(const CertificateInfo& info, const wxString& serverName)
+bool IsTrustedBySystemStore(const CertificateInfo& info, const wxString& serverName, const TrustPolicy& policy)
 {
-    if (SystemStoreDisabled())
+    if (policy.systemStoreDisabled)
         return false;
     std::string detail;
     const bool trusted =

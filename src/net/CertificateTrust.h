@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+class FingerprintStore;
 class TlsChannel;
 struct CertificateInfo;
 
@@ -23,16 +24,31 @@ public:
     virtual void ReportMissingCertificate() = 0;
 };
 
-// The whole decision for `channel`'s session. Without a reviewer (null) nobody can be asked:
-// what needs a review is refused.
-bool VerifyServerCertificate(TlsChannel* channel, CertificateReviewer* reviewer);
+// What the administrator decided about certificates nobody vouches for.
+struct TrustPolicy {
+    // A certificate neither accepted before nor vouched for by the system cannot be accepted.
+    bool forbidUntrusted = false;
+    // The system's trust store is never asked.
+    bool systemStoreDisabled = false;
+};
 
-bool CheckServerCertificate(const CertificateInfo& info, CertificateReviewer* reviewer);
+// Everything a decision consults besides the certificate.
+struct TrustDecisionInputs {
+    FingerprintStore& fingerprints;
+    TrustPolicy policy;
+    // Null when nobody can be asked: what needs a review is refused.
+    CertificateReviewer* reviewer = nullptr;
+};
 
-// The decision for a channel that runs without a user: checked in place on the GUI thread,
-// refused anywhere else.
-bool DecideCertificateWithoutUser(TlsChannel& channel);
+// The whole decision for `channel`'s session, for the server exactly as the channel was given it.
+bool VerifyServerCertificate(const TlsChannel& channel, const TrustDecisionInputs& inputs);
 
-// False when "DontUseWindowsCertificateStore" is set, or when the store does not vouch for
-// the certificate as a server certificate of `serverName` exactly as given.
-bool IsTrustedBySystemStore(const CertificateInfo& info, const wxString& serverName);
+bool CheckServerCertificate(const CertificateInfo& info, const wxString& server, const TrustDecisionInputs& inputs);
+
+// The decision for a channel that runs without a user and without stored fingerprints: only the
+// system's trust store can vouch for the certificate, and only on the GUI thread.
+bool DecideCertificateWithoutUser(const TlsChannel& channel);
+
+// False when `policy` disables the system store, or when the store does not vouch for the
+// certificate as a server certificate of `serverName` exactly as given.
+bool IsTrustedBySystemStore(const CertificateInfo& info, const wxString& serverName, const TrustPolicy& policy);

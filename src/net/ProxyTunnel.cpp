@@ -30,44 +30,50 @@ SensitiveValue ProxyTunnel::BuildRequest(const wxString& target, const Sensitive
     return request;
 }
 
-bool ProxyTunnel::Open(const wxString& target, const SensitiveValue& authorizationHeader)
+bool ProxyTunnel::Open(ByteChannel& channel, const wxString& target, const SensitiveValue& authorizationHeader)
 {
-    if (task != nullptr)
-        task->SetStep(RunStep::kConnectingThroughProxy);
-    channel.SetOpenFlag(true);
-    if (!SendRequest(BuildRequest(target, authorizationHeader)))
+    if (channel.Task() != nullptr)
+        channel.Task()->SetStep(RunStep::kConnectingThroughProxy);
+    channel.SetOpen(true);
+    established = Exchange(channel, target, authorizationHeader);
+    channel.SetOpen(false);
+    return established;
+}
+
+bool ProxyTunnel::Exchange(ByteChannel& channel, const wxString& target, const SensitiveValue& authorizationHeader)
+{
+    if (!SendRequest(channel, BuildRequest(target, authorizationHeader)))
         return false;
     wxString status;
-    if (!ReadStatus(status))
+    if (!ReadStatus(channel, status))
         return false;
     if (status.StartsWith("407")) {
         Challenge challenge = Challenge::None;
-        return ReadHeaders(&challenge) && AskForCredentials(challenge);
+        return ReadHeaders(channel, &challenge) && AskForCredentials(channel, challenge);
     }
     if (status.StartsWith("200")) {
-        if (!ReadHeaders(nullptr))
+        if (!ReadHeaders(channel, nullptr))
             return false;
         LogPrintf("Connected through proxy\n");
-        channel.SetOpenFlag(false);
         return true;
     }
     channel.SetError(kErrorServer, _("Proxy server has refused connection: ") + status, false);
     return false;
 }
 
-bool ProxyTunnel::SendRequest(const SensitiveValue& request)
+bool ProxyTunnel::SendRequest(ByteChannel& channel, const SensitiveValue& request)
 {
     const SensitiveValue clear = request.UnmaskedCopy();
     const std::span<const unsigned char> bytes = clear.ClearBytes();
     return channel.Write(bytes.data(), bytes.size()) && channel.Flush();
 }
 
-bool ProxyTunnel::ReadStatus(wxString& status)
+bool ProxyTunnel::ReadStatus(ByteChannel& channel, wxString& status)
 {
     const wxString line = channel.ReadLine(false, kErrorServer, NoHttpReply());
     if (!line.StartsWith("HTTP/1.0 ") && !line.StartsWith("HTTP/1.1 ")) {
         // A failed read has recorded its own cause already.
-        if ((channel.Flags() & ByteChannel::IO_OPEN) != 0)
+        if (channel.IsOpen())
             channel.SetError(kErrorServer, NoHttpReply(), false);
         return false;
     }
@@ -76,12 +82,12 @@ bool ProxyTunnel::ReadStatus(wxString& status)
     return true;
 }
 
-bool ProxyTunnel::ReadHeaders(Challenge* challenge)
+bool ProxyTunnel::ReadHeaders(ByteChannel& channel, Challenge* challenge)
 {
     for (;;) {
         const wxString line = channel.ReadLine(false, kErrorServer, NoHttpReply());
         if (line.empty())
-            return (channel.Flags() & ByteChannel::IO_OPEN) != 0 && !channel.IsCancelled();
+            return channel.IsOpen() && !channel.IsCancelled();
         LogPrintfWide("PX-header: %s\n", line);
         const wxString lower = line.Lower();
         if (challenge != nullptr && lower.StartsWith("proxy-authenticate: ")) {
@@ -93,7 +99,7 @@ bool ProxyTunnel::ReadHeaders(Challenge* challenge)
     }
 }
 
-bool ProxyTunnel::AskForCredentials(Challenge challenge)
+bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge)
 {
     if (challenge == Challenge::OtherSchemes) {
         channel.SetError(kErrorServer, wxString::Format(_("Proxy does not support %s authentication"), "basic"),
@@ -101,6 +107,7 @@ bool ProxyTunnel::AskForCredentials(Challenge challenge)
         return false;
     }
     // A cancelled run asks nothing of the user.
+    RunContext* task = channel.Task();
     if (task != nullptr && !task->IsCancelled())
         task->RequestProxyCredentials(wxString());
     return false;

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "net/ServerFingerprints.h"
 
-#include "base/Log.h"
-#include "settings/AgentSettings.h"
-
-#include <wx/config.h>
 #include <wx/defs.h>
 #include <wx/tokenzr.h>
 
@@ -25,30 +21,6 @@ ServerFingerprints::Change ServerFingerprints::ChangeFor(int dialogResult)
     default:
         return Change::Replace;
     }
-}
-
-wxString ServerFingerprints::KeyFor(const wxString& server)
-{
-    return Setting::kServerFingerprintPrefix + server;
-}
-
-wxString ServerFingerprints::Read(const wxString& server)
-{
-    AgentSettings* settings = AgentSettings::Get();
-    wxString known;
-    if (settings != nullptr)
-        settings->ReadString(KeyFor(server), known, wxString());
-    return known;
-}
-
-bool ServerFingerprints::Write(const wxString& server, const wxString& fingerprints)
-{
-    AgentSettings* settings = AgentSettings::Get();
-    if (settings == nullptr || !settings->Writable().Write(KeyFor(server), fingerprints) || !settings->Flush()) {
-        LogPrintfWide("Unable to store the certificate fingerprint of %s\n", server);
-        return false;
-    }
-    return true;
 }
 
 wxArrayString ServerFingerprints::Split(const wxString& fingerprints)

@@ -2,41 +2,47 @@
 // The way to the server: through the proxy's tunnel or directly, then the TLS handshake.
 #include "base/Log.h"
 #include "net/HostPort.h"
-#include "net/ProxySettings.h"
+#include "net/NameResolution.h"
+#include "net/ParallelConnect.h"
+#include "net/ProxyChoiceRules.h"
 #include "net/ProxyTunnel.h"
 #include "net/RunContext.h"
+#include "net/SocketTransport.h"
 #include "net/TlsChannel.h"
 
 #include <wx/intl.h>
 
 #include <cerrno>
 
-bool TlsChannel::Connect(const wxString& server)
+bool TlsChannel::Connect(const wxString& server, const ProxyChoice& proxy)
 {
     // A channel connected again lets go of its earlier session and socket first.
-    if (ssl != nullptr || socket >= 0)
-        Close();
-    const bool reached = ProxySettings::Get().IsProxyEnabled() ? ConnectThroughProxy(server) : ConnectDirectly(server);
+    channel.Close();
+    channel.Adopt(nullptr, false);
+    tls = nullptr;
+    const bool reached = proxy.InUse() ? ConnectThroughProxy(server, proxy) : ConnectDirectly(server);
     if (!reached)
         return false;
     serverName = server;
     return TlsConnect();
 }
 
-bool TlsChannel::ConnectThroughProxy(const wxString& server)
+bool TlsChannel::ConnectThroughProxy(const wxString& server, const ProxyChoice& proxy)
 {
-    ProxySettings& proxy = ProxySettings::Get();
     wxString host;
     uint16_t port = 0;
-    if (!proxy.GetProxyHostPort(host, port)) {
-        SetError(kErrorLocal, _("Invalid proxy parameters"), false);
+    if (!ProxyHostPort(proxy, host, port)) {
+        channel.SetError(kErrorLocal, _("Invalid proxy parameters"), false);
         return false;
     }
     LogPrintfWide("Proxy Connect: %s:%u\n", host, static_cast<unsigned>(port));
-    if (!TcpConnect(host, port, true))
+    std::unique_ptr<SocketTransport> toProxy = TcpConnect(host, port, true);
+    if (toProxy == nullptr)
         return false;
-    ProxyTunnel tunnel(*this, task);
-    return tunnel.Open(server, proxy.GetAuthorizationHeader());
+    auto tunnel = std::make_unique<ProxyTunnel>(std::move(toProxy));
+    ProxyTunnel& opening = *tunnel;
+    channel.Adopt(std::move(tunnel), false);
+    return opening.Open(channel, server, ProxyAuthorizationHeader(proxy));
 }
 
 bool TlsChannel::ConnectDirectly(const wxString& server)
@@ -45,30 +51,41 @@ bool TlsChannel::ConnectDirectly(const wxString& server)
     uint16_t port = 0;
     wxString reason;
     if (!SplitServerName(server, host, port, kDefaultServerPort, &reason)) {
-        SetError(kErrorLocal, _("Invalid server name: ") + reason, false);
+        channel.SetError(kErrorLocal, _("Invalid server name: ") + reason, false);
         return false;
     }
-    return TcpConnect(host, port, false);
+    std::unique_ptr<SocketTransport> toServer = TcpConnect(host, port, false);
+    if (toServer == nullptr)
+        return false;
+    channel.Adopt(std::move(toServer), false);
+    return true;
 }
 
-bool TlsChannel::TcpConnect(const wxString& host, unsigned port, bool isProxy)
+std::unique_ptr<SocketTransport> TlsChannel::TcpConnect(const wxString& host, unsigned port, bool isProxy)
 {
     LogPrintfWide("Connecting to %s:%u [%s]\n", host, port, isProxy ? "proxy" : "server");
     if (port == 0) {
-        SetError(kErrorLocal, wxString::Format(_("Invalid TCP port %u"), port), false);
-        return false;
+        channel.SetError(kErrorLocal, wxString::Format(_("Invalid TCP port %u"), port), false);
+        return nullptr;
     }
+    RunContext* task = channel.Task();
     if (task != nullptr)
         task->SetStep(isProxy ? RunStep::kResolvingProxy : RunStep::kResolvingServer);
     AddressEntry entries[kMaxResolvedAddresses];
     unsigned count = 0;
-    if (!Resolve(host, port, entries, kMaxResolvedAddresses, count))
-        return false;
+    char reason[128] = "";
+    if (!ResolveHost(host.mb_str(), port, entries, kMaxResolvedAddresses, count, reason, sizeof reason)) {
+        channel.SetError(kErrorServer,
+                         wxString::Format(_("Unable to resolve %s: %s"), host, wxString(reason, wxConvLocal)), false);
+        return nullptr;
+    }
     LogPrintf("Connecting...\n");
     if (task != nullptr)
         task->SetStep(isProxy ? RunStep::kConnectingThroughProxy : RunStep::kConnectingServer);
-    if (!QuickConnect(wxString::Format("%s:%u", host, port), entries, count))
-        return false;
+    const int socket =
+        ParallelConnect(wxString::Format("%s:%u", host, port), std::span(entries, count), channel).Run();
+    if (socket < 0)
+        return nullptr;
     LogPrintf("TCP connection succeded\n");
-    return true;
+    return std::make_unique<SocketTransport>(socket, channel);
 }

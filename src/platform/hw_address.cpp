@@ -7,6 +7,7 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <map>
@@ -69,4 +70,15 @@ wxString HardwareAddressForLocalAddress(const sockaddr* local)
     }
     freeifaddrs(list);
     return result;
+}
+
+wxString HardwareAddressFor(int socket)
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    wxString address;
+    if (socket >= 0 && getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+        address = HardwareAddressForLocalAddress(reinterpret_cast<const sockaddr*>(&local));
+    LogPrintfWide("NetUtilsGetHwAddrFor(%d) = %s", socket, address);
+    return address;
 }

@@ -10,5 +10,9 @@ struct sockaddr;
 // (an IPv4 or IPv6 socket address; ports are not compared), or empty text.
 wxString HardwareAddressForLocalAddress(const sockaddr* local);
 
+// The hardware address of the interface that carries the connected `socket` (logged), or
+// empty text.
+wxString HardwareAddressFor(int socket);
+
 // Formats up to 8 bytes of a hardware address as upper-case hexadecimal pairs joined by ':'.
 wxString FormatHardwareAddress(const unsigned char* bytes, size_t length);

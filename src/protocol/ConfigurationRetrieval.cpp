@@ -13,7 +13,6 @@
 #include "protocol/PackageExtraction.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/RunOutcome.h"
-#include "settings/AgentSettings.h"
 
 #include <wx/intl.h>
 
@@ -107,12 +106,12 @@ EngineConfig* EngineFilterFor(const AgentConfiguration& configuration, const wxS
     return FindEngineForUrl(configuration, url, engineName);
 }
 
-bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const wxString& url, const wxString& engineName,
-                       bool allEngines, std::unique_ptr<AgentConfiguration>& fetched, RunOutcome* outcome)
+bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const RetrievalRequest& request,
+                       std::unique_ptr<AgentConfiguration>& fetched, RunOutcome* outcome)
 {
     fetched.reset();
     const bool fetch = current == nullptr;
-    if (!proto.OpenSession())
+    if (!proto.OpenSession(request.connection))
         return false;
     std::unique_ptr<AgentConfiguration> owned;
     if (fetch) {
@@ -129,19 +128,17 @@ bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const
             return false;
         }
     }
-    const wxString startUrl = StartPage(configuration, url);
-    const EngineConfig* filter = allEngines ? nullptr : EngineFilterFor(configuration, startUrl, engineName);
+    const wxString startUrl = StartPage(configuration, request.url);
+    const EngineConfig* filter =
+        request.allEngines ? nullptr : EngineFilterFor(configuration, startUrl, request.engineName);
     LogPrintfWide("GetConfigInternal(getcfg=%d, url='%s', engine='%s')\n", fetch ? 1 : 0, HideUrlPasswords(startUrl),
                   filter ? filter->id : wxString());
     RunOutcome done;
     if (!DownloadPackages(proto, configuration, filter, done.bytesDownloaded) ||
         !ExtractPackages(proto, configuration, filter, &done.packagesInstalled))
         return false;
-    if (fetch) {
-        const AgentSettings* settings = AgentSettings::Get();
-        if (settings != nullptr)
-            CleanUpExpiredCache(configuration, settings->GetCacheFileTtl());
-    }
+    if (fetch && request.cacheFileTtlDays)
+        CleanUpExpiredCache(configuration, *request.cacheFileTtlDays);
     CloseSession(proto);
     if (fetch) {
         RecordFetched(configuration);

@@ -19,7 +19,10 @@ constexpr uint32_t kPercent = 100;
 
 }  // namespace
 
-ProtocolClient::ProtocolClient(RunContext* context) : TlsChannel(context) {}
+ProtocolClient::ProtocolClient(RunContext* context) : task(context), connection(context)
+{
+    Channel().OnChunkReceived([this](size_t count) { OnBytesReceived(count); });
+}
 
 ProtocolClient::~ProtocolClient() = default;
 
@@ -32,7 +35,7 @@ bool ProtocolClient::SendCommand(const wxString& text, uint32_t* code, wxString*
                                  const OutputData* outData, MemorySink* reserve)
 {
     LogPrintfWide(">> %s\n", text);
-    if (!WriteString(text + "\n") || !Flush())
+    if (!Channel().WriteString(text + "\n") || !Channel().Flush())
         return false;
     wxString line = ReadReplyLine();
     if (line.empty())
@@ -66,7 +69,7 @@ bool ProtocolClient::SendCommand(const wxString& text, uint32_t* code, wxString*
 
 wxString ProtocolClient::ReadReplyLine()
 {
-    const wxString line = ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
+    const wxString line = Channel().ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
     LogPrintfWide("<< %s\n", line);
     return line;
 }
@@ -85,13 +88,13 @@ bool ProtocolClient::ReceiveInputData(const wxString& sizeText, wxOutputStream* 
     if (reserve != nullptr)
         reserve->Reserve(size);
     progressActive = progressEnabled;
-    const bool received = ReadToStream(*sink, size);
+    const bool received = Channel().ReadToStream(*sink, size);
     progressActive = false;
     if (!received)
         return false;
     // The block ends with an empty line, which is not logged.
-    const wxString terminator = ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
-    return terminator.empty() && (Flags() & IO_OPEN) != 0;
+    const wxString terminator = Channel().ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
+    return terminator.empty() && IsOpen();
 }
 
 bool ProtocolClient::SendOutputData(const OutputData* outData)
@@ -110,7 +113,7 @@ bool ProtocolClient::SendOutputData(const OutputData* outData)
     block.Append(reinterpret_cast<const unsigned char*>(sizeLine.data()), sizeLine.size());
     block.Append(outData->data(), outData->size());
     block.Append(reinterpret_cast<const unsigned char*>("\n"), 1);
-    return Write(block.Data(), block.Length()) && Flush();
+    return Channel().Write(block.Data(), block.Length()) && Channel().Flush();
 }
 
 void ProtocolClient::ReportSendFailure(const wxString& word)
@@ -240,7 +243,7 @@ void ProtocolClient::ShowPercentOf(uint64_t done)
     if (percent == progressLastPercent)
         return;
     progressLastPercent = percent;
-    ReportProgress(percent);
+    SetProgress(percent);
 }
 
 void ProtocolClient::SetDetail(const wxString& text)
@@ -249,7 +252,7 @@ void ProtocolClient::SetDetail(const wxString& text)
         task->SetDetail(text);
 }
 
-void ProtocolClient::ReportProgress(int percent)
+void ProtocolClient::SetProgress(int percent)
 {
     if (task != nullptr)
         task->SetProgress(percent);

@@ -2,16 +2,21 @@
 // The protocol client: one command line, the server's optional input-data block and output-data
 // request, and exactly one final status line per exchange; the generic commands built on it;
 // and the opening of a session (greeting, format and feature agreement, authentication).
-// Created on the worker thread's stack for one run; used by that thread only.
+// It owns the TLS connection to the server and speaks through its byte channel. Created on the
+// worker thread's stack for one run; used by that thread only.
 #pragma once
 
 #include "net/TlsChannel.h"
+#include "net/Transport.h"
 #include "protocol/KerberosTicket.h"
+#include "settings/ConnectionParameters.h"
 
 #include <wx/buffer.h>
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,7 +26,7 @@ class wxOutputStream;
 // Bytes the agent sends after an output-data request; they are counted in the log, never shown.
 using OutputData = std::span<const unsigned char>;
 
-class ProtocolClient : public TlsChannel {
+class ProtocolClient {
 public:
     // Tickets up to this many characters travel on the command line, longer ones as output data.
     static constexpr size_t kMaxCommandLineTicket = 10240;
@@ -29,7 +34,33 @@ public:
     // `context` is the run the client works for; null for a connection outside a run (an
     // in-memory peer), which reports nothing and has no user to ask.
     explicit ProtocolClient(RunContext* context);
-    ~ProtocolClient() override;
+    ~ProtocolClient();
+    ProtocolClient(const ProtocolClient&) = delete;
+    ProtocolClient& operator=(const ProtocolClient&) = delete;
+
+    // The way to the server: see TlsChannel::Connect.
+    [[nodiscard]] bool Connect(const wxString& server, const ProxyChoice& proxy = {})
+    {
+        return connection.Connect(server, proxy);
+    }
+    // Speaks over `stack` (a connection made elsewhere: a socket pair, an in-memory peer) instead
+    // of connecting; its parts report to Channel().
+    void UseTransport(std::unique_ptr<Transport> stack) { connection.Channel().Adopt(std::move(stack), true); }
+    TlsChannel& Connection() { return connection; }
+    ByteChannel& Channel() { return connection.Channel(); }
+    SSL* Session() const { return connection.Session(); }
+    const wxString& ServerName() const { return connection.ServerName(); }
+
+    // The channel's error record and state (see ByteChannel).
+    void SetError(int errorClass, const wxString& message, bool keepFirst)
+    {
+        connection.Channel().SetError(errorClass, message, keepFirst);
+    }
+    const wxString& LastError() const { return connection.Channel().LastError(); }
+    bool IsCancelled() const { return connection.Channel().IsCancelled(); }
+    bool IsOpen() const { return connection.Channel().IsOpen(); }
+    bool IsQuiet() const { return connection.Channel().IsQuiet(); }
+    void SetQuiet(bool value) { connection.Channel().SetQuiet(value); }
 
     // One exchange. `sink` takes an input-data block (none is accepted without it); `outData`
     // answers an output-data request (none is accepted without it); `reserve`, when given, is
@@ -52,16 +83,19 @@ public:
     // "QUIT"; any status will do.
     [[nodiscard]] bool Quit();
     // Ends the connection without a word to the server.
-    void Disconnect() { Close(); }
+    void Disconnect() { connection.Channel().Close(); }
 
     // The whole opening, up to an authenticated session with a server that serves
     // configurations: transport, HELLO, SET SERVER, format and features, AUTH.
-    [[nodiscard]] bool OpenSession();
+    [[nodiscard]] bool OpenSession(const ConnectionParameters& parameters);
     // Its steps.
-    [[nodiscard]] bool OpenTransport();
+    [[nodiscard]] bool OpenTransport(const ConnectionParameters& parameters);
     [[nodiscard]] bool Hello();
     [[nodiscard]] bool NegotiateFeatures();
-    [[nodiscard]] bool Authenticate();
+    [[nodiscard]] bool Authenticate(const ConnectionParameters& parameters);
+    // Whom a challenge of any exchange answers for: the user of a password login; under any
+    // other method a challenge fails. OpenSession and Authenticate set it.
+    void AnswerChallengesFor(const ConnectionParameters& parameters);
     // One exchange of the authentication family; a 404 status turns into a challenge round.
     [[nodiscard]] bool AuthCommand(const wxString& text, uint32_t expected, bool quiet,
                                    const OutputData* outData = nullptr);
@@ -78,19 +112,16 @@ public:
 
     // Reports to the run's task (nothing outside a run).
     void SetStep(int step);
-    void SetProgress(int percent) { ReportProgress(percent); }
+    void SetProgress(int percent);
     void SetDetail(const wxString& text);
 
     // Where Kerberos authentication gets its ticket; GetKerberosTicket unless replaced.
     void SetTicketSource(KerberosTicketSource source) { ticketSource = std::move(source); }
 
-protected:
-    void OnBytesReceived(size_t count) override;
-    virtual void ReportProgress(int percent);
-    // The user's answer to a challenge, empty when the prompt was dismissed.
-    virtual wxString AskChallenge(const wxString& challenge);
-
 private:
+    void OnBytesReceived(size_t count);
+    // The user's answer to a challenge, empty when the prompt was dismissed.
+    wxString AskChallenge(const wxString& challenge);
     bool ReceiveInputData(const wxString& sizeText, wxOutputStream* sink, MemorySink* reserve);
     bool SendOutputData(const OutputData* outData);
     wxString ReadReplyLine();
@@ -98,12 +129,16 @@ private:
     void ReportSendFailure(const wxString& word);
     void ReportUnexpectedCode(const wxString& command, uint32_t code, const wxString& statusText);
 
-    bool AuthenticateWithPassword();
-    bool AuthenticateWithKerberos();
+    bool AuthenticateWithPassword(const wxString& user, const SensitiveValue& password);
+    bool AuthenticateWithKerberos(const wxString& service);
     wxString ClientFeatureString();
     void ShowPercentOf(uint64_t done);
 
+    RunContext* task;
+    TlsChannel connection;
     std::vector<wxString> serverFeatures;
+    // The user a challenge round answers for; none outside a password login.
+    std::optional<wxString> challengeUser;
     KerberosTicketSource ticketSource = &GetKerberosTicket;
     bool progressEnabled = false;
     bool progressActive = false;

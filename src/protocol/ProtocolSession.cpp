@@ -7,12 +7,12 @@
 #include "base/ProductIdentity.h"
 #include "base/SensitiveValue.h"
 #include "net/RunContext.h"
+#include "platform/hw_address.h"
 #include "platform/os_version.h"
 #include "protocol/ClientFeatures.h"
 #include "protocol/KerberosTicket.h"
 #include "protocol/ReplyCodes.h"
 #include "settings/AgentPaths.h"
-#include "settings/AgentSettings.h"
 
 #include <wx/intl.h>
 
@@ -25,15 +25,9 @@ wxString FirstWord(const wxString& text)
     return text.BeforeFirst(' ');
 }
 
-int32_t ConfiguredMethod()
+bool IsKnownMethod(AuthMethod method)
 {
-    const AgentSettings* settings = AgentSettings::Get();
-    return settings != nullptr ? settings->GetAuthMethod() : int32_t{AgentSettings::kAuthNone};
-}
-
-bool IsKnownMethod(int32_t method)
-{
-    return method == AgentSettings::kAuthPassword || method == AgentSettings::kAuthKerberos;
+    return method == AuthMethod::Password || method == AuthMethod::Kerberos;
 }
 
 OutputData BytesOf(const SensitiveValue& clear)
@@ -43,9 +37,11 @@ OutputData BytesOf(const SensitiveValue& clear)
 
 }  // namespace
 
-bool ProtocolClient::OpenSession()
+bool ProtocolClient::OpenSession(const ConnectionParameters& parameters)
 {
-    if (!OpenTransport() || !Hello())
+    // The server may challenge any exchange of the opening, the greeting included.
+    AnswerChallengesFor(parameters);
+    if (!OpenTransport(parameters) || !Hello())
         return false;
     // Servers that do not know the name they are addressed by refuse it; that is no failure.
     (void)Set("SERVER", ServerName(), false);
@@ -57,7 +53,7 @@ bool ProtocolClient::OpenSession()
         return false;
     }
     SetStep(RunStep::kAuthenticating);
-    return Authenticate();
+    return Authenticate(parameters);
 }
 
 void ProtocolClient::SetStep(int step)
@@ -66,13 +62,13 @@ void ProtocolClient::SetStep(int step)
         task->SetStep(step);
 }
 
-bool ProtocolClient::OpenTransport()
+bool ProtocolClient::OpenTransport(const ConnectionParameters& parameters)
 {
-    if (!IsKnownMethod(ConfiguredMethod())) {
+    if (!IsKnownMethod(parameters.auth)) {
         SetError(kErrorAuthentication, _("Unknown authentication method"), false);
         return false;
     }
-    return Connect(AgentSettings::Get()->GetServerName());
+    return Connect(parameters.server, parameters.proxy);
 }
 
 bool ProtocolClient::Hello()
@@ -105,25 +101,25 @@ bool ProtocolClient::AuthCommand(const wxString& text, uint32_t expected, bool q
     return false;
 }
 
-bool ProtocolClient::Authenticate()
+bool ProtocolClient::Authenticate(const ConnectionParameters& parameters)
 {
-    switch (ConfiguredMethod()) {
-    case AgentSettings::kAuthPassword:
-        return AuthenticateWithPassword();
-    case AgentSettings::kAuthKerberos:
-        return AuthenticateWithKerberos();
+    AnswerChallengesFor(parameters);
+    switch (parameters.auth) {
+    case AuthMethod::Password:
+        return AuthenticateWithPassword(parameters.user, parameters.password);
+    case AuthMethod::Kerberos:
+        return AuthenticateWithKerberos(parameters.kerberosService);
     default:
         SetError(kErrorAuthentication, _("Unknown authentication method"), false);
         return false;
     }
 }
 
-bool ProtocolClient::AuthenticateWithPassword()
+bool ProtocolClient::AuthenticateWithPassword(const wxString& user, const SensitiveValue& password)
 {
-    const AgentSettings& settings = *AgentSettings::Get();
     SensitiveValue credentials;
-    credentials.AppendText("SIMPLE-PLAIN " + QuoteArg(settings.GetUserName()) + " ", false);
-    credentials.AppendValue(settings.GetPassword(), true);
+    credentials.AppendText("SIMPLE-PLAIN " + QuoteArg(user) + " ", false);
+    credentials.AppendValue(password, true);
     bool accepted = false;
     {
         const SensitiveValue clear = credentials.UnmaskedCopy();
@@ -134,9 +130,8 @@ bool ProtocolClient::AuthenticateWithPassword()
     return accepted;
 }
 
-bool ProtocolClient::AuthenticateWithKerberos()
+bool ProtocolClient::AuthenticateWithKerberos(const wxString& service)
 {
-    const wxString service = AgentSettings::Get()->GetKerberosService();
     SensitiveValue ticket;
     wxString reason;
     if (!ticketSource(service, ticket, reason)) {
@@ -157,9 +152,18 @@ bool ProtocolClient::AuthenticateWithKerberos()
     return AuthCommand("AUTH", ReplyCode::kAuthenticated, false, &bytes);
 }
 
+void ProtocolClient::AnswerChallengesFor(const ConnectionParameters& parameters)
+{
+    // Only a password login answers challenges, as its own user.
+    if (parameters.auth == AuthMethod::Password)
+        challengeUser = parameters.user;
+    else
+        challengeUser.reset();
+}
+
 bool ProtocolClient::ChallengeResponse(const wxString& challenge)
 {
-    if (ConfiguredMethod() != AgentSettings::kAuthPassword) {
+    if (!challengeUser) {
         SetError(kErrorAuthentication, _("Unknown authentication method"), false);
         return false;
     }
@@ -168,8 +172,8 @@ bool ProtocolClient::ChallengeResponse(const wxString& challenge)
         SetError(kErrorAuthentication, _("Challenge/Response aborted"), false);
         return false;
     }
-    const wxString user = AgentSettings::Get()->GetUserName();
-    return AuthCommand("AUTH SIMPLE-PLAIN " + QuoteArg(user) + " " + QuoteArg(response), ReplyCode::kAuthenticated, false);
+    return AuthCommand("AUTH SIMPLE-PLAIN " + QuoteArg(*challengeUser) + " " + QuoteArg(response),
+                       ReplyCode::kAuthenticated, false);
 }
 
 bool ProtocolClient::NegotiateFeatures()
@@ -184,7 +188,7 @@ bool ProtocolClient::NegotiateFeatures()
     if (Feat(features))
         return true;
     // A server without feature negotiation answers with another code and stays connected.
-    return (Flags() & IO_OPEN) != 0;
+    return IsOpen();
 }
 
 wxString ProtocolClient::ClientFeatureString()
@@ -193,6 +197,6 @@ wxString ProtocolClient::ClientFeatureString()
     inputs.osVersion = AgentPaths::Get().OsVersion();
     inputs.os64Bit = IsOs64Bit();
     inputs.language = task != nullptr ? task->LanguageName() : wxString();
-    inputs.hardwareAddress = GetHardwareAddress();
+    inputs.hardwareAddress = HardwareAddressFor(Channel().Socket());
     return BuildClientFeatures(inputs);
 }

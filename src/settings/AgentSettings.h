@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The process-wide settings store. Reads walk an ordered list of settings files and take the
 // first that has the key (as an entry or a group): its answer is final, even when it is a
-// value of another type. Writes go to one file only. It also holds, under its own lock, the
-// connection parameters the connection dialog chose for the current run.
+// value of another type. Writes go to one file only.
 //
 // Installed, the files are the per-user and machine-wide files under the current and the
 // former product name, read in this order: user current, user former, machine current,
@@ -10,7 +9,6 @@
 // with the `config` option, the one file ConfigLocation names is the only source.
 #pragma once
 
-#include "base/SensitiveValue.h"
 #include "settings/SettingNames.h"
 #include "settings/SettingsFile.h"
 
@@ -19,13 +17,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class AgentSettings {
 public:
-    enum : int32_t { kAuthNone = 0, kAuthPassword = 1, kAuthKerberos = 3 };
-
     // Opens the sources AgentPaths calls for and reads the values that stay constant.
     AgentSettings();
     ~AgentSettings();
@@ -58,16 +53,6 @@ public:
     // The files read, in read order.
     std::vector<wxString> SourceFiles() const;
 
-    bool SetPasswordLogin(const wxString& user, const SensitiveValue& password);
-    bool SetKerberos(const wxString& service);
-    bool SetServer(const wxString& server);
-    wxString GetUserName() const;
-    wxString GetServerName() const;
-    wxString GetKerberosService() const;
-    // A copy taken under the lock (same masked bytes, same key).
-    SensitiveValue GetPassword() const;
-    int32_t GetAuthMethod() const;
-
     const wxString& GetDefaultOptions() const { return defaultOptions_; }
     const wxString& GetDefaultBrowser() const { return defaultBrowser_; }
     bool IsDefaultBrowserEnabled() const { return defaultBrowserEnabled_; }
@@ -85,13 +70,6 @@ private:
     std::unique_ptr<SettingsFile> formerUser_;
     std::unique_ptr<SettingsFile> formerMachine_;
     std::vector<SettingsFile*> sources_;
-
-    mutable std::mutex lock_;  // guards the connection parameters below
-    int32_t authMethod_ = kAuthNone;
-    wxString userName_;
-    wxString serverName_;
-    wxString kerberosService_;
-    SensitiveValue password_;
 
     wxString defaultOptions_;
     wxString defaultBrowser_;

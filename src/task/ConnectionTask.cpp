@@ -86,6 +86,7 @@ bool ConnectionTask::Start()
     autoConnect = dialog->TryAutoConnect();
     if (!autoConnect && dialog->ShowModal() != wxID_OK)
         return false;
+    parameters = dialog->Parameters();
     dialog.reset();
     return StartConnect(host.Options().openUrl, host.Options().open);
 }
@@ -116,7 +117,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
         return false;
     }
     auto* thread = new ConnectionWorker(channel, sequenceFactory(),
-                                        {mode, url, session, target, openBrowser, host.LanguageName()});
+                                        {mode, url, session, target, openBrowser, host.LanguageName(), parameters});
     if (thread->Create() != wxTHREAD_NO_ERROR) {
         LogPrintf("CKwTask: cannot create the worker thread");
         delete thread;
@@ -239,7 +240,7 @@ void ConnectionTask::Act(const TaskNote::ProxyCredentials&)
     LogPrintf("Proxy authentication required");
     if (IsCancelled())
         return;
-    if (host.AskProxyCredentials())
+    if (host.AskProxyCredentials(parameters.proxy))
         proxyRetry = true;
 }
 
@@ -258,7 +259,7 @@ void ConnectionTask::Act(const TaskNote::RunEnd&)
     CloseSplash();
     ReleaseWorker();
     if (runMode == kRunConnect) {
-        host.ConnectionRunEnded();
+        host.ConnectionRunEnded(parameters);
         EndConnectionRun();
     }
     else {

@@ -4,6 +4,7 @@
 // shows errors and decides what happens when a run ends.
 #pragma once
 
+#include "settings/ConnectionParameters.h"
 #include "task/GuiRequestEvent.h"
 #include "task/TaskEvents.h"
 #include "task/TaskSequence.h"
@@ -43,6 +44,9 @@ public:
     // not end within a few seconds.
     [[nodiscard]] bool Shutdown();
     int32_t RunMode() const { return runMode; }
+    // What the connection dialog chose last; every run of the task connects with it.
+    const ConnectionParameters& Parameters() const { return parameters; }
+    void SetParameters(const ConnectionParameters& chosen) { parameters = chosen; }
 
     // The worker's questions, asked with the progress view out of the way.
     bool ReviewCertificate(TlsChannel& channel) override;
@@ -96,6 +100,7 @@ private:
     TaskHost& host;
     TaskSequenceFactory sequenceFactory;
     std::shared_ptr<TaskChannel> channel;
+    ConnectionParameters parameters;
 
     ConnectionWorker* worker = nullptr;  // owned; joined and deleted by ReleaseWorker
     uint32_t stepIndex = 0;

@@ -75,16 +75,16 @@ wxThread::ExitCode ConnectionWorker::Entry()
 
 void ConnectionWorker::RunConnection()
 {
-    SetStepCount(kConnectionSteps + (sequence->ProxyInUse() ? kProxySteps : 0));
-    sequence->GetConfig(*this, run.url, run.session);
+    SetStepCount(kConnectionSteps + (run.connection.proxy.InUse() ? kProxySteps : 0));
+    sequence->GetConfig(*this, run.connection, run.url, run.session);
 }
 
 void ConnectionWorker::RunOpen()
 {
     const bool extractOnly = run.mode == kRunExtractOnly;
-    SetStepCount(extractOnly ? kExtractOnlySteps : kOpenSteps + (sequence->ProxyInUse() ? kProxySteps : 0));
+    SetStepCount(extractOnly ? kExtractOnlySteps : kOpenSteps + (run.connection.proxy.InUse() ? kProxySteps : 0));
     wxString error;
-    if (sequence->PrepareForUrl(*this, run.url, run.session, extractOnly, run.openBrowser, error)) {
+    if (sequence->PrepareForUrl(*this, run.connection, run.url, run.session, extractOnly, run.openBrowser, error)) {
         if (run.openBrowser)
             channel->Post(TaskNote::OpenBrowser{});
         else

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "net/RunContext.h"
+#include "settings/ConnectionParameters.h"
 #include "task/TaskChannel.h"
 #include "task/TaskEvents.h"
 #include "task/TaskSequence.h"
@@ -23,6 +24,7 @@ public:
         wxString target;  // the peer that asked for an open run
         bool openBrowser = false;
         wxString languageName;  // the agent's language when the run started
+        ConnectionParameters connection;
     };
 
     ConnectionWorker(std::shared_ptr<TaskChannel> channel, std::unique_ptr<TaskSequence> sequence,

@@ -4,6 +4,8 @@
 // application provides it; tests provide their own.
 #pragma once
 
+#include "settings/ConnectionParameters.h"
+
 #include <wx/string.h>
 
 #include <memory>
@@ -21,6 +23,8 @@ public:
     // True when the stored parameters were complete and have been applied.
     [[nodiscard]] virtual bool TryAutoConnect() = 0;
     virtual int ShowModal() = 0;
+    // The parameters applied last, by TryAutoConnect or by the shown dialog's OK.
+    virtual ConnectionParameters Parameters() const = 0;
 };
 
 enum class BackupInstall {
@@ -43,17 +47,18 @@ public:
     virtual void ShowWarning(const wxString& message) = 0;
     virtual bool AskYesNo(const wxString& question) = 0;
     virtual void ReallyQuit() = 0;
-    // Asks the user for proxy credentials; true when they were entered.
-    virtual bool AskProxyCredentials() = 0;
+    // Asks the user for credentials for the proxy `proxy` names; true when they were entered
+    // into it.
+    virtual bool AskProxyCredentials(ProxyChoice& proxy) = 0;
     // The user's decision on the certificate of `channel`'s session, and the user's answer to
     // a challenge (empty when dismissed). The task keeps its progress view out of the way.
     virtual bool ReviewCertificate(TlsChannel& channel) = 0;
     virtual wxString AnswerChallenge(const wxString& challenge) = 0;
     // A new progress view, shown at once; the task dismisses it.
     virtual ProgressView* CreateProgressView() = 0;
-    // A connection run has ended and its progress view is gone; a successful one has handed
-    // its configuration over before.
-    virtual void ConnectionRunEnded() {}
+    // A connection run with `parameters` has ended and its progress view is gone; a successful
+    // one has handed its configuration over before.
+    virtual void ConnectionRunEnded(const ConnectionParameters& /*parameters*/) {}
     // The canonical name of the agent's language (e.g. "fr_FR"), or empty.
     virtual wxString LanguageName() { return {}; }
 

@@ -4,6 +4,8 @@
 // runs around it.
 #pragma once
 
+#include "settings/ConnectionParameters.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -15,17 +17,17 @@ class TaskSequence {
 public:
     virtual ~TaskSequence() = default;
 
-    // Whether the connection goes through a proxy; it decides how many steps a run announces.
-    virtual bool ProxyInUse() = 0;
-
-    // Connection run: connect, authenticate, retrieve and install the configuration, reporting
-    // through `worker`. An empty URL and session mean every engine.
-    virtual void GetConfig(ConnectionWorker& worker, const wxString& url, const wxString& session) = 0;
+    // Connection run: connect to the server `connection` names, authenticate, retrieve and
+    // install the configuration, reporting through `worker`. An empty URL and session mean every
+    // engine.
+    virtual void GetConfig(ConnectionWorker& worker, const ConnectionParameters& connection, const wxString& url,
+                           const wxString& session) = 0;
 
     // Open run: fetch (or only extract) what `url` or `session` needs. On failure `error` holds
     // the connection's recorded error text, which may be empty.
-    [[nodiscard]] virtual bool PrepareForUrl(ConnectionWorker& worker, const wxString& url, const wxString& session,
-                                             bool extractOnly, bool openBrowser, wxString& error) = 0;
+    [[nodiscard]] virtual bool PrepareForUrl(ConnectionWorker& worker, const ConnectionParameters& connection,
+                                             const wxString& url, const wxString& session, bool extractOnly,
+                                             bool openBrowser, wxString& error) = 0;
 };
 
 // Makes the sequence for one run; each run gets its own.

@@ -2,7 +2,7 @@
 #include "ui/ProxyCredentialsDialog.h"
 
 #include "ui/MessageBox.h"
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "ui/AgentImages.h"
 
 #include <wx/button.h>
@@ -71,11 +71,11 @@ void ProxyCredentialsDialog::OnOk(wxCommandEvent&)
         EndModal(wxID_OK);
 }
 
-bool AskProxyCredentials(ProxySettings& settings)
+bool AskProxyCredentials(ProxyChoice& proxy)
 {
     ProxyCredentialsDialog dialog;
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    settings.SetCredentials(dialog.UserName(), dialog.Password());
+    SetProxyCredentials(proxy, dialog.UserName(), dialog.Password());
     return true;
 }

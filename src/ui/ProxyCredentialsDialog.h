@@ -3,13 +3,14 @@
 // either field is empty.
 #pragma once
 
+#include "settings/ConnectionParameters.h"
+
 #include <wx/dialog.h>
 
-class ProxySettings;
 class wxTextCtrl;
 
-// Shows the dialog; the credentials entered go into `settings`. True when they were entered.
-bool AskProxyCredentials(ProxySettings& settings);
+// Shows the dialog; the credentials entered go into `proxy`. True when they were entered.
+bool AskProxyCredentials(ProxyChoice& proxy);
 
 class ProxyCredentialsDialog : public wxDialog {
 public:

@@ -10,9 +10,7 @@
 #include "net/CertificateTrust.h"
 #include "net/ServerFingerprints.h"
 #include "net/TlsChannel.h"
-#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
-#include "ui/CertificateReviewDialog.h"
 #include "ui/CertificateReviewDialog.h"
 
 #include <openssl/x509.h>
@@ -209,13 +207,13 @@ protected:
     // Whether the check passes, and whether it had to ask.
     std::pair<bool, int> Check(const TestCertificate& certificate, const std::string& server)
     {
-        ConfigureServer(server);
         ReviewSeen seen;
         const ExpectReview review = ExpectReview(wxID_CANCEL, seen).Optional();
         hook.AddExpectation(review);
         const CertificateInfo info(certificate.certificate.get(), nullptr);
         CertificateReviewDialogs dialogs;
-        const bool trusted = CheckServerCertificate(info, &dialogs);
+        const bool trusted =
+            CheckServerCertificate(info, wxString::FromUTF8(server), {task.fingerprints, task.policy, &dialogs});
         hook.CheckUnmetExpectations();
         return {trusted, seen.count};
     }
@@ -254,7 +252,7 @@ TEST_F(SystemStoreTest, OnlyTheConfiguredNameExactlyAsEnteredPasses)
 
 TEST_F(SystemStoreTest, SwitchedOffTheStoreIsNotAsked)
 {
-    WriteSetting("DontUseWindowsCertificateStore", 1);
+    task.policy.systemStoreDisabled = true;
     const auto [trusted, reviews] = Check(authority.Issue({}), "localhost");
     EXPECT_FALSE(trusted);
     EXPECT_EQ(reviews, 1);
@@ -263,8 +261,6 @@ TEST_F(SystemStoreTest, SwitchedOffTheStoreIsNotAsked)
 // Full connections to a server whose certificate no authority vouches for.
 class ReviewTest : public TlsFixture {
 protected:
-    ReviewTest() { ConfigureServer(server); }
-
     bool ConnectAnswering(int answer, ReviewSeen& seen, const std::string& picture = "")
     {
         const ExpectReview review = ExpectReview(answer, seen, picture).Optional();
@@ -351,7 +347,7 @@ TEST_F(ReviewTest, CancelStoresNothingAndRecordsNoError)
 
 TEST_F(ReviewTest, PolicyOffersOnlyOkAndNothingItAnswersConnects)
 {
-    AgentSettings::Get()->Writable().Write("NoUntrustedCertificate", true);
+    task.policy.forbidUntrusted = true;
     for (int answer : {wxID_OK, wxID_YES, wxID_ADD}) {
         ReviewSeen seen;
         EXPECT_FALSE(ConnectAnswering(answer, seen, answer == wxID_OK ? "certificate-review-policy" : ""));
@@ -367,15 +363,25 @@ TEST_F(TlsFixture, NoPeerCertificateIsReportedInABox)
     hook.AddExpectation(box);
     TlsChannel channel(&task);
     CertificateReviewDialogs dialogs;
-    EXPECT_FALSE(VerifyServerCertificate(&channel, &dialogs));
+    EXPECT_FALSE(VerifyServerCertificate(channel, {task.fingerprints, task.policy, &dialogs}));
 }
 
-TEST_F(TlsFixture, NoConfiguredServerRefusesWithoutAQuestion)
+TEST_F(TlsFixture, NoServerNameRefusesWithoutAQuestion)
 {
     const TestCertificate certificate = SelfSigned({});
-    ConfigureServer("");
     CertificateReviewDialogs dialogs;
-    EXPECT_FALSE(CheckServerCertificate(CertificateInfo(certificate.certificate.get(), nullptr), &dialogs));
+    EXPECT_FALSE(CheckServerCertificate(CertificateInfo(certificate.certificate.get(), nullptr), wxString(),
+                                        {task.fingerprints, task.policy, &dialogs}));
+}
+
+// The user's yes holds for the connection even where it cannot be remembered.
+TEST_F(ReviewTest, AStoreThatCannotBeWrittenStillConnectsAndSaysSo)
+{
+    task.fingerprints.writable = false;
+    LogCapture log;
+    ReviewSeen seen;
+    EXPECT_TRUE(ConnectAnswering(wxID_YES, seen));
+    EXPECT_TRUE(log.Contains("Unable to store the certificate fingerprint of " + server));
 }
 
 }  // namespace

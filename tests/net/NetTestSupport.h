@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// In-process peers for the transport tests: a plain channel over any socket and a task that
+// In-process peers for the transport tests: a byte channel over any socket and a task that
 // records what it is told.
 #pragma once
 
 #include "net/ByteChannel.h"
+#include "net/SocketTransport.h"
 #include "net/CertificateTrust.h"
 #include "net/RunContext.h"
 #include "support/Loopback.h"
+#include "support/MemoryFingerprintStore.h"
 #include "ui/CertificateReviewDialog.h"
 
 #include <atomic>
@@ -18,6 +20,9 @@ struct RecordingTask : RunContext {
     std::vector<std::pair<int, std::string>> errors;  // kind, then message
     std::vector<int> steps;
     int credentialRequests = 0;
+    // What the certificate decision consults.
+    MemoryFingerprintStore fingerprints;
+    TrustPolicy policy;
 
     bool IsCancelled() override { return cancelled; }
     void SetErrorKind(int kind) override { errors.emplace_back(kind, std::string()); }
@@ -28,25 +33,13 @@ struct RecordingTask : RunContext {
     bool AskCertificateDecision(TlsChannel& channel) override
     {
         CertificateReviewDialogs dialogs;
-        return VerifyServerCertificate(&channel, &dialogs);
+        return VerifyServerCertificate(channel, {fingerprints, policy, &dialogs});
     }
 };
 
-// The byte channel without TLS: closing just closes the socket.
-class PlainChannel : public ByteChannel {
-public:
-    explicit PlainChannel(RunContext* task, const wxString& name = "test channel") : ByteChannel(task, name) {}
-    ~PlainChannel() override { CloseSocket(); }
-
-    // Takes over an already connected socket as an open channel.
-    void Adopt(int fd)
-    {
-        socket = fd;
-        flags = IO_CONNECTED | IO_OPEN;
-    }
-    size_t received = 0;
-
-protected:
-    void Close() override { CloseSocket(); }
-    void OnBytesReceived(size_t count) override { received += count; }
-};
+// Puts an already connected socket under `channel` as its whole stack, open: the channel
+// without TLS.
+inline void AdoptSocket(ByteChannel& channel, int fd)
+{
+    channel.Adopt(std::make_unique<SocketTransport>(fd, channel), true);
+}

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "net/ParallelConnect.h"
 #include "net/ProxyTunnel.h"
 
 #include "net/HostPort.h"
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnvironment.h"
@@ -61,14 +62,22 @@ TEST(HostPort, Reasons)
     }
 }
 
+// A proxy tunnel over the connected `socket` as `channel`'s whole stack, not yet open.
+ProxyTunnel& TunnelOver(ByteChannel& channel, int socket)
+{
+    auto tunnel = std::make_unique<ProxyTunnel>(std::make_unique<SocketTransport>(socket, channel));
+    ProxyTunnel& part = *tunnel;
+    channel.Adopt(std::move(tunnel), false);
+    return part;
+}
+
 // The proxy side of one exchange, answered from a script by a thread.
 class ScriptedProxyTest : public testing::Test {
 protected:
     void SetUp() override
     {
         auto [mine, theirs] = SocketPair();
-        channel.Adopt(mine);
-        channel.SetOpenFlag(false);
+        tunnel = &TunnelOver(channel, mine);
         peer = theirs;
     }
     void TearDown() override { ::close(peer); }
@@ -87,16 +96,16 @@ protected:
             }
             ::write(peer, reply.data(), reply.size());
         });
-        ProxyTunnel tunnel(channel, &task);
         SensitiveValue header;
         header.SetText(auth);
-        opened = tunnel.Open("config.example", header);
+        opened = tunnel->Open(channel, "config.example", header);
         proxy.join();
         return request;
     }
 
     RecordingTask task;
-    PlainChannel channel{&task, "SSL connection"};
+    ByteChannel channel{&task, "SSL connection"};
+    ProxyTunnel* tunnel = nullptr;
     int peer = -1;
     LogCapture log;
 };
@@ -108,7 +117,8 @@ TEST_F(ScriptedProxyTest, TunnelOpensOn200AndLogsHeaders)
         Exchange("HTTP/1.1 200 Connection established\r\nVia: test\r\nX-Two: 2\r\n\r\n", opened);
     EXPECT_TRUE(opened) << channel.LastError();
     EXPECT_EQ(request, "CONNECT config.example:443 HTTP/1.0\r\n\r\n");
-    EXPECT_FALSE(channel.Flags() & ByteChannel::IO_OPEN) << "the TLS handshake marks the channel open";
+    EXPECT_FALSE(channel.IsOpen()) << "the TLS handshake marks the channel open";
+    EXPECT_TRUE(tunnel->IsEstablished());
     EXPECT_EQ(task.steps, std::vector<int>{RunStep::kConnectingThroughProxy});
     for (const char* line : {"Proxy HTTP reply: 200 Connection established", "PX-header: Via: test",
                              "PX-header: X-Two: 2", "Connected through proxy"})
@@ -162,56 +172,53 @@ TEST(ProxyTunnel, RequestKeepsAGivenPortAndSendsCredentials)
               "CONNECT srv:4433 HTTP/1.0\r\nProxy-Authorization: Basic am86cHc=\r\n\r\n");
 }
 
-class ProxySettingsTest : public testing::Test {
-protected:
-    void SetUp() override { ProxySettings::Get().Reset(); }
-    void TearDown() override { ProxySettings::Get().Reset(); }
-    LogCapture log;
-};
-
-TEST_F(ProxySettingsTest, CredentialsAreLatin1WhenTheyFitElseUtf8)
+TEST(ProxyChoiceRules, CredentialsAreLatin1WhenTheyFitElseUtf8)
 {
-    ProxySettings& proxy = ProxySettings::Get();
-    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "");
-    proxy.SetCredentials("jo", wxString::FromUTF8("p\xc3\xa4ss"));  // "päss": one byte for ä
-    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "Proxy-Authorization: Basic am86cORzcw==\r\n");
-    proxy.SetCredentials("jo", wxString::FromUTF8("\xe2\x82\xac"));  // the euro sign: UTF-8
-    EXPECT_EQ(proxy.GetAuthorizationHeader().ToText(), "Proxy-Authorization: Basic am864oKs\r\n");
+    LogCapture log;
+    ProxyChoice proxy;
+    EXPECT_EQ(ProxyAuthorizationHeader(proxy).ToText(), "");
+    SetProxyCredentials(proxy, "jo", wxString::FromUTF8("p\xc3\xa4ss"));  // "päss": one byte for ä
+    EXPECT_EQ(ProxyAuthorizationHeader(proxy).ToText(), "Proxy-Authorization: Basic am86cORzcw==\r\n");
+    SetProxyCredentials(proxy, "jo", wxString::FromUTF8("\xe2\x82\xac"));  // the euro sign: UTF-8
+    EXPECT_EQ(ProxyAuthorizationHeader(proxy).ToText(), "Proxy-Authorization: Basic am864oKs\r\n");
+    EXPECT_TRUE(proxy.basicToken.IsMasked()) << "the token rests masked";
     EXPECT_TRUE(log.Contains("Failed to convert auth string (jo:******) to iso8859-1 for HTTP authentication. "
                              "Using utf-8."));
     EXPECT_EQ(log.Text().find("\xe2\x82\xac"), std::string::npos) << "the password reached the log";
 }
 
-TEST_F(ProxySettingsTest, SetProxyChecksItsValue)
+TEST(ProxyChoiceRules, ChooseProxyChecksItsValue)
 {
-    ProxySettings& proxy = ProxySettings::Get();
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kManual, "proxy.example:3128"));
-    EXPECT_TRUE(proxy.IsProxyEnabled());
-    EXPECT_FALSE(proxy.SetProxy(ProxySettings::kManual, "proxy.example"));
-    EXPECT_FALSE(proxy.SetProxy(ProxySettings::kAutomatic, "proxy.example:1"));
-    EXPECT_EQ(proxy.GetMode(), ProxySettings::kManual) << "a refused change keeps the old settings";
-    EXPECT_EQ(proxy.GetHostPort(), "proxy.example:3128");
+    ProxyChoice proxy;
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::Manual, "proxy.example:3128", "srv.example"));
+    EXPECT_TRUE(proxy.InUse());
+    EXPECT_FALSE(ChooseProxy(proxy, ProxyMode::Manual, "proxy.example", "srv.example"));
+    EXPECT_FALSE(ChooseProxy(proxy, ProxyMode::Automatic, "proxy.example:1", "srv.example"));
+    EXPECT_EQ(proxy.mode, ProxyMode::Manual) << "a refused change keeps the old choice";
+    EXPECT_EQ(proxy.hostPort, "proxy.example:3128");
     wxString host;
     uint16_t port = 0;
-    EXPECT_TRUE(proxy.GetProxyHostPort(host, port));
+    EXPECT_TRUE(ProxyHostPort(proxy, host, port));
     EXPECT_EQ(port, 3128);
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kNone, ""));
-    EXPECT_FALSE(proxy.IsProxyEnabled());
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::None, "", "srv.example"));
+    EXPECT_FALSE(proxy.InUse());
 }
 
-TEST_F(ProxySettingsTest, AutomaticModeAsksTheSystem)
+TEST(ProxyChoiceRules, AutomaticModeAsksTheSystemForTheServer)
 {
+    LogCapture log;
     ScopedEnvironment env;
     for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
         env.Remove(name);
     env.Set("https_proxy", "http://127.0.0.1:3128");
-    ProxySettings& proxy = ProxySettings::Get();
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
-    EXPECT_EQ(proxy.GetHostPort(), "127.0.0.1:3128");
-    EXPECT_TRUE(proxy.IsProxyEnabled());
+    ProxyChoice proxy;
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::Automatic, "", "srv.example:4433"));
+    EXPECT_EQ(proxy.hostPort, "127.0.0.1:3128");
+    EXPECT_TRUE(proxy.InUse());
+    EXPECT_TRUE(log.Contains("SetProxy Proxy for 'srv.example:4433' = '127.0.0.1:3128'")) << log.Text();
     env.Remove("https_proxy");
-    ASSERT_TRUE(proxy.SetProxy(ProxySettings::kAutomatic, ""));
-    EXPECT_FALSE(proxy.IsProxyEnabled()) << "automatic without a system proxy goes direct";
+    ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::Automatic, "", "srv.example:4433"));
+    EXPECT_FALSE(proxy.InUse()) << "automatic without a system proxy goes direct";
 }
 
 TEST(ProxyAuthDialog, BothFieldsAreRequired)
@@ -238,6 +245,26 @@ TEST(ProxyAuthDialog, BothFieldsAreRequired)
     EXPECT_EQ(dialog.Password(), "pw");
 }
 
+// Until the tunnel stands a read takes one line of the proxy's reply at most, so that the
+// server's first handshake byte after the reply stays on the socket for the TLS part.
+TEST(ProxyTunnelReads, NoByteBeyondTheProxysLineBeforeTheTunnelStands)
+{
+    RecordingTask task;
+    ByteChannel channel(&task, "SSL connection");
+    const auto [local, remote] = SocketPair();
+    const std::string proxyReply = "HTTP/1.0 200 OK\r\n\r\n\x16";
+    ASSERT_EQ(::write(remote, proxyReply.data(), proxyReply.size()), static_cast<ssize_t>(proxyReply.size()));
+    TunnelOver(channel, local);
+    ASSERT_TRUE(channel.FillInput(0));
+    EXPECT_EQ(channel.InputLength(), 17u) << "the status line";
+    ASSERT_TRUE(channel.FillInput(0));
+    EXPECT_EQ(channel.InputLength(), 19u) << "the empty line that ends the reply";
+    char left = 0;
+    EXPECT_EQ(::recv(local, &left, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    EXPECT_EQ(left, '\x16');
+    ::close(remote);
+}
+
 // Through a real proxy: credentials refused until given, then a working tunnel.
 TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
 {
@@ -248,26 +275,28 @@ TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
     const wxString target = wxString::Format("127.0.0.1:%u", server.Port());
 
     RecordingTask task;
-    PlainChannel first(&task, "SSL connection");
-    ASSERT_TRUE(first.QuickConnect(proxy.HostPort(), &entry, 1));
-    EXPECT_FALSE(ProxyTunnel(first, &task).Open(target, SensitiveValue()));
+    ByteChannel first(&task, "SSL connection");
+    const int toProxy = ParallelConnect(proxy.HostPort(), std::span(&entry, 1), first).Run();
+    ASSERT_GE(toProxy, 0);
+    EXPECT_FALSE(TunnelOver(first, toProxy).Open(first, target, SensitiveValue()));
     EXPECT_EQ(task.credentialRequests, 1) << log.Text();
     EXPECT_TRUE(first.LastError().empty());
 
-    ProxySettings::Get().SetCredentials("proxyuser", "proxypass");
-    PlainChannel second(&task, "SSL connection");
-    ASSERT_TRUE(second.QuickConnect(proxy.HostPort(), &entry, 1));
-    ASSERT_TRUE(ProxyTunnel(second, &task).Open(target, ProxySettings::Get().GetAuthorizationHeader()))
+    ProxyChoice choice;
+    SetProxyCredentials(choice, "proxyuser", "proxypass");
+    ByteChannel second(&task, "SSL connection");
+    const int toProxyAgain = ParallelConnect(proxy.HostPort(), std::span(&entry, 1), second).Run();
+    ASSERT_GE(toProxyAgain, 0);
+    ASSERT_TRUE(TunnelOver(second, toProxyAgain).Open(second, target, ProxyAuthorizationHeader(choice)))
         << second.LastError() << "\n" << proxy.Log();
     const int accepted = server.Accept();
     ASSERT_GE(accepted, 0);
-    second.SetOpenFlag(true);
+    second.SetOpen(true);
     ASSERT_TRUE(second.WriteString("through the tunnel\n") && second.Flush());
     char buffer[64] = {};
     ASSERT_GT(::read(accepted, buffer, sizeof buffer - 1), 0);
     EXPECT_STREQ(buffer, "through the tunnel\n");
     ::close(accepted);
-    ProxySettings::Get().Reset();
 }
 
 }  // namespace

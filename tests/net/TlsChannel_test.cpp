@@ -5,14 +5,12 @@
 #include "TlsTestPeers.h"
 #include "tools/DevServerHarness.h"
 
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "net/TlsChannel.h"
 #include "support/LogCapture.h"
 #include "support/Process.h"
 #include "support/TcpTable.h"
 #include "support/Tinyproxy.h"
-
-#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
@@ -21,17 +19,6 @@ namespace {
 
 // A bound on waiting for the client hello, only so that a broken handshake cannot hang the test.
 constexpr double kHelloSeconds = 60;
-
-// The channel with its socket reachable, for checks before the handshake.
-class OpenedSSL : public TlsChannel {
-public:
-    using TlsChannel::TlsChannel;
-    void AdoptPlainSocket(int fd)
-    {
-        socket = fd;
-        flags = IO_CONNECTED | IO_OPEN;
-    }
-};
 
 std::string Text(const wxString& text)
 {
@@ -45,7 +32,7 @@ protected:
     {
         TlsChannel channel(&task);
         EXPECT_FALSE(channel.Connect(wxString::FromUTF8(server)));
-        EXPECT_EQ(channel.Socket(), -1);
+        EXPECT_EQ(channel.Channel().Socket(), -1);
         return FirstError(task);
     }
 };
@@ -61,8 +48,8 @@ protected:
     // Greets the server through `channel` and returns its status line.
     static std::string Greet(TlsChannel& channel)
     {
-        EXPECT_TRUE(channel.WriteString("HELLO KW/1.0 Corvane agent test\n") && channel.Flush());
-        return Text(channel.ReadLine(false));
+        EXPECT_TRUE(channel.Channel().WriteString("HELLO KW/1.0 Corvane agent test\n") && channel.Channel().Flush());
+        return Text(channel.Channel().ReadLine(false));
     }
 
     DemoContent content{dir};
@@ -86,10 +73,11 @@ TEST_F(DevServerChannelTest, StoredFingerprintConnectsWithoutAQuestion)
 TEST_F(DevServerChannelTest, ThroughTinyproxy)
 {
     Tinyproxy proxy;
-    ASSERT_TRUE(ProxySettings::Get().SetProxy(ProxySettings::kManual, proxy.HostPort()));
+    ProxyChoice choice;
+    ASSERT_TRUE(ChooseProxy(choice, ProxyMode::Manual, proxy.HostPort(), wxString::FromUTF8(server)));
     LogCapture log;
     TlsChannel channel(&task);
-    ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task) << "\n" << proxy.Log();
+    ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server), choice)) << FirstError(task) << "\n" << proxy.Log();
     EXPECT_EQ(task.steps, (std::vector<int>{0, 2, 2, 5}));
     EXPECT_TRUE(log.Contains("Proxy Connect: " + proxy.HostPort())) << log.Text();
     EXPECT_TRUE(log.Contains("Connecting to 127.0.0.1:" + std::to_string(proxy.Port()) + " [proxy]"));
@@ -117,40 +105,25 @@ TEST_F(TlsChannelTest, ServerNameIndicationIsTheHostPart)
     TrustServer(server, certificate.Fingerprint());
     TlsChannel channel(&task);
     ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task);
-    ASSERT_TRUE(channel.WriteString("ping\n") && channel.Flush());
-    EXPECT_EQ(Text(channel.ReadLine(false)), "ping");
+    ASSERT_TRUE(channel.Channel().WriteString("ping\n") && channel.Channel().Flush());
+    EXPECT_EQ(Text(channel.Channel().ReadLine(false)), "ping");
     EXPECT_EQ(peer.ServerNames(), std::vector<std::string>{"localhost"});
 }
 
-// Before the handshake a read takes one line of the proxy's reply at most, so that the
-// server's first handshake byte after the reply stays on the socket.
-TEST_F(TlsChannelTest, ReadsTakeWhatTheSessionDeliversButOnlyALineBeforeIt)
+// A read takes whatever the session has decrypted, not one record at a time.
+TEST_F(TlsChannelTest, ReadsTakeWhatTheSessionDelivers)
 {
-    const auto [local, remote] = SocketPair();
-    const std::string proxyReply = "HTTP/1.0 200 OK\r\n\r\n\x16";
-    ASSERT_EQ(::write(remote, proxyReply.data(), proxyReply.size()), static_cast<ssize_t>(proxyReply.size()));
-    OpenedSSL plain(&task);
-    plain.AdoptPlainSocket(local);
-    ASSERT_TRUE(plain.FillInput(0));
-    EXPECT_EQ(plain.InputLength(), 17u) << "the status line";
-    ASSERT_TRUE(plain.FillInput(0));
-    EXPECT_EQ(plain.InputLength(), 19u) << "the empty line that ends the reply";
-    char left = 0;
-    EXPECT_EQ(::recv(local, &left, 1, MSG_PEEK | MSG_DONTWAIT), 1);
-    EXPECT_EQ(left, '\x16');
-    ::close(remote);
-
     const TestCertificate certificate = SelfSigned({});
     TlsTestServer peer(PeerBehaviour::Serve, certificate);
     const std::string server = "localhost:" + std::to_string(peer.Port());
     TrustServer(server, certificate.Fingerprint());
     TlsChannel channel(&task);
     ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task);
-    ASSERT_TRUE(channel.WriteString("big 12000") && channel.Flush());
+    ASSERT_TRUE(channel.Channel().WriteString("big 12000") && channel.Channel().Flush());
     // The session may first deliver records that carry no data (session tickets).
-    while (channel.InputLength() == 0)
-        ASSERT_TRUE(channel.WaitForRead() && channel.FillInput(0)) << FirstError(task);
-    EXPECT_GT(channel.InputLength(), 1000u);
+    while (channel.Channel().InputLength() == 0)
+        ASSERT_TRUE(channel.Channel().WaitForRead() && channel.Channel().FillInput(0)) << FirstError(task);
+    EXPECT_GT(channel.Channel().InputLength(), 1000u);
 }
 
 TEST_F(TlsChannelTest, ServerTextsTheParserRefuses)
@@ -205,7 +178,7 @@ TEST_F(TlsChannelTest, CloseAlertAfterTheHandshakeEndsReads)
     TrustServer(server, certificate.Fingerprint());
     TlsChannel channel(&task);
     ASSERT_TRUE(channel.Connect(wxString::FromUTF8(server))) << FirstError(task);
-    EXPECT_EQ(Text(channel.ReadLine(false)), "");
+    EXPECT_EQ(Text(channel.Channel().ReadLine(false)), "");
     EXPECT_EQ(FirstError(task), "2 SSL socket has been closed");
     EXPECT_EQ(channel.Session(), nullptr);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The surroundings of a TLS connection in the tests: a settings store of its own with a
-// configured server, no proxy, a system trust store that holds only what a test puts in it,
+// The surroundings of a TLS connection in the tests: accepted fingerprints in memory, no proxy,
+// a system trust store that holds only what a test puts in it,
 // a task that records what it is told, and a modal hook that fails the test on any dialog it
 // did not expect.
 #pragma once
@@ -35,12 +35,10 @@ protected:
     TlsFixture();
     ~TlsFixture() override;
 
-    void ConfigureServer(const std::string& server);
     void StoreFingerprints(const std::string& server, const std::string& text);
-    // `server` becomes the server to connect to, with `fingerprint` already accepted.
+    // `fingerprint` is already accepted for `server`.
     void TrustServer(const std::string& server, const std::string& fingerprint);
     std::string StoredFingerprints(const std::string& server);
-    void WriteSetting(const std::string& key, long value);
     // Makes the test's authority the only one the system store knows.
     void TrustOnly(const std::string& rootPem);
 

@@ -2,10 +2,8 @@
 // Challenge rounds through the real task: the worker blocks on the request, the GUI thread's
 // prompt (answered by the modal hook) gives the response, and the splash steps aside meanwhile.
 #include "ScriptedOpening.h"
-#include "SettingsScope.h"
+#include "support/SettingsScope.h"
 
-#include "net/ServerFingerprints.h"
-#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
 #include "task/TaskFixture.h"
 #include "tools/DevServerHarness.h"
@@ -57,10 +55,11 @@ class ChallengeRunTest : public TaskTest {
 protected:
     ChallengeRunTest()
     {
-        SensitiveValue password;
-        password.SetText("pw secret");
-        EXPECT_TRUE(AgentSettings::Get()->SetPasswordLogin("bob", password));
-        script.steps = {[this](ConnectionWorker& worker) { RunScriptedOpening(worker, opening); }};
+        ConnectionParameters login = TestParameters();
+        login.user = "bob";
+        login.password.SetText("pw secret");
+        task.SetParameters(login);
+        script.steps = {[this](ConnectionWorker& worker) { RunScriptedOpening(worker, script.connection, opening); }};
     }
     void Run()
     {
@@ -118,14 +117,14 @@ TEST_F(ChallengeRunTest, TwoRoundsWithTheDevelopmentServerOverTls)
     DemoContent content(dir);
     DevServer server(dir, {"--content", content.directory});
     ASSERT_TRUE(server.Started()) << server.Output();
-    const wxString name = wxString::Format("localhost:%d", server.Port());
-    ASSERT_TRUE(AgentSettings::Get()->SetServer(name));
-    ASSERT_TRUE(ServerFingerprints::Write(name, wxString::FromUTF8(server.Fingerprint())));
-    SensitiveValue password;
-    password.SetText("pw");
-    ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin("bob", password));
-    script.steps = {[this](ConnectionWorker& worker) { RunServerOpening(worker, opening); }};
-    host.certificateReview = &ReviewWithDialogs;
+    ConnectionParameters login = TestParameters();
+    login.server = wxString::Format("localhost:%d", server.Port());
+    login.user = "bob";
+    login.password.SetText("pw");
+    task.SetParameters(login);
+    ASSERT_TRUE(host.fingerprints.Write(login.server, wxString::FromUTF8(server.Fingerprint())));
+    script.steps = {[this](ConnectionWorker& worker) { RunServerOpening(worker, script.connection, opening); }};
+    host.certificateReview = ReviewWithDialogs(host);
 
     ExpectChallenge first(task, "111");
     ExpectChallenge second(task, "2 2");

@@ -3,32 +3,33 @@
 // the server's refusals and faults, and the exact framing cases through its scripted mode.
 #include "ProtoTestSupport.h"
 
-#include "net/ServerFingerprints.h"
 #include "protocol/KerberosTicket.h"
-#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
 #include "tools/DevServerHarness.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 namespace {
 
-// The protocol client as the task would make it, used on the GUI thread, which checks the
-// server certificate in place (the fingerprint is stored beforehand).
-class ServerProto : public ProtocolClient {
-public:
-    explicit ServerProto(RunContext* task) : ProtocolClient(task) {}
-};
-
-SensitiveValue Secret(const std::string& text)
+bool HasIpv6Loopback()
 {
-    SensitiveValue value;
-    value.SetText(wxString::FromUTF8(text));
-    return value;
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
 }
 
 bool Base64Ticket(const wxString&, SensitiveValue& ticket, wxString&)
@@ -39,19 +40,22 @@ bool Base64Ticket(const wxString&, SensitiveValue& ticket, wxString&)
 
 class DevServerTest : public testing::Test {
 protected:
-    void StartServer(std::vector<std::string> args, const TempDir* serverDir = nullptr)
+    // `nameFormat` makes the server text the agent is given from the server's port.
+    void StartServer(std::vector<std::string> args, const TempDir* serverDir = nullptr,
+                     const char* nameFormat = "localhost:%d")
     {
         args.insert(args.end(), {"--content", content.directory});
         server = std::make_unique<DevServer>(serverDir != nullptr ? *serverDir : dir, args);
         ASSERT_TRUE(server->Started()) << server->Output();
-        const wxString name = wxString::Format("localhost:%d", server->Port());
-        ASSERT_TRUE(AgentSettings::Get()->SetServer(name));
-        ASSERT_TRUE(ServerFingerprints::Write(name, wxString::FromUTF8(server->Fingerprint())));
+        parameters.server = wxString::Format(nameFormat, server->Port());
+        ASSERT_TRUE(task.fingerprints.Write(parameters.server, wxString::FromUTF8(server->Fingerprint())));
     }
     void Login(const std::string& user, const std::string& password)
     {
         secret = password;
-        ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(wxString::FromUTF8(user), Secret(password)));
+        parameters.auth = AuthMethod::Password;
+        parameters.user = wxString::FromUTF8(user);
+        parameters.password.SetText(wxString::FromUTF8(password));
     }
     void TearDown() override
     {
@@ -66,15 +70,18 @@ protected:
     DemoContent content{dir};
     std::unique_ptr<DevServer> server;
     RecordingTask task;
-    ServerProto proto{&task};
+    // The protocol client as the task would make it; the recording task checks the server
+    // certificate in place (the fingerprint is stored beforehand).
+    ProtocolClient proto{&task};
     std::string secret;
+    ConnectionParameters parameters;
 };
 
 TEST_F(DevServerTest, PasswordOpeningWithSpacesAndQuotesInTheCredentials)
 {
     StartServer({});
     Login("ann smith", "it's secret");
-    ASSERT_TRUE(proto.OpenSession()) << proto.LastError();
+    ASSERT_TRUE(proto.OpenSession(parameters)) << proto.LastError();
     EXPECT_TRUE(proto.HasServerFeature("TN-CONFIG"));
     wxMemoryBuffer document;
     ASSERT_TRUE(proto.Get("KW-CONFIG", document, false)) << proto.LastError();
@@ -85,12 +92,30 @@ TEST_F(DevServerTest, PasswordOpeningWithSpacesAndQuotesInTheCredentials)
     EXPECT_EQ(task.steps, (std::vector<int>{3, 4, 5, RunStep::kNegotiating, RunStep::kAuthenticating}));
 }
 
+// A server that listens on the IPv6 loopback only, reached by its address in brackets: the
+// whole opening, a document and the SNI-free handshake over IPv6.
+TEST_F(DevServerTest, OpeningOverIpv6)
+{
+    if (!HasIpv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    StartServer({"--host", "::1"}, nullptr, "[::1]:%d");
+    Login("ann smith", "it's secret");
+    ASSERT_TRUE(proto.OpenSession(parameters)) << proto.LastError() << "\n" << server->Output();
+    wxMemoryBuffer document;
+    ASSERT_TRUE(proto.Get("KW-CONFIG", document, false)) << proto.LastError();
+    EXPECT_GT(document.GetDataLen(), 0u);
+    EXPECT_TRUE(proto.Quit());
+    EXPECT_TRUE(log.Contains(wxString::Format("entry 1: ::1:%d", server->Port()).utf8_string())) << log.Text();
+    EXPECT_TRUE(task.errors.empty());
+}
+
 TEST_F(DevServerTest, KerberosOpening)
 {
     StartServer({});
-    ASSERT_TRUE(AgentSettings::Get()->SetKerberos("HTTP@localhost"));
+    parameters.auth = AuthMethod::Kerberos;
+    parameters.kerberosService = "HTTP@localhost";
     proto.SetTicketSource(&Base64Ticket);
-    EXPECT_TRUE(proto.OpenSession()) << proto.LastError();
+    EXPECT_TRUE(proto.OpenSession(parameters)) << proto.LastError();
     EXPECT_TRUE(task.errors.empty());
 }
 
@@ -98,7 +123,7 @@ TEST_F(DevServerTest, WrongPasswordIsAnAuthenticationFailure)
 {
     StartServer({});
     Login("ann smith", "not it");
-    EXPECT_FALSE(proto.OpenSession());
+    EXPECT_FALSE(proto.OpenSession(parameters));
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorAuthentication}, std::string("Authentication failed")));
 }
@@ -107,12 +132,12 @@ TEST_F(DevServerTest, FeatRefusedLeavesNoFeaturesAndNoConfiguration)
 {
     StartServer({"--feat-400"});
     Login("ann smith", "it's secret");
-    ASSERT_TRUE(proto.OpenTransport() && proto.Hello());
+    ASSERT_TRUE(proto.OpenTransport(parameters) && proto.Hello());
     EXPECT_TRUE(proto.NegotiateFeatures());
     EXPECT_TRUE(proto.ServerFeatures().empty());
     EXPECT_FALSE(proto.HasServerFeature("TN-CONFIG"));
     EXPECT_TRUE(task.errors.empty());
-    EXPECT_FALSE(proto.OpenSession());
+    EXPECT_FALSE(proto.OpenSession(parameters));
     EXPECT_EQ(proto.LastError(), "Corvane agent is not compatible with this server");
 }
 
@@ -120,7 +145,7 @@ TEST_F(DevServerTest, ZjsonRefusedThenJson)
 {
     StartServer({"--refuse-zjson"});
     Login("ann smith", "it's secret");
-    ASSERT_TRUE(proto.OpenSession()) << proto.LastError();
+    ASSERT_TRUE(proto.OpenSession(parameters)) << proto.LastError();
     EXPECT_TRUE(log.Contains("zjson format unsupported")) << log.Text();
     wxMemoryBuffer document;
     ASSERT_TRUE(proto.Get("KW-CONFIG", document, false));
@@ -156,9 +181,8 @@ TEST_F(DevServerTest, ScriptedReplies)
         WriteFile(serverDir / "script", std::string("@@ on QUIT\n") + c.script + "\n");
         server.reset();
         StartServer({"--script", serverDir / "script"}, &serverDir);
-        RecordingTask caseTask;
-        ServerProto caseProto(&caseTask);
-        ASSERT_TRUE(caseProto.Connect(AgentSettings::Get()->GetServerName())) << caseProto.LastError();
+        ProtocolClient caseProto(&task);
+        ASSERT_TRUE(caseProto.Connect(parameters.server)) << caseProto.LastError();
         wxMemoryOutputStream sink;
         const std::string outBytes = "o'k";
         const OutputData outData(reinterpret_cast<const unsigned char*>(outBytes.data()), outBytes.size());

@@ -8,17 +8,15 @@
 #include "ProtoTestSupport.h"
 #include "ScriptedOpening.h"
 
-#include "app/ConfigurationSequence.h"
+#include "task/ConfigurationSequence.h"
 #include "config/AgentConfiguration.h"
 #include "config/DirectoryKinds.h"
 #include "config/PackageCache.h"
-#include "net/ProxySettings.h"
-#include "net/ServerFingerprints.h"
+#include "net/ProxyChoiceRules.h"
 #include "net/TlsTestPeers.h"
 #include "protocol/ConfigurationRetrieval.h"
 #include "protocol/PackageDownload.h"
 #include "settings/AgentPaths.h"
-#include "settings/AgentSettings.h"
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
 #include "support/Loopback.h"
@@ -59,20 +57,12 @@ struct CancellingTask : RecordingTask {
     }
 };
 
-// The protocol client on the GUI thread, which checks the server certificate in place against
-// the fingerprint stored beforehand; it lets the test watch the byte progress.
-class ServerProto : public ProtocolClient {
-public:
-    explicit ServerProto(RecordingTask& task) : ProtocolClient(&task) {}
-    std::vector<int> progress;
-    std::function<void(int)> onProgress;
-
-protected:
-    void ReportProgress(int percent) override
+// Cancels the run at the first byte progress, as the splash's abort button would mid-download.
+struct CancelAtProgressTask : RecordingTask {
+    void SetProgress(int percent) override
     {
-        progress.push_back(percent);
-        if (onProgress)
-            onProgress(percent);
+        if (percent > 0)
+            cancelled = true;
     }
 };
 
@@ -118,16 +108,21 @@ protected:
         serverDirs.push_back(std::make_unique<TempDir>());
         server = std::make_unique<DevServer>(*serverDirs.back(), args);
         ASSERT_TRUE(server->Started()) << server->Output();
-        const wxString name = wxString::Format("127.0.0.1:%d", server->Port());
-        ASSERT_TRUE(AgentSettings::Get()->SetServer(name));
-        ASSERT_TRUE(ServerFingerprints::Write(name, wxString::FromUTF8(server->Fingerprint())));
-        SensitiveValue password;
-        password.SetText(kPassword);
-        ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(kUser, password));
+        parameters.server = wxString::Format("127.0.0.1:%d", server->Port());
+        ASSERT_TRUE(fingerprints.Write(parameters.server, wxString::FromUTF8(server->Fingerprint())));
+        parameters.auth = AuthMethod::Password;
+        parameters.user = kUser;
+        parameters.password.SetText(kPassword);
+        ServerChosen();
     }
+    // The parameters have changed.
+    virtual void ServerChosen() {}
+    // `task` accepts the server's certificate as the fixture does.
+    void Trust(RecordingTask& task) { task.fingerprints = fingerprints; }
+    RetrievalRequest AllEngines() const { return {parameters, wxString(), wxString(), true, std::nullopt}; }
 
     // A whole sequence that fetches the document, for every engine.
-    bool Fetch(ServerProto& proto) { return GetConfigInternal(proto, nullptr, wxString(), wxString(), true, fetched); }
+    bool Fetch(ProtocolClient& proto) { return GetConfigInternal(proto, nullptr, AllEngines(), fetched); }
 
     static std::string CacheDir()
     {
@@ -160,6 +155,8 @@ protected:
     void ClearDataHome() { fs::remove_all(dataHome); }
 
     SettingsScope settings;
+    ConnectionParameters parameters;
+    MemoryFingerprintStore fingerprints;
     std::string dataHome = settings.Dir() / "data";
     const ScopedEnvironment env{{"XDG_DATA_HOME", dataHome}, {"HOME", settings.Dir() / "home"}};
     LogCapture log;
@@ -185,8 +182,9 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     std::unique_ptr<AgentConfiguration> held = BuildFrom(document);
     ASSERT_TRUE(held && held->configured);
     RecordingTask task;
-    ServerProto proto(task);
-    ASSERT_TRUE(GetConfigInternal(proto, held.get(), wxString(), wxString(), true, fetched)) << proto.LastError();
+    Trust(task);
+    ProtocolClient proto(&task);
+    ASSERT_TRUE(GetConfigInternal(proto, held.get(), AllEngines(), fetched)) << proto.LastError();
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.errors.empty());
     const std::string served = server->Output();
@@ -208,7 +206,8 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
 
     // The same directories stop a run that fetches the document: only it prepares them.
     RecordingTask fetchTask;
-    ServerProto fetchProto(fetchTask);
+    Trust(fetchTask);
+    ProtocolClient fetchProto(&fetchTask);
     EXPECT_FALSE(Fetch(fetchProto));
     EXPECT_EQ(fetched, nullptr);
     ASSERT_EQ(fetchTask.errors.size(), 1u);
@@ -232,8 +231,9 @@ TEST_F(PackageCommands, DownloadLeavesTheCachedVersionInPlace)
     };
     StartServer();
     RecordingTask task;
-    ServerProto proto(task);
-    ASSERT_TRUE(proto.OpenSession()) << proto.LastError();
+    Trust(task);
+    ProtocolClient proto(&task);
+    ASSERT_TRUE(proto.OpenSession(parameters)) << proto.LastError();
     const std::string served = ReadFile(content + "/packages/demo-office.zip");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,12 +260,9 @@ TEST_F(PackageCommands, CancelInsideADownloadLeavesNoFileAndNoMessage)
 {
     // One byte at a time, so the cancellation lands while the archive is arriving.
     StartServer({"--fault", "GET PACKAGE *=trickle:5"});
-    RecordingTask task;
-    ServerProto proto(task);
-    proto.onProgress = [&](int percent) {
-        if (percent > 0)
-            task.cancelled = true;
-    };
+    CancelAtProgressTask task;
+    Trust(task);
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.cancelled);
@@ -281,8 +278,9 @@ TEST_F(PackageCommands, CancelInsideAnExtractionStopsBeforeTheNextEntryAndSaysNo
 {
     StartServer();
     CancellingTask task;
+    Trust(task);
     task.cancelAtStep = kStepExtracting;
-    ServerProto proto(task);
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     EXPECT_EQ(fetched, nullptr);
     EXPECT_TRUE(task.errors.empty()) << task.errors[0].second;
@@ -328,7 +326,8 @@ TEST_F(PackageCommands, FailedExtractionDropsOnlyAnUnconfirmedCachedFile)
         WriteFile(content + "/config.json", c.served);
         StartServer();
         RecordingTask task;
-        ServerProto proto(task);
+        Trust(task);
+        ProtocolClient proto(&task);
         EXPECT_FALSE(Fetch(proto));
         ASSERT_EQ(task.errors.size(), 1u);
         EXPECT_EQ(task.errors[0].first, kErrorLocal);
@@ -369,7 +368,9 @@ TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
     StartServer();
 
     RecordingTask task;
-    ServerProto proto(task);
+
+    Trust(task);
+    ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorLocal}, std::string("Unable to extract package demo-office")));
@@ -411,12 +412,17 @@ protected:
     PackageRuns()
     {
         host.configurationLoaded = true;
-        host.certificateReview = &ReviewWithDialogs;
+        host.certificateReview = ReviewWithDialogs(host);
         task.SetSequenceFactory([this] {
             return std::make_unique<ConfigurationSequence>(
                 [this](std::unique_ptr<AgentConfiguration> configuration) { installed = std::move(configuration); },
                 [this] { return held.get(); });
         });
+    }
+    void ServerChosen() override
+    {
+        task.SetParameters(parameters);
+        host.fingerprints = fingerprints;
     }
     ~PackageRuns() override
     {
@@ -509,7 +515,8 @@ TEST_F(PackageRuns, ExtractOnlyRunInstallsFromTheCacheWithoutConnecting)
         {"", true, false, "browser"},
         {"legacy", false, true, "https://legacy.example.com/a|legacy|peer-1"},
     };
-    ASSERT_TRUE(AgentSettings::Get()->SetServer("127.0.0.1:1"));
+    parameters.server = "127.0.0.1:1";
+    ServerChosen();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
         ClearDataHome();
@@ -603,12 +610,10 @@ TEST_F(PackageRuns, CancellingAtEveryWaitEndsTheRunWithoutAnError)
         host.proxyQuestions = 0;
         std::vector<std::string> errors;
         host.onError = [&errors](const wxString& message) { errors.push_back(message.utf8_string()); };
-        ProxySettings::Get().Reset();
-        ASSERT_TRUE(ProxySettings::Get().SetProxy(ProxySettings::kNone, ""));
-
-        SensitiveValue password;
-        password.SetText(kPassword);
-        ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(kUser, password));
+        parameters.proxy = ProxyChoice{ProxyMode::None, wxString(), SensitiveValue()};
+        parameters.auth = AuthMethod::Password;
+        parameters.user = kUser;
+        parameters.password.SetText(kPassword);
         LoopbackListener fullQueue(0);
         fullQueue.FillAcceptQueue();
         const wxString unreachable = wxString::Format("127.0.0.1:%u", fullQueue.Port());
@@ -617,22 +622,24 @@ TEST_F(PackageRuns, CancellingAtEveryWaitEndsTheRunWithoutAnError)
         std::unique_ptr<HeaderStallingProxy> stallingProxy;
         switch (c.where) {
         case kServer: StartServer(c.serverArgs); break;
-        case kFullQueue: ASSERT_TRUE(AgentSettings::Get()->SetServer(unreachable)); break;
+        case kFullQueue: parameters.server = unreachable; break;
         case kSilentTls:
             silent = std::make_unique<TlsTestServer>(PeerBehaviour::Silent, SelfSigned({}));
-            ASSERT_TRUE(AgentSettings::Get()->SetServer(wxString::Format("127.0.0.1:%u", silent->Port())));
+            parameters.server = wxString::Format("127.0.0.1:%u", silent->Port());
             break;
         case kTinyproxyToFullQueue:
             tinyproxy = std::make_unique<Tinyproxy>();
-            ASSERT_TRUE(AgentSettings::Get()->SetServer(unreachable));
-            ASSERT_TRUE(ProxySettings::Get().SetProxy(ProxySettings::kManual, wxString::FromUTF8(tinyproxy->HostPort())));
+            parameters.server = unreachable;
+            ASSERT_TRUE(ChooseProxy(parameters.proxy, ProxyMode::Manual, wxString::FromUTF8(tinyproxy->HostPort()),
+                                    parameters.server));
             break;
         case kStallingProxy:
             stallingProxy = std::make_unique<HeaderStallingProxy>();
-            ASSERT_TRUE(
-                ProxySettings::Get().SetProxy(ProxySettings::kManual, wxString::FromUTF8(stallingProxy->HostPort())));
+            ASSERT_TRUE(ChooseProxy(parameters.proxy, ProxyMode::Manual,
+                                    wxString::FromUTF8(stallingProxy->HostPort()), parameters.server));
             break;
         }
+        ServerChosen();
         LogCapture runLog;
         GtestModalHook hook;  // any message box would be a failure
         ASSERT_TRUE(task.StartConnect(wxString(), wxString()));
@@ -653,7 +660,6 @@ TEST_F(PackageRuns, CancellingAtEveryWaitEndsTheRunWithoutAnError)
         EXPECT_EQ(host.proxyQuestions, 0);
         EXPECT_EQ(host.quits, 1) << "the run ended: the dialog came back and was closed";
         host.quits = 0;
-        ProxySettings::Get().Reset();
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ProtoTestSupport.h"
 
+#include "net/SocketTransport.h"
 #include "task/ConnectionWorker.h"
 
 #include <fcntl.h>
@@ -10,19 +11,41 @@
 #include <cerrno>
 #include <stdexcept>
 
-PeerProto::PeerProto(RunContext* task) : ProtocolClient(task)
+namespace {
+
+// The socket transport that keeps a copy of what each send carried.
+class RecordingSocket : public SocketTransport {
+public:
+    RecordingSocket(int socket, TransportOwner& owner, std::vector<std::string>& writes)
+        : SocketTransport(socket, owner), writes(writes)
+    {
+    }
+    long Send(const void* data, size_t length) override
+    {
+        const long sent = SocketTransport::Send(data, length);
+        if (sent > 0)
+            writes.emplace_back(static_cast<const char*>(data), static_cast<size_t>(sent));
+        return sent;
+    }
+
+private:
+    std::vector<std::string>& writes;
+};
+
+}  // namespace
+
+PeerProto::PeerProto(RunContext* runTask) : task(runTask)
 {
     Open();
 }
 
-PeerProto::PeerProto(ConnectionWorker& worker) : ProtocolClient(&worker), viaWorker(true)
+PeerProto::PeerProto(ConnectionWorker& worker) : task(&worker), viaWorker(true)
 {
     Open();
 }
 
 PeerProto::~PeerProto()
 {
-    CloseSocket();
     if (serverEnd >= 0)
         ::close(serverEnd);
 }
@@ -33,8 +56,7 @@ void PeerProto::Open()
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
         throw std::runtime_error("socketpair failed");
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-    socket = ends[0];
-    flags = IO_CONNECTED | IO_OPEN;
+    client.UseTransport(std::make_unique<RecordingSocket>(ends[0], client.Channel(), writes));
     serverEnd = ends[1];
 }
 
@@ -66,19 +88,54 @@ std::string PeerProto::Sent()
     }
 }
 
-void PeerProto::ReportProgress(int percent)
+void PeerProto::SetErrorKind(int kind)
 {
-    progress.push_back(percent);
-    ProtocolClient::ReportProgress(percent);
+    if (task != nullptr)
+        task->SetErrorKind(kind);
 }
 
-wxString PeerProto::AskChallenge(const wxString& challenge)
+void PeerProto::SetErrorMessage(const wxString& text)
+{
+    if (task != nullptr)
+        task->SetErrorMessage(text);
+}
+
+void PeerProto::SetStep(int step)
+{
+    if (task != nullptr)
+        task->SetStep(step);
+}
+
+void PeerProto::RequestProxyCredentials(const wxString& text)
+{
+    if (task != nullptr)
+        task->RequestProxyCredentials(text);
+}
+
+void PeerProto::SetProgress(int percent)
+{
+    progress.push_back(percent);
+    if (task != nullptr)
+        task->SetProgress(percent);
+}
+
+void PeerProto::SetDetail(const wxString& text)
+{
+    if (task != nullptr)
+        task->SetDetail(text);
+}
+
+bool PeerProto::AskCertificateDecision(TlsChannel& channel)
+{
+    return task != nullptr ? task->AskCertificateDecision(channel) : RunContext::AskCertificateDecision(channel);
+}
+
+wxString PeerProto::AskChallengeResponse(const wxString& challenge)
 {
     if (viaWorker)
-        return ProtocolClient::AskChallenge(challenge);
+        return task->AskChallengeResponse(challenge);
     challenges.push_back(challenge.utf8_string());
     if (challenges.size() > answers.size())
         return wxString();
     return wxString::FromUTF8(answers[challenges.size() - 1]);
 }
-

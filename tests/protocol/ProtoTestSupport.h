@@ -3,9 +3,11 @@
 // with the test as its server on the other, and a task that records what it is told.
 #pragma once
 
+#include "net/CertificateTrust.h"
 #include "net/RunContext.h"
 #include "protocol/ProtocolClient.h"
-#include "SettingsScope.h"
+#include "support/MemoryFingerprintStore.h"
+#include "support/SettingsScope.h"
 
 #include <atomic>
 #include <functional>
@@ -24,14 +26,28 @@ struct RecordingTask : RunContext {
     void SetErrorMessage(const wxString& text) override { errors.back().second = text.utf8_string(); }
     void SetStep(int step) override { steps.push_back(step); }
     void RequestProxyCredentials(const wxString&) override {}
+    // Checked in place without a user: a fingerprint stored here, or the system's store.
+    bool AskCertificateDecision(TlsChannel& channel) override
+    {
+        return VerifyServerCertificate(channel, {fingerprints, TrustPolicy{}, nullptr});
+    }
+
+    MemoryFingerprintStore fingerprints;
 };
 
-// The protocol client over a plain socket that the test's server end talks to byte for byte.
-class PeerProto : public ProtocolClient {
+// The protocol client over one end of a socket pair, the test being its server on the other end
+// byte for byte. The client runs for the test's task (or the worker, or nothing), through this
+// peer, which records the progress it reports and answers its challenges.
+class PeerProto : private RunContext {
 public:
     explicit PeerProto(RunContext* task);
     explicit PeerProto(ConnectionWorker& worker);
     ~PeerProto() override;
+    PeerProto(const PeerProto&) = delete;
+    PeerProto& operator=(const PeerProto&) = delete;
+
+    ProtocolClient* operator->() { return &client; }
+    ProtocolClient& Client() { return client; }
 
     // The server's end: write replies into it, read the agent's bytes from it.
     int ServerEnd() const { return serverEnd; }
@@ -46,23 +62,22 @@ public:
     std::vector<std::string> challenges;
     std::vector<std::string> answers;  // given to challenges in turn; then dismissed
 
-protected:
-    long Send(const void* data, size_t length) override
-    {
-        const long sent = ByteChannel::Send(data, length);
-        if (sent > 0)
-            writes.emplace_back(static_cast<const char*>(data), static_cast<size_t>(sent));
-        return sent;
-    }
-    long Receive(void* buffer, size_t length) override { return ByteChannel::Receive(buffer, length); }
-    bool HasPendingInput() override { return false; }
-    void Close() override { CloseSocket(); }
-    void ReportProgress(int percent) override;
-    wxString AskChallenge(const wxString& challenge) override;
-
 private:
-    void Open();
-    int serverEnd = -1;
-    bool viaWorker = false;
-};
+    // What the client tells its run goes to the task given, if any.
+    bool IsCancelled() override { return task != nullptr && task->IsCancelled(); }
+    void SetErrorKind(int kind) override;
+    void SetErrorMessage(const wxString& text) override;
+    void SetStep(int step) override;
+    void RequestProxyCredentials(const wxString& text) override;
+    void SetProgress(int percent) override;
+    void SetDetail(const wxString& text) override;
+    bool AskCertificateDecision(TlsChannel& channel) override;
+    wxString AskChallengeResponse(const wxString& challenge) override;
+    wxString LanguageName() const override { return task != nullptr ? task->LanguageName() : wxString(); }
 
+    void Open();
+    RunContext* task;
+    bool viaWorker = false;
+    int serverEnd = -1;
+    ProtocolClient client{this};
+};

@@ -30,7 +30,7 @@ bool Get(PeerProto& proto, std::string& result, bool quiet)
 {
     wxMemoryBuffer buffer;
     buffer.AppendData("old", 3);
-    const bool ok = proto.Get("KW-CONFIG", buffer, quiet);
+    const bool ok = proto->Get("KW-CONFIG", buffer, quiet);
     result = Bytes(buffer);
     return ok;
 }
@@ -39,25 +39,25 @@ bool GetToStream(PeerProto& proto, std::string& result)
 {
     wxMemoryOutputStream stream;
     wxString digest;
-    const bool ok = proto.GetToStream("PACKAGE a b.zip", stream, &digest);
+    const bool ok = proto->GetToStream("PACKAGE a b.zip", stream, &digest);
     result = std::to_string(stream.GetLength()) + " " + digest.utf8_string();
     return ok;
 }
 
 bool Feat(PeerProto& proto, std::string& result)
 {
-    const bool ok = proto.Feat("PLATFORM-X");
-    for (const wxString& feature : proto.ServerFeatures())
+    const bool ok = proto->Feat("PLATFORM-X");
+    for (const wxString& feature : proto->ServerFeatures())
         result += "[" + feature.utf8_string() + "]";
-    result += proto.HasServerFeature("TN-CONFIG") ? " has" : " lacks";
+    result += proto->HasServerFeature("TN-CONFIG") ? " has" : " lacks";
     return ok;
 }
 
 const auto kGet = [](PeerProto& p, std::string& r) { return Get(p, r, false); };
 const auto kGetQuiet = [](PeerProto& p, std::string& r) { return Get(p, r, true); };
-const auto kSetReported = [](PeerProto& p, std::string&) { return p.Set("STRUCT-FORMAT", "JSON", true); };
-const auto kSetQuiet = [](PeerProto& p, std::string&) { return p.Set("STRUCT-FORMAT", "ZJSON", false); };
-const auto kQuit = [](PeerProto& p, std::string&) { return p.Quit(); };
+const auto kSetReported = [](PeerProto& p, std::string&) { return p->Set("STRUCT-FORMAT", "JSON", true); };
+const auto kSetQuiet = [](PeerProto& p, std::string&) { return p->Set("STRUCT-FORMAT", "ZJSON", false); };
+const auto kQuit = [](PeerProto& p, std::string&) { return p->Quit(); };
 
 const CommandCase kCases[] = {
     {"get 200 without data", kGet, "+200\n", true, "GET KW-CONFIG\n", "", ""},
@@ -98,10 +98,10 @@ TEST_P(CommandTest, CodesAndResults)
     EXPECT_EQ(c.run(proto, result), c.ok);
     EXPECT_EQ(proto.Sent(), c.sent);
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(proto.LastError().utf8_string(), c.error);
+    EXPECT_EQ(proto->LastError().utf8_string(), c.error);
     const bool reported = *c.error != '\0';
     EXPECT_EQ(task.errors.size(), reported ? 1u : 0u);
-    EXPECT_EQ((proto.Flags() & ByteChannel::IO_OPEN) != 0, !reported) << "only a report closes the connection";
+    EXPECT_EQ(proto->IsOpen(), !reported) << "only a report closes the connection";
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCases), [](const auto& info) {
@@ -117,11 +117,11 @@ TEST(Commands, FeatForgetsTheFeaturesOfTheLastAnswer)
 {
     PeerProto proto(nullptr);
     proto.Reply("+207 TN-CONFIG\n-400 no\n");
-    ASSERT_TRUE(proto.Feat("A"));
-    EXPECT_TRUE(proto.HasServerFeature("TN-CONFIG"));
-    EXPECT_FALSE(proto.HasServerFeature("tn-config"));
-    EXPECT_FALSE(proto.Feat("A"));
-    EXPECT_TRUE(proto.ServerFeatures().empty());
+    ASSERT_TRUE(proto->Feat("A"));
+    EXPECT_TRUE(proto->HasServerFeature("TN-CONFIG"));
+    EXPECT_FALSE(proto->HasServerFeature("tn-config"));
+    EXPECT_FALSE(proto->Feat("A"));
+    EXPECT_TRUE(proto->ServerFeatures().empty());
 }
 
 TEST(Commands, TransportMessageStaysFirstAndCancellationAddsNothing)
@@ -131,11 +131,11 @@ TEST(Commands, TransportMessageStaysFirstAndCancellationAddsNothing)
         PeerProto proto(&task);
         proto.EndReplies();
         wxMemoryBuffer buffer;
-        EXPECT_FALSE(proto.Get("KW-CONFIG", buffer, false));
+        EXPECT_FALSE(proto->Get("KW-CONFIG", buffer, false));
         ASSERT_EQ(task.errors.size(), 1u);
         EXPECT_EQ(task.errors[0].first, kErrorLocal) << task.errors[0].second;
         // Closed now: the next command fails at its first write and adds nothing.
-        EXPECT_FALSE(proto.Set("SERVER", "x", true));
+        EXPECT_FALSE(proto->Set("SERVER", "x", true));
         EXPECT_EQ(task.errors.size(), 1u);
     }
     {
@@ -143,9 +143,9 @@ TEST(Commands, TransportMessageStaysFirstAndCancellationAddsNothing)
         PeerProto proto(&task);
         task.cancelled = true;
         wxMemoryBuffer buffer;
-        EXPECT_FALSE(proto.Get("KW-CONFIG", buffer, false));
+        EXPECT_FALSE(proto->Get("KW-CONFIG", buffer, false));
         EXPECT_TRUE(task.errors.empty());
-        EXPECT_TRUE(proto.LastError().empty());
+        EXPECT_TRUE(proto->LastError().empty());
     }
 }
 

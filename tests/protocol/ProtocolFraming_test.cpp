@@ -80,7 +80,7 @@ TEST_P(FramingTest, ReplyShapes)
     const OutputData outData(reinterpret_cast<const unsigned char*>(outBytes.data()), outBytes.size());
     uint32_t code = 0;
     wxString text = "untouched";
-    const bool ok = proto.SendCommand(kCommand, &code, &text, c.withSink ? &sink : nullptr,
+    const bool ok = proto->SendCommand(kCommand, &code, &text, c.withSink ? &sink : nullptr,
                                       c.withOutData ? &outData : nullptr, c.withSink ? &sink : nullptr);
 
     EXPECT_EQ(ok, c.ok);
@@ -88,11 +88,11 @@ TEST_P(FramingTest, ReplyShapes)
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(text.utf8_string(), c.text);
     }
-    EXPECT_EQ(proto.LastError().utf8_string(), c.error);
+    EXPECT_EQ(proto->LastError().utf8_string(), c.error);
     if (*c.error != '\0') {
         ASSERT_EQ(task.errors.size(), 1u);
         EXPECT_EQ(task.errors[0].first, kErrorProtocol);
-        EXPECT_EQ(proto.Flags() & ByteChannel::IO_OPEN, 0u) << "a protocol violation closes the connection";
+        EXPECT_FALSE(proto->IsOpen()) << "a protocol violation closes the connection";
     }
     EXPECT_EQ(proto.Sent(), std::string(kCommand) + "\n" + c.sent);
     EXPECT_EQ(std::string(static_cast<const char*>(received.GetData()), received.GetDataLen()), c.data);
@@ -116,7 +116,7 @@ TEST(Framing, OutputDataIsCountedInTheLogButNeverShown)
     proto.Reply("=\n+202\n");
     const std::string secret = "pa ss'word";
     const OutputData outData(reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
-    ASSERT_TRUE(proto.SendCommand("AUTH", nullptr, nullptr, nullptr, &outData));
+    ASSERT_TRUE(proto->SendCommand("AUTH", nullptr, nullptr, nullptr, &outData));
     EXPECT_EQ(proto.writes, (std::vector<std::string>{"AUTH\n", "> 10\npa ss'word\n"}));
     EXPECT_TRUE(log.Contains(">> AUTH")) << log.Text();
     EXPECT_TRUE(log.Contains(">> > 10")) << log.Text();
@@ -130,7 +130,7 @@ TEST(Framing, ChallengeAnswersOnTheCommandLineAreMaskedInTheLog)
     LogCapture log;
     PeerProto proto(nullptr);
     proto.Reply("+202\n");
-    ASSERT_TRUE(proto.SendCommand("AUTH SIMPLE-PLAIN 'ann smith' 'sec ret'"));
+    ASSERT_TRUE(proto->SendCommand("AUTH SIMPLE-PLAIN 'ann smith' 'sec ret'"));
     EXPECT_EQ(log.Text().find("sec ret"), std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("ann smith"), std::string::npos) << log.Text();
 }
@@ -140,11 +140,11 @@ TEST(Framing, ByteProgressIsReportedOnlyWhenThePercentageChanges)
     constexpr size_t kBlock = 3 * ByteChannel::kChunkBytes + 100;
     PeerProto proto(nullptr);
     proto.Reply(">" + std::to_string(kBlock) + "\n" + std::string(kBlock, 'p') + "\n+208 abc\n");
-    proto.EnableProgress(true);
-    proto.StartProgress(2 * kBlock);
+    proto->EnableProgress(true);
+    proto->StartProgress(2 * kBlock);
     wxMemoryOutputStream sink;
     wxString digest;
-    ASSERT_TRUE(proto.GetToStream("PACKAGE p.zip", sink, &digest));
+    ASSERT_TRUE(proto->GetToStream("PACKAGE p->zip", sink, &digest));
     EXPECT_EQ(digest, "SHA1:abc");
     EXPECT_EQ(sink.GetLength(), static_cast<wxFileOffset>(kBlock));
     ASSERT_FALSE(proto.progress.empty());
@@ -154,9 +154,9 @@ TEST(Framing, ByteProgressIsReportedOnlyWhenThePercentageChanges)
 
     // Bytes outside an input block, or with progress off, count for nothing.
     proto.progress.clear();
-    proto.EnableProgress(false);
+    proto->EnableProgress(false);
     proto.Reply(">3\nabc\n+208 d\n");
-    ASSERT_TRUE(proto.GetToStream("PACKAGE q.zip", sink, &digest));
+    ASSERT_TRUE(proto->GetToStream("PACKAGE q.zip", sink, &digest));
     EXPECT_TRUE(proto.progress.empty());
 }
 
@@ -165,10 +165,10 @@ TEST(Framing, ProgressBeyondFourGibibytes)
 {
     constexpr uint64_t kGiB = uint64_t{1} << 30;
     PeerProto proto(nullptr);
-    proto.SetProgressActive(true);
-    proto.StartProgress(6 * kGiB);
+    proto->SetProgressActive(true);
+    proto->StartProgress(6 * kGiB);
     for (const uint64_t done : {3 * kGiB, 5 * kGiB, 6 * kGiB})
-        proto.UpdateProgress(done);
+        proto->UpdateProgress(done);
     EXPECT_EQ(proto.progress, (std::vector<int>{50, 83, 100}));
 }
 
@@ -195,7 +195,7 @@ TEST(Framing, HugeAnnouncedBlockDoesNotReserveItsSize)
     proto.Reply(">4294967295\nonly a few bytes");
     proto.EndReplies();
     wxMemoryBuffer buffer;
-    EXPECT_FALSE(proto.Get("KW-CONFIG", buffer, false));
+    EXPECT_FALSE(proto->Get("KW-CONFIG", buffer, false));
     EXPECT_LE(buffer.GetBufSize(), MemorySink::kMaxReserveBytes + 4096);
     EXPECT_EQ(buffer.GetDataLen(), strlen("only a few bytes"));
     ASSERT_EQ(task.errors.size(), 1u) << "the transport's message stays the one the user sees";

@@ -6,7 +6,6 @@
 #include "platform/os_version.h"
 #include "protocol/ClientFeatures.h"
 #include "protocol/KerberosTicket.h"
-#include "settings/AgentSettings.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +14,21 @@
 
 namespace {
 
-SensitiveValue Secret(const std::string& text)
+ConnectionParameters PasswordLogin(const std::string& user, const std::string& password)
 {
-    SensitiveValue value;
-    value.SetText(wxString::FromUTF8(text));
-    return value;
+    ConnectionParameters parameters;
+    parameters.auth = AuthMethod::Password;
+    parameters.user = wxString::FromUTF8(user);
+    parameters.password.SetText(wxString::FromUTF8(password));
+    return parameters;
+}
+
+ConnectionParameters KerberosLogin(const std::string& service)
+{
+    ConnectionParameters parameters;
+    parameters.auth = AuthMethod::Kerberos;
+    parameters.kerberosService = wxString::FromUTF8(service);
+    return parameters;
 }
 
 class SessionTest : public testing::Test {
@@ -27,7 +36,8 @@ protected:
     void Login(const std::string& user, const std::string& password)
     {
         this->password = password;
-        ASSERT_TRUE(AgentSettings::Get()->SetPasswordLogin(wxString::FromUTF8(user), Secret(password)));
+        parameters = PasswordLogin(user, password);
+        proto->AnswerChallengesFor(parameters);
     }
     void TearDown() override
     {
@@ -41,6 +51,7 @@ protected:
     RecordingTask task;
     PeerProto proto{&task};
     std::string password;
+    ConnectionParameters parameters;
 };
 
 struct CredentialCase {
@@ -56,7 +67,7 @@ TEST_P(PasswordBytes, LoginAndPasswordTravelAsQuotedOutputData)
     const CredentialCase& c = GetParam();
     Login(c.user, c.password);
     proto.Reply("=\n+202 welcome\n");
-    EXPECT_TRUE(proto.Authenticate());
+    EXPECT_TRUE(proto->Authenticate(parameters));
     const std::string data = c.outputData;
     EXPECT_EQ(proto.Sent(), "AUTH\n> " + std::to_string(data.size()) + "\n" + data + "\n");
     EXPECT_TRUE(task.errors.empty());
@@ -73,8 +84,8 @@ TEST_F(SessionTest, HelloCarriesTheBannerAndA401FailsAuthentication)
 {
     Login("ann", "sesame");
     proto.Reply("+201 hi\n=\n-401 no\n");
-    EXPECT_TRUE(proto.Hello());
-    EXPECT_FALSE(proto.Authenticate());
+    EXPECT_TRUE(proto->Hello());
+    EXPECT_FALSE(proto->Authenticate(parameters));
     EXPECT_EQ(proto.Sent().rfind("HELLO KW/1.0 Corvane agent version 1.1.201201-windows talking\nAUTH\n", 0), 0u)
         << proto.Sent();
     ASSERT_EQ(task.errors.size(), 1u);
@@ -86,7 +97,7 @@ TEST_F(SessionTest, ChallengesFollowEachOtherUntilTheServerAccepts)
     Login("ann smith", "sesame");
     proto.answers = {"111", "it's 2"};
     proto.Reply("=\n-404 First code?\n-404 Second code?\n+202\n");
-    EXPECT_TRUE(proto.Authenticate());
+    EXPECT_TRUE(proto->Authenticate(parameters));
     EXPECT_EQ(proto.challenges, (std::vector<std::string>{"First code?", "Second code?"}));
     const std::string sent = proto.Sent();
     EXPECT_NE(sent.find("\nAUTH SIMPLE-PLAIN 'ann smith' 111\nAUTH SIMPLE-PLAIN 'ann smith' 'it''s 2'\n"),
@@ -112,18 +123,15 @@ TEST_F(SessionTest, ChallengeOutcomes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AgentSettings::Destroy();
-        AgentSettings::Create();
-        if (c.method == 1) {
-            Login("ann", "sesame");
-        } else if (c.method == 3) {
-            ASSERT_TRUE(AgentSettings::Get()->SetKerberos("HTTP@server"));
-        }
+        const ConnectionParameters caseParameters = c.method == 1   ? PasswordLogin("ann", "sesame")
+                                                    : c.method == 3 ? KerberosLogin("HTTP@server")
+                                                                    : ConnectionParameters();
         RecordingTask caseTask;
         PeerProto caseProto(&caseTask);
+        caseProto->AnswerChallengesFor(caseParameters);
         caseProto.answers = c.answers;
         caseProto.Reply(c.reply);
-        EXPECT_FALSE(caseProto.Hello());
+        EXPECT_FALSE(caseProto->Hello());
         ASSERT_EQ(caseTask.errors.size(), 1u);
         EXPECT_EQ(caseTask.errors[0].second, c.error);
         EXPECT_EQ(caseTask.errors[0].first, strncmp(c.error, "Unexpected", 10) == 0 ? kErrorProtocol : kErrorAuthentication);
@@ -132,8 +140,8 @@ TEST_F(SessionTest, ChallengeOutcomes)
 
 TEST_F(SessionTest, UnknownMethodIsRefusedBeforeAnythingIsSent)
 {
-    EXPECT_FALSE(proto.OpenTransport());
-    EXPECT_FALSE(proto.Authenticate());
+    EXPECT_FALSE(proto->OpenTransport(parameters));
+    EXPECT_FALSE(proto->Authenticate(parameters));
     ASSERT_EQ(task.errors.size(), 2u);
     for (const auto& error : task.errors)
         EXPECT_EQ(error, std::make_pair(int{kErrorAuthentication}, std::string("Unknown authentication method")));
@@ -145,9 +153,9 @@ TEST_F(SessionTest, CancelledRunEndsQuietlyEvenWhenTheServerSaidYes)
     Login("ann", "sesame");
     proto.Reply("=\n+202 welcome\n");
     task.cancelled = true;
-    EXPECT_FALSE(proto.Authenticate());
+    EXPECT_FALSE(proto->Authenticate(parameters));
     EXPECT_TRUE(task.errors.empty());
-    EXPECT_TRUE(proto.LastError().empty());
+    EXPECT_TRUE(proto->LastError().empty());
 }
 
 wxString ExpectedFeatures()
@@ -161,9 +169,9 @@ wxString ExpectedFeatures()
 TEST_F(SessionTest, FormatFallsBackToJsonAndFeaturesAreExchanged)
 {
     proto.Reply("-400 no zjson\n+200\n+207 TN-CONFIG,TN-SCHEME\n");
-    EXPECT_TRUE(proto.NegotiateFeatures());
+    EXPECT_TRUE(proto->NegotiateFeatures());
     EXPECT_EQ(proto.Sent(), "SET STRUCT-FORMAT ZJSON\nSET STRUCT-FORMAT JSON\nFEAT " + ExpectedFeatures().utf8_string() + "\n");
-    EXPECT_TRUE(proto.HasServerFeature("TN-SCHEME"));
+    EXPECT_TRUE(proto->HasServerFeature("TN-SCHEME"));
     EXPECT_TRUE(log.Contains("zjson format unsupported")) << log.Text();
     EXPECT_TRUE(task.errors.empty());
 }
@@ -188,10 +196,10 @@ TEST_F(SessionTest, FeatureNegotiationOutcomes)
         PeerProto caseProto(&caseTask);
         caseProto.Reply(c.reply);
         caseProto.EndReplies();
-        EXPECT_EQ(caseProto.NegotiateFeatures(), c.ok);
-        EXPECT_TRUE(caseProto.ServerFeatures().empty());
+        EXPECT_EQ(caseProto->NegotiateFeatures(), c.ok);
+        EXPECT_TRUE(caseProto->ServerFeatures().empty());
         if (*c.error != '\0') {
-            EXPECT_EQ(caseProto.LastError(), c.error);
+            EXPECT_EQ(caseProto->LastError(), c.error);
         }
         EXPECT_EQ(caseTask.errors.empty(), c.ok);
     }
@@ -227,7 +235,7 @@ bool NoTicket(const wxString&, SensitiveValue&, wxString& reason)
 
 TEST_F(SessionTest, KerberosTicketOnTheCommandLineUpToItsLimitThenAsOutputData)
 {
-    ASSERT_TRUE(AgentSettings::Get()->SetKerberos("HTTP@server one"));
+    parameters = KerberosLogin("HTTP@server one");
     // Tickets of up to 10240 characters go on the command line.
     constexpr size_t kLongestOnTheLine = 10240;
     for (const size_t length : {kLongestOnTheLine, kLongestOnTheLine + 1}) {
@@ -235,17 +243,17 @@ TEST_F(SessionTest, KerberosTicketOnTheCommandLineUpToItsLimitThenAsOutputData)
         ticketLength = length;
         RecordingTask caseTask;
         PeerProto caseProto(&caseTask);
-        caseProto.SetTicketSource(&FixedTicket);
+        caseProto->SetTicketSource(&FixedTicket);
         caseProto.Reply(length <= kLongestOnTheLine ? "+202\n" : "=\n+202\n");
-        EXPECT_TRUE(caseProto.Authenticate());
+        EXPECT_TRUE(caseProto->Authenticate(parameters));
         const std::string credentials = "KRB5 'HTTP@server one' " + std::string(length, 'T');
         if (length <= kLongestOnTheLine)
             EXPECT_EQ(caseProto.Sent(), "AUTH " + credentials + "\n");
         else
             EXPECT_EQ(caseProto.Sent(), "AUTH\n> " + std::to_string(credentials.size()) + "\n" + credentials + "\n");
     }
-    proto.SetTicketSource(&NoTicket);
-    EXPECT_FALSE(proto.Authenticate());
+    proto->SetTicketSource(&NoTicket);
+    EXPECT_FALSE(proto->Authenticate(parameters));
     ASSERT_EQ(task.errors.size(), 1u);
     EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorAuthentication},
                                               std::string("Could not get kerberos ticket: no credentials cache")));

@@ -8,6 +8,7 @@
 #include <string>
 
 class ConnectionWorker;
+struct ConnectionParameters;
 
 struct ScriptedOpening {
     std::string replies;
@@ -17,8 +18,10 @@ struct ScriptedOpening {
     std::atomic<bool> authenticated{false};
 };
 
-// HELLO, then AUTH by the configured method, through the protocol client bound to `worker`.
-void RunScriptedOpening(ConnectionWorker& worker, ScriptedOpening& opening);
+// HELLO, then AUTH by the method `connection` names, through the protocol client bound to
+// `worker`.
+void RunScriptedOpening(ConnectionWorker& worker, const ConnectionParameters& connection, ScriptedOpening& opening);
 
-// The whole opening to the configured server through the protocol client bound to `worker`.
-void RunServerOpening(ConnectionWorker& worker, ScriptedOpening& opening);
+// The whole opening to the server `connection` names through the protocol client bound to
+// `worker`.
+void RunServerOpening(ConnectionWorker& worker, const ConnectionParameters& connection, ScriptedOpening& opening);

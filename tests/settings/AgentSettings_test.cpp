@@ -18,7 +18,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -364,39 +363,6 @@ TEST_F(AgentSettingsTest, UnreadableFileIsNeverOverwritten)
     EXPECT_EQ(ReadFile(userFile), content);
     EXPECT_TRUE(log.Contains("settings file " + userFile + ": cannot be read; using defaults and not writing it"))
         << log.Text();
-}
-
-TEST_F(AgentSettingsTest, ConnectionParametersUnderTheLock)
-{
-    AgentSettings settings;
-    EXPECT_EQ(settings.GetAuthMethod(), AgentSettings::kAuthNone);
-    SensitiveValue password;
-    password.SetText("p w");
-    EXPECT_TRUE(settings.SetServer("srv.example:4433"));
-    EXPECT_TRUE(settings.SetPasswordLogin("jo", password));
-    password.SetText("changed afterwards");
-    EXPECT_EQ(settings.GetAuthMethod(), AgentSettings::kAuthPassword);
-    EXPECT_EQ(settings.GetUserName(), "jo");
-    EXPECT_EQ(settings.GetServerName(), "srv.example:4433");
-    EXPECT_EQ(settings.GetPassword().ToText(), "p w");
-    EXPECT_TRUE(settings.GetPassword().IsMasked());
-    EXPECT_TRUE(settings.SetKerberos("HTTP@srv.example"));
-    EXPECT_EQ(settings.GetAuthMethod(), AgentSettings::kAuthKerberos);
-    EXPECT_EQ(settings.GetKerberosService(), "HTTP@srv.example");
-
-    // A worker reading while the GUI thread stores new parameters sees whole values only.
-    std::thread reader([&] {
-        for (int i = 0; i < 2000; ++i) {
-            const wxString text = settings.GetPassword().ToText();
-            ASSERT_TRUE(text == "p w" || text == "other one") << text;
-        }
-    });
-    SensitiveValue first, other;
-    first.SetText("p w");
-    other.SetText("other one");
-    for (int i = 0; i < 2000; ++i)
-        settings.SetPasswordLogin("jo", i % 2 ? other : first);
-    reader.join();
 }
 
 }  // namespace

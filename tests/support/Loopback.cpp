@@ -17,31 +17,33 @@ namespace {
 // queue at once.
 constexpr double kFillSeconds = 30;
 
-// A TCP socket bound to 127.0.0.1:`port` (0: any free port); its port through `bound`. A given
-// port may still have connections of its former server waiting out TIME_WAIT.
-int BoundLoopbackSocket(unsigned port, unsigned& bound)
+// A TCP socket bound to the loopback address of `family` and `port` (0: any free port); its
+// port through `bound`. A given port may still have connections of its former server waiting
+// out TIME_WAIT.
+int BoundLoopbackSocket(unsigned port, unsigned& bound, int family = AF_INET)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    AddressEntry address = LoopbackEntry(port);
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    AddressEntry address = LoopbackEntry(port, family);
     const int reuse = 1;
     if (fd >= 0 && port != 0)
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), AddressLength(address)) != 0) {
         if (fd >= 0)
             ::close(fd);
         return -1;
     }
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    bound = ntohs(address.sin_port);
+    bound = family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+                               : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
     return fd;
 }
 
 }  // namespace
 
-LoopbackListener::LoopbackListener(int backlog)
+LoopbackListener::LoopbackListener(int backlog, int family)
 {
-    fd_ = BoundLoopbackSocket(0, port_);
+    fd_ = BoundLoopbackSocket(0, port_, family);
     if (fd_ < 0 || listen(fd_, backlog) != 0)
         throw std::runtime_error("cannot listen on loopback");
 }
@@ -66,7 +68,7 @@ void LoopbackListener::FillAcceptQueue()
         const unsigned queued = QueuedConnections();
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         AddressEntry address = LoopbackEntry(port_);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), AddressLength(address));
         fillers_.push_back(fd);
         if (!WaitFor("queued connection", kFillSeconds, [&] { return QueuedConnections() > queued; }))
             throw std::runtime_error("the listener queued no connection");
@@ -107,12 +109,15 @@ ClosedLoopbackPort::~ClosedLoopbackPort()
     ::close(fd_);
 }
 
-AddressEntry LoopbackEntry(unsigned port)
+AddressEntry LoopbackEntry(unsigned port, int family)
 {
     AddressEntry entry{};
-    entry.sin_family = AF_INET;
-    entry.sin_port = htons(static_cast<uint16_t>(port));
-    entry.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    entry.ss_family = static_cast<sa_family_t>(family);
+    if (family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&entry)->sin6_addr = in6addr_loopback;
+    else
+        reinterpret_cast<sockaddr_in*>(&entry)->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SetAddressPort(entry, port);
     return entry;
 }
 

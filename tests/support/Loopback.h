@@ -5,13 +5,15 @@
 
 #include "net/AddressEntry.h"
 
+#include <sys/socket.h>
+
 #include <utility>
 #include <vector>
 
-// A listening TCP socket on 127.0.0.1 with an ephemeral port.
+// A listening TCP socket on 127.0.0.1 (or ::1 for AF_INET6) with an ephemeral port.
 class LoopbackListener {
 public:
-    explicit LoopbackListener(int backlog = 16);
+    explicit LoopbackListener(int backlog = 16, int family = AF_INET);
     ~LoopbackListener();
     unsigned Port() const { return port_; }
     int Fd() const { return fd_; }
@@ -47,6 +49,7 @@ private:
     unsigned port_ = 0;
 };
 
-AddressEntry LoopbackEntry(unsigned port);
+// The loopback address of `family` (AF_INET or AF_INET6) with `port`.
+AddressEntry LoopbackEntry(unsigned port, int family = AF_INET);
 // Both ends of a connected Unix stream socket pair.
 std::pair<int, int> SocketPair();

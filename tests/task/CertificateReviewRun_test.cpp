@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(TaskTest, CertificateReviewRunsOnTheGuiThreadWhileTheWorkerWaits)
 {
-    host.certificateReview = &ReviewWithDialogs;
+    host.certificateReview = ReviewWithDialogs(host);
     std::atomic<bool> trusted{true};
     script.steps = {[&](ConnectionWorker& w) { trusted = ReviewChannelWithoutSession(&w); }};
     bool onGuiThread = false;

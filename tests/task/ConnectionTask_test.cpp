@@ -2,6 +2,7 @@
 // Scripted runs through the real task, worker thread, events and splash.
 #include "TaskFixture.h"
 
+#include "net/ProxyChoiceRules.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "task/ChallengeAnswerRequest.h"
@@ -205,7 +206,7 @@ TEST_F(TaskTest, StepCountAndOutcomeOfEachKindOfRun)
         LogCapture log;
         host.opened.clear();
         host.failures.clear();
-        script.proxy = c.proxy;
+        task.SetParameters(TestParameters(c.proxy));
         script.succeeds = c.succeeds;
         const bool started = c.mode == kRunConnect
                                  ? task.StartConnect("", "")
@@ -342,11 +343,14 @@ TEST_F(TaskTest, ProxyCredentialsRepeatTheRun)
         w.SetStep(2);
         host.configurationLoaded = true;
     }};
-    script.proxy = true;
+    task.SetParameters(TestParameters(true));
     host.proxyAnswer = true;
     ASSERT_TRUE(task.StartConnect("https://first.example/", "s1"));
     WaitForRunEnd();
     EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ProxyAuthorizationHeader(script.connection.proxy).ToText(),
+              "Proxy-Authorization: Basic cHJveHktdXNlcjpwcm94eS1wYXNzd29yZA==\r\n")
+        << "the repeated run carries the credentials the user gave";
     const auto lines = log.Lines();
     const size_t closed = FindLine(lines, "CKwTask: event 502/0");
     const size_t asked = FindLine(lines, "Proxy authentication required");

@@ -4,6 +4,7 @@
 #include "base/ProductIdentity.h"
 #include "ui/MessageBox.h"
 #include "net/CertificateTrust.h"
+#include "net/ProxyChoiceRules.h"
 #include "ui/CertificateReviewDialog.h"
 
 namespace {
@@ -31,10 +32,34 @@ bool RecordingHost::AskYesNo(const wxString& question)
     return ShowMessageBox(question, kProductName, wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
-bool ReviewWithDialogs(TlsChannel& channel)
+bool RecordingHost::AskProxyCredentials(ProxyChoice& proxy)
 {
-    CertificateReviewDialogs dialogs;
-    return VerifyServerCertificate(&channel, &dialogs);
+    ++proxyQuestions;
+    if (proxyAnswer)
+        SetProxyCredentials(proxy, "proxy-user", "proxy-password");
+    return proxyAnswer;
+}
+
+ConnectionParameters TestParameters(bool proxy)
+{
+    ConnectionParameters parameters;
+    parameters.server = "config.test:8443";
+    parameters.auth = AuthMethod::Password;
+    parameters.user = "ann";
+    parameters.password.SetText("sesame");
+    if (proxy) {
+        parameters.proxy.mode = ProxyMode::Manual;
+        parameters.proxy.hostPort = "proxy.test:3128";
+    }
+    return parameters;
+}
+
+std::function<bool(TlsChannel&)> ReviewWithDialogs(RecordingHost& host)
+{
+    return [&host](TlsChannel& channel) {
+        CertificateReviewDialogs dialogs;
+        return VerifyServerCertificate(channel, {host.fingerprints, TrustPolicy{}, &dialogs});
+    };
 }
 
 TaskTest::~TaskTest()

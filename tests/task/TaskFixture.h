@@ -5,6 +5,7 @@
 #pragma once
 
 #include "settings/AgentOptions.h"
+#include "support/MemoryFingerprintStore.h"
 #include "support/TestApp.h"
 #include "task/ConnectionTask.h"
 #include "task/ConnectionWorker.h"
@@ -87,26 +88,32 @@ private:
 using ScriptStep = std::function<void(ConnectionWorker&)>;
 
 struct Script {
-    bool proxy = false;
     bool succeeds = true;  // result of an open run that was not cancelled
     std::vector<ScriptStep> steps;
     std::atomic<bool> finished{false};
+    // The parameters the latest run was handed; written by the worker before the steps play.
+    ConnectionParameters connection;
 };
 
 class ScriptedSequence : public TaskSequence {
 public:
     explicit ScriptedSequence(Script& script) : script(script) {}
-    bool ProxyInUse() override { return script.proxy; }
-    void GetConfig(ConnectionWorker& worker, const wxString&, const wxString&) override { Play(worker); }
-    bool PrepareForUrl(ConnectionWorker& worker, const wxString&, const wxString&, bool, bool, wxString&) override
+    void GetConfig(ConnectionWorker& worker, const ConnectionParameters& connection, const wxString&,
+                   const wxString&) override
     {
-        Play(worker);
+        Play(worker, connection);
+    }
+    bool PrepareForUrl(ConnectionWorker& worker, const ConnectionParameters& connection, const wxString&,
+                       const wxString&, bool, bool, wxString&) override
+    {
+        Play(worker, connection);
         return script.succeeds && !worker.IsCancelled();
     }
 
 private:
-    void Play(ConnectionWorker& worker)
+    void Play(ConnectionWorker& worker, const ConnectionParameters& connection)
     {
+        script.connection = connection;
         for (const ScriptStep& step : script.steps)
             step(worker);
         script.finished = true;
@@ -114,21 +121,33 @@ private:
     Script& script;
 };
 
+// Password login parameters, through a manual proxy when `proxy` is set.
+ConnectionParameters TestParameters(bool proxy = false);
+
 // The connection dialog as a script: connects at once, or is "shown" and answers in turn.
 class ScriptedDialog : public ConnectionStartDialog {
 public:
-    ScriptedDialog(bool autoConnect, int answer) : autoConnect(autoConnect), answer(answer) {}
+    ScriptedDialog(bool autoConnect, int answer, const ConnectionParameters& parameters)
+        : autoConnect(autoConnect), answer(answer), parameters(parameters)
+    {
+    }
     bool ApplyOptions(AgentOptions&) override { return true; }
     bool TryAutoConnect() override { return autoConnect; }
     int ShowModal() override { return answer; }
+    ConnectionParameters Parameters() const override { return parameters; }
 
 private:
     bool autoConnect;
     int answer;
+    ConnectionParameters parameters;
 };
 
 struct RecordingHost : TaskHost {
     AgentOptions options;
+    // What the dialog hands the task.
+    ConnectionParameters parameters = TestParameters();
+    // Where the agent's own review keeps accepted fingerprints.
+    MemoryFingerprintStore fingerprints;
     bool configurationLoaded = false;
     bool proxyAnswer = false;
     wxString backupPath;
@@ -156,18 +175,14 @@ struct RecordingHost : TaskHost {
             answer = dialogAnswers[dialogsShown];
         if (!autoConnect)
             ++dialogsShown;
-        return std::make_unique<ScriptedDialog>(autoConnect, answer);
+        return std::make_unique<ScriptedDialog>(autoConnect, answer, parameters);
     }
     bool StartInitialBrowser() override { return configurationLoaded; }
     void ShowError(const wxString& message) override;
     void ShowWarning(const wxString& message) override;
     bool AskYesNo(const wxString& question) override;
     void ReallyQuit() override { ++quits; }
-    bool AskProxyCredentials() override
-    {
-        ++proxyQuestions;
-        return proxyAnswer;
-    }
+    bool AskProxyCredentials(ProxyChoice& proxy) override;
     bool ReviewCertificate(TlsChannel& channel) override { return certificateReview && certificateReview(channel); }
     wxString AnswerChallenge(const wxString& challenge) override
     {
@@ -198,8 +213,8 @@ inline SplashScreen* SplashOf(const ConnectionTask& task)
     return static_cast<SplashScreen*>(task.GetSplash());
 }
 
-// The agent's own review: the stored fingerprints, the system's store, then the dialog.
-bool ReviewWithDialogs(TlsChannel& channel);
+// The agent's own review: the fingerprints stored in `host`, the system's store, then the dialog.
+std::function<bool(TlsChannel&)> ReviewWithDialogs(RecordingHost& host);
 
 // A task with a recording host whose runs play `script`.
 class TaskTest : public testing::Test {

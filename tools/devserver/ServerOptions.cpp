@@ -49,7 +49,7 @@ std::vector<std::string> SplitCommas(const std::string& text)
 const std::vector<Flag>& Flags()
 {
     static const std::vector<Flag> flags = {
-        {"--host", "ADDR", "listen on this address (default 127.0.0.1)",
+        {"--host", "ADDR", "listen on this IPv4 or IPv6 address (default 127.0.0.1)",
          [](ServerOptions& o, const std::string& v, std::string&) { o.host = v; return true; }},
         {"--port", "N", "listen on this port; 0 picks a free one (default 8443)",
          [](ServerOptions& o, const std::string& v, std::string& e) { return ToInt(v, 0, 65535, o.port, e); }},

@@ -45,26 +45,52 @@ TlsListener::~TlsListener()
         close(listenFd_);
 }
 
+namespace {
+
+// The numeric address `host` (IPv4 or IPv6) with `port`; false for anything else.
+bool ListenAddress(const std::string& host, int port, sockaddr_storage& address, socklen_t& length)
+{
+    address = sockaddr_storage{};
+    const auto networkPort = htons(static_cast<uint16_t>(port));
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = networkPort;
+        length = sizeof *v4;
+        return true;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = networkPort;
+        length = sizeof *v6;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TlsListener::Listen(const std::string& host, int port, std::string& error)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-        error = "'" + host + "' is not an IPv4 address";
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (!ListenAddress(host, port, address, length)) {
+        error = "'" + host + "' is not an IPv4 or IPv6 address";
         return false;
     }
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listenFd_ = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(listenFd_, kListenBacklog) != 0) {
         error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
         return false;
     }
-    socklen_t length = sizeof address;
+    length = sizeof address;
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                          : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     return true;
 }
 

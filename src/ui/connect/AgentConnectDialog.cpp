@@ -2,9 +2,9 @@
 #include "ui/connect/AgentConnectDialog.h"
 
 #include "base/Log.h"
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "settings/AgentSettings.h"
-#include "ui/connect/ProfileStore.h"
+#include "settings/ProfileStore.h"
 
 #include <wx/intl.h>
 
@@ -36,23 +36,26 @@ bool AgentConnectDialog::ApplyParameters(const ProfileRecord& record)
         WrongParameters(missing);
         return false;
     }
-    AgentSettings& settings = *AgentSettings::Get();
-    if (record.IsKerberosForm())
-        settings.SetKerberos(record.service);
-    else
-        settings.SetPasswordLogin(record.user, record.password);
-    settings.SetServer(record.server);
-    const wxString proxy = record.proxyMode == ProfileRecord::kProxyManual ? record.proxyText : wxString();
-    if (!ProxySettings::Get().SetProxy(record.proxyMode, proxy)) {
+    ConnectionParameters chosen = record.ToParameters();
+    const wxString proxy = record.proxyMode == ProxyMode::Manual ? record.proxyText : wxString();
+    if (!ChooseProxy(chosen.proxy, record.proxyMode, proxy, record.server)) {
         wxString reason;
-        ProxySettings::CheckHostPort(proxy, &reason);
+        CheckProxyHostPort(proxy, &reason);
         WrongParameters(_("Invalid proxy server: ") + reason);
         return false;
     }
+    parameters = chosen;
+    RememberChoice(record);
+    return true;
+}
+
+// The settings store keeps the choice for the next start; the run itself takes the parameters.
+void AgentConnectDialog::RememberChoice(const ProfileRecord& record)
+{
+    AgentSettings& settings = *AgentSettings::Get();
     ProfileStore store(settings);
     store.SaveCurrentProfileName(record.name);
     store.SaveRecord(record, wxString());
     if (!settings.Flush())
         LogPrintf("the connection parameters could not be written");
-    return true;
 }

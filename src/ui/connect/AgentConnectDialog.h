@@ -3,6 +3,7 @@
 // applies the chosen parameters to the agent's settings and proxy settings.
 #pragma once
 
+#include "settings/ConnectionParameters.h"
 #include "ui/connect/ConnectDialog.h"
 
 class AgentConnectDialog : public ConnectDialog {
@@ -14,6 +15,12 @@ public:
     void SaveProfiles() override;
     void InitValues() override;
 
+    // What ApplyParameters made of the record it accepted last.
+    const ConnectionParameters& Parameters() const { return parameters; }
+
 private:
     void ReadStartValues();
+    void RememberChoice(const ProfileRecord& record);
+
+    ConnectionParameters parameters;
 };

@@ -5,7 +5,7 @@
 #include "ui/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "net/HostPort.h"
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "settings/Languages.h"
 #include "ui/AgentImages.h"
 #include "ui/connect/AuthenticationChoicebook.h"
@@ -402,9 +402,9 @@ bool ConnectDialog::TransferDataToWindow()
     authBook->ChangeSelection(state.current.IsKerberosForm() ? 1 : 0);
     authChoice->SetSelection(authBook->GetSelection());
     const bool done = wxDialog::TransferDataToWindow();
-    proxyNone->SetValue(state.current.proxyMode == ProfileRecord::kProxyNone);
-    proxyAuto->SetValue(state.current.proxyMode == ProfileRecord::kProxyAuto);
-    proxyManual->SetValue(state.current.proxyMode == ProfileRecord::kProxyManual);
+    proxyNone->SetValue(state.current.proxyMode == ProxyMode::None);
+    proxyAuto->SetValue(state.current.proxyMode == ProxyMode::Automatic);
+    proxyManual->SetValue(state.current.proxyMode == ProxyMode::Manual);
     profileList->Clear();
     for (const ProfileRecord& profile : state.profiles)
         profileList->Append(profile.name);
@@ -431,13 +431,13 @@ bool ConnectDialog::TransferDataFromWindow()
     else
         state.current.server.Trim(true).Trim(false);
     if (proxyNone->GetValue())
-        state.current.proxyMode = ProfileRecord::kProxyNone;
+        state.current.proxyMode = ProxyMode::None;
     else if (proxyManual->GetValue())
-        state.current.proxyMode = ProfileRecord::kProxyManual;
+        state.current.proxyMode = ProxyMode::Manual;
     else
-        state.current.proxyMode = ProfileRecord::kProxyAuto;
+        state.current.proxyMode = ProxyMode::Automatic;
     // The field shows the discovered proxy in automatic mode; only a manual proxy is a value.
-    if (state.current.proxyMode != ProfileRecord::kProxyManual)
+    if (state.current.proxyMode != ProxyMode::Manual)
         state.current.proxyText.clear();
     // A stored language the list does not offer selects nothing: it stays as it was stored.
     const int32_t selected = SelectedLanguage();
@@ -464,7 +464,7 @@ bool ConnectDialog::Validate()
                        this);
         return false;
     }
-    if (proxyManual->GetValue() && !ProxySettings::CheckHostPort(proxyField->GetValue(), &reason)) {
+    if (proxyManual->GetValue() && !CheckProxyHostPort(proxyField->GetValue(), &reason)) {
         ShowMessageBox(_("Invalid proxy server: ") + reason, _("Message"), wxOK | wxCENTRE, this);
         return false;
     }
@@ -504,7 +504,7 @@ void ConnectDialog::RefreshProxyControls()
 {
     proxyField->Enable(proxyManual->GetValue() && proxyManual->IsEnabled());
     if (proxyAuto->GetValue()) {
-        const wxString found = ProxySettings::DiscoverProxyFor(serverField->GetValue().Strip(wxString::both),
+        const wxString found = DiscoverProxyFor(serverField->GetValue().Strip(wxString::both),
                                                                kDiscoveryTimeoutMs);
         proxyField->ChangeValue(found.empty() ? wxString(_("None")) : found);
     } else if (proxyNone->GetValue()) {

@@ -3,7 +3,7 @@
 
 #include "base/Log.h"
 #include "net/HostPort.h"
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 #include "settings/AgentOptions.h"
 #include "settings/Languages.h"
 
@@ -111,10 +111,10 @@ int32_t ConnectState::LanguageToStore() const
 bool ConnectState::ApplyProxyOption(const wxString& proxy)
 {
     current.SetProxyFromText(proxy);
-    if (current.proxyMode != ProfileRecord::kProxyManual)
+    if (current.proxyMode != ProxyMode::Manual)
         return true;
     wxString reason;
-    if (ProxySettings::CheckHostPort(current.proxyText, &reason))
+    if (CheckProxyHostPort(current.proxyText, &reason))
         return true;
     LogPrintfWide("Invalid proxy server: %s\n", reason);
     return false;
@@ -150,9 +150,9 @@ wxString ConnectState::Summary(const ProfileRecord& record)
     else
         text += _("Login / Password");
     text += "\n" + _("Settings") + ": ";
-    if (record.proxyMode == ProfileRecord::kProxyNone)
+    if (record.proxyMode == ProxyMode::None)
         text += _("Proxy") + ": " + _("None");
-    else if (record.proxyMode == ProfileRecord::kProxyManual)
+    else if (record.proxyMode == ProxyMode::Manual)
         text += _("Proxy") + ": " + record.proxyText;
     return text;
 }

@@ -3,7 +3,7 @@
 // profiles, the language, the command line's locks, and the rules over them.
 #pragma once
 
-#include "ui/connect/ProfileStore.h"
+#include "settings/ProfileStore.h"
 
 #include <wx/string.h>
 

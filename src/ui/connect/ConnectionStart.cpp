@@ -28,6 +28,7 @@ public:
         LogPrintf("connection dialog shown");
         return dialog->ShowModal();
     }
+    ConnectionParameters Parameters() const override { return dialog->Parameters(); }
 
 private:
     AgentConnectDialog* dialog;

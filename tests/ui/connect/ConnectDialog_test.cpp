@@ -3,7 +3,6 @@
 
 #include "task/Screenshot.h"
 
-#include "net/ProxySettings.h"
 #include "settings/AgentSettings.h"
 #include "support/ScopedEnvironment.h"
 
@@ -79,13 +78,14 @@ TEST_F(DialogTest, AutomaticConnectionAppliesTheParameters)
     ASSERT_TRUE(dialog->ApplyOptions(
         Options({{"server", "s.example:4433"}, {"user", "jo"}, {"password", "pw"}, {"proxy", "p.example:3128"}})));
     ASSERT_TRUE(dialog->TryAutoConnect());
-    AgentSettings& settings = *AgentSettings::Get();
-    EXPECT_EQ(settings.GetServerName(), "s.example:4433");
-    EXPECT_EQ(settings.GetAuthMethod(), AgentSettings::kAuthPassword);
-    EXPECT_EQ(settings.GetUserName(), "jo");
-    EXPECT_TRUE(settings.GetPassword().UnmaskedCopy().ToText() == "pw");
-    EXPECT_EQ(ProxySettings::Get().GetMode(), ProxySettings::kManual);
-    EXPECT_EQ(ProxySettings::Get().GetHostPort(), "p.example:3128");
+    const ConnectionParameters& parameters = dialog->Parameters();
+    EXPECT_EQ(parameters.server, "s.example:4433");
+    EXPECT_EQ(parameters.auth, AuthMethod::Password);
+    EXPECT_EQ(parameters.user, "jo");
+    EXPECT_TRUE(parameters.password.UnmaskedCopy().ToText() == "pw");
+    EXPECT_TRUE(parameters.password.IsMasked());
+    EXPECT_EQ(parameters.proxy.mode, ProxyMode::Manual);
+    EXPECT_EQ(parameters.proxy.hostPort, "p.example:3128");
     EXPECT_EQ(StoredFile().find("pw\n"), std::string::npos);
 }
 
@@ -257,7 +257,7 @@ TEST_F(DialogTest, PastedUrlIsTheServer)
         }
         ASSERT_TRUE(dialog->ApplyOptions(options));
         ASSERT_TRUE(dialog->TryAutoConnect());
-        EXPECT_EQ(AgentSettings::Get()->GetServerName(), c.server);
+        EXPECT_EQ(dialog->Parameters().server, c.server);
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -414,7 +414,7 @@ TEST_F(DialogTest, WrongParametersAreNamedAndNothingIsApplied)
         wxTEST_DIALOG(EXPECT_FALSE(dialog->ApplyParameters(record)), box);
         EXPECT_EQ(box.seen, std::vector<wxString>{c.message});
         EXPECT_EQ(dialog->State().current.server, "");
-        EXPECT_EQ(AgentSettings::Get()->GetServerName(), "");
+        EXPECT_EQ(dialog->Parameters().server, "") << "a refused record is not applied";
     }
     EXPECT_EQ(StoredFile().find("CurrentProfile"), std::string::npos);
 }

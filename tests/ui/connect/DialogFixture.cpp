@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFixture.h"
 
-#include "net/ProxySettings.h"
 #include "settings/AgentSettings.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"
@@ -31,13 +30,11 @@ int ExpectName::OnInvoked(wxTextEntryDialog* dialog) const
 DialogTest::DialogTest()
 {
     AgentImages::Create();
-    ProxySettings::Get().Reset();
 }
 
 DialogTest::~DialogTest()
 {
     dialog.reset();
-    ProxySettings::Get().Reset();
 }
 
 void DialogTest::Store(const std::map<std::string, std::string>& values)

@@ -3,7 +3,7 @@
 // by name and the modal answers of the task tests.
 #pragma once
 
-#include "protocol/SettingsScope.h"
+#include "support/SettingsScope.h"
 #include "settings/AgentOptions.h"
 #include "task/TaskFixture.h"
 #include "ui/connect/AgentConnectDialog.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/connect/ProfileRecord.h"
+#include "settings/ProfileRecord.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ bool ProfileRecord::Equals(const ProfileRecord& other) const
 void ProfileRecord::SetProxyFromText(const wxString& text)
 {
     if (text.IsSameAs(kProxyAutoText, false)) {
-        proxyMode = kProxyAuto;
+        proxyMode = ProxyMode::Automatic;
         proxyText.clear();
     } else if (text.IsSameAs(kProxyNoneText, false)) {
-        proxyMode = kProxyNone;
+        proxyMode = ProxyMode::None;
         proxyText.clear();
     } else {
-        proxyMode = kProxyManual;
+        proxyMode = ProxyMode::Manual;
         proxyText = text;
     }
 }
@@ -31,11 +31,29 @@ void ProfileRecord::SetProxyFromText(const wxString& text)
 wxString ProfileRecord::ProxyValue() const
 {
     switch (proxyMode) {
-    case kProxyNone:
+    case ProxyMode::None:
         return kProxyNoneText;
-    case kProxyAuto:
+    case ProxyMode::Automatic:
         return kProxyAutoText;
     default:
         return proxyText;
     }
+}
+
+ConnectionParameters ProfileRecord::ToParameters() const
+{
+    ConnectionParameters parameters;
+    parameters.server = server;
+    if (IsKerberosForm()) {
+        parameters.auth = AuthMethod::Kerberos;
+        parameters.kerberosService = service;
+    } else {
+        parameters.auth = AuthMethod::Password;
+        parameters.user = user;
+        parameters.password = password;
+    }
+    parameters.proxy.mode = proxyMode;
+    if (proxyMode == ProxyMode::Manual)
+        parameters.proxy.hostPort = proxyText;
+    return parameters;
 }

@@ -1,31 +1,30 @@
 // SPDX-License-Identifier: MIT
-#include "app/ConfigurationSequence.h"
+#include "task/ConfigurationSequence.h"
 
 #include "base/Log.h"
 #include "config/AgentConfiguration.h"
-#include "net/ProxySettings.h"
 #include "protocol/ConfigurationRetrieval.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/RunOutcome.h"
 #include "task/ConnectionWorker.h"
 
-ConfigurationSequence::ConfigurationSequence(HandOver handOver, Current current, Report report)
-    : handOver(std::move(handOver)), current(std::move(current)), report(std::move(report))
+ConfigurationSequence::ConfigurationSequence(HandOver handOver, Current current, Report report,
+                                             std::optional<int32_t> cacheFileTtlDays)
+    : handOver(std::move(handOver)),
+      current(std::move(current)),
+      report(std::move(report)),
+      cacheFileTtlDays(cacheFileTtlDays)
 {
 }
 
-bool ConfigurationSequence::ProxyInUse()
-{
-    return ProxySettings::Get().IsProxyEnabled();
-}
-
-void ConfigurationSequence::GetConfig(ConnectionWorker& worker, const wxString& url, const wxString& session)
+void ConfigurationSequence::GetConfig(ConnectionWorker& worker, const ConnectionParameters& connection,
+                                      const wxString& url, const wxString& session)
 {
     ProtocolClient proto(&worker);
     std::unique_ptr<AgentConfiguration> fetched;
-    const bool allEngines = url.empty() && session.empty();
+    const RetrievalRequest request{connection, url, session, url.empty() && session.empty(), cacheFileTtlDays};
     RunOutcome outcome;
-    if (!GetConfigInternal(proto, nullptr, url, session, allEngines, fetched, &outcome) || !fetched)
+    if (!GetConfigInternal(proto, nullptr, request, fetched, &outcome) || !fetched)
         return;
     HandConfigurationOver(worker, std::move(fetched),
                           [install = handOver, told = report, outcome](std::unique_ptr<AgentConfiguration> done) {
@@ -35,8 +34,9 @@ void ConfigurationSequence::GetConfig(ConnectionWorker& worker, const wxString& 
                           });
 }
 
-bool ConfigurationSequence::PrepareForUrl(ConnectionWorker& worker, const wxString& url, const wxString& session,
-                                          bool extractOnly, bool openBrowser, wxString& error)
+bool ConfigurationSequence::PrepareForUrl(ConnectionWorker& worker, const ConnectionParameters& connection,
+                                          const wxString& url, const wxString& session, bool extractOnly,
+                                          bool openBrowser, wxString& error)
 {
     ProtocolClient proto(&worker);
     proto.SetQuiet(true);
@@ -49,7 +49,8 @@ bool ConfigurationSequence::PrepareForUrl(ConnectionWorker& worker, const wxStri
             prepared = ExtractForUrl(proto, *held, url, session, openBrowser);
     } else {
         std::unique_ptr<AgentConfiguration> fetched;
-        prepared = GetConfigInternal(proto, held, url, session, openBrowser, fetched);
+        const RetrievalRequest request{connection, url, session, openBrowser, cacheFileTtlDays};
+        prepared = GetConfigInternal(proto, held, request, fetched);
         if (prepared && fetched)
             HandConfigurationOver(worker, std::move(fetched), handOver);
     }

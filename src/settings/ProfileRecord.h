@@ -4,20 +4,19 @@
 #pragma once
 
 #include "base/SensitiveValue.h"
+#include "settings/ConnectionParameters.h"
 
 #include <wx/string.h>
 
 #include <cstdint>
 
 struct ProfileRecord {
-    enum ProxyMode : int32_t { kProxyNone = 0, kProxyAuto = 1, kProxyManual = 2 };
-
     wxString name;
     wxString server;
     wxString user;
     wxString service;
     SensitiveValue password;
-    int32_t proxyMode = kProxyAuto;
+    ProxyMode proxyMode = ProxyMode::Automatic;
     wxString proxyText;
 
     // Kerberos single sign-on when only a service is given; the login form otherwise. Derived
@@ -31,4 +30,9 @@ struct ProfileRecord {
     void SetProxyFromText(const wxString& text);
     // The stored form of the proxy fields: "None", "Auto" or the manual text.
     wxString ProxyValue() const;
+
+    // The parameters a connection with this record uses: Kerberos when the form is, the
+    // password login otherwise. The proxy choice carries the mode and the manual text only;
+    // automatic discovery happens when the parameters are applied.
+    ConnectionParameters ToParameters() const;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/connect/ProfileStore.h"
+#include "settings/ProfileStore.h"
 
 #include "base/Log.h"
 #include "settings/AgentSettings.h"

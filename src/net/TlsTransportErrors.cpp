@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How a failed call of the TLS library becomes a retry or the connection's recorded error.
 #include "base/Log.h"
-#include "net/TlsChannel.h"
+#include "net/ErrorClass.h"
+#include "net/TlsTransport.h"
 
 #include <openssl/err.h>
 #include <wx/intl.h>
@@ -31,7 +32,7 @@ const char* WantName(int code)
 
 }  // namespace
 
-bool TlsChannel::HandleSslError(int result, const wxString& prefix)
+bool TlsTransport::HandleSslError(int result, const wxString& prefix)
 {
     const int savedErrno = errno;
     const int code = SSL_get_error(ssl, result);
@@ -44,14 +45,14 @@ bool TlsChannel::HandleSslError(int result, const wxString& prefix)
         const wxString reason = ReasonText(error);
         LogPrintf("SSL_ERROR_SSL: error %lu [%s]\n", error, reason.utf8_str().data());
         ERR_clear_error();
-        SetError(kErrorLocal, prefix + wxString::Format("%s (SSL-error)", reason), false);
+        owner.Fail(kErrorLocal, prefix + wxString::Format("%s (SSL-error)", reason));
         return false;
     }
     case SSL_ERROR_WANT_READ:
-        flags |= IO_WANT_READ;
+        wantRead = true;
         return true;
     case SSL_ERROR_WANT_WRITE:
-        flags |= IO_WANT_WRITE;
+        wantWrite = true;
         return true;
     case SSL_ERROR_WANT_X509_LOOKUP:
     case SSL_ERROR_WANT_CONNECT:
@@ -62,23 +63,23 @@ bool TlsChannel::HandleSslError(int result, const wxString& prefix)
         return HandleSyscallError(prefix, savedErrno);
     case SSL_ERROR_ZERO_RETURN:
         LogPrintf("SSL error for %d is %d [SSL_ERROR_ZERO_RETURN]\n", result, code);
-        SetError(kErrorServer, _("SSL connection has been closed"), false);
+        owner.Fail(kErrorServer, _("SSL connection has been closed"));
         return false;
     default:
         LogPrintf("SSL error for %d is %d [Unknown]\n", result, code);
-        SetError(kErrorLocal, prefix + wxString::Format("unknown SSL Error %d/%d", result, code), false);
+        owner.Fail(kErrorLocal, prefix + wxString::Format("unknown SSL Error %d/%d", result, code));
         return false;
     }
 }
 
-bool TlsChannel::HandleSyscallError(const wxString& prefix, int savedErrno)
+bool TlsTransport::HandleSyscallError(const wxString& prefix, int savedErrno)
 {
     const unsigned long error = ERR_peek_error();
     if (error != 0) {
         const wxString reason = ReasonText(error);
         LogPrintf("SSL_ERROR_SYSCALL: ERR error %lu [%s]\n", error, reason.utf8_str().data());
         ERR_clear_error();
-        SetError(kErrorLocal, prefix + wxString::Format("%s (SSL-error/syscall)", reason), false);
+        owner.Fail(kErrorLocal, prefix + wxString::Format("%s (SSL-error/syscall)", reason));
         return false;
     }
     LogPrintf("SSL_ERROR_SYSCALL: errno is %d [%s], WSA is %d\n", savedErrno, strerror(savedErrno), savedErrno);
@@ -86,6 +87,6 @@ bool TlsChannel::HandleSyscallError(const wxString& prefix, int savedErrno)
         return true;
     // The message names the system's error: the one the library met, not the log's.
     errno = savedErrno;
-    SetError(kErrorLocal, prefix + "$E$ (SSL-error/errno)", false);
+    owner.Fail(kErrorLocal, prefix + "$E$ (SSL-error/errno)");
     return false;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ui/connect/ProfileStore.h"
+#include "settings/ProfileStore.h"
 
-#include "protocol/SettingsScope.h"
+#include "support/SettingsScope.h"
 #include "settings/AgentSettings.h"
 #include "support/TempDir.h"
 
@@ -74,15 +74,15 @@ TEST_F(ProfileStoreTest, LoadRecordReadsAuthAndProxyAsStored)
         const char* proxy;
         const char* user;
         const char* service;
-        int32_t mode;
+        ProxyMode mode;
         const char* proxyText;
     } cases[] = {
-        {"password", "Auto", "stored-user", "held-service", ProfileRecord::kProxyAuto, ""},
-        {"kerberos", "auto", "held-user", "stored-service", ProfileRecord::kProxyAuto, ""},
+        {"password", "Auto", "stored-user", "held-service", ProxyMode::Automatic, ""},
+        {"kerberos", "auto", "held-user", "stored-service", ProxyMode::Automatic, ""},
         // Only the exact words choose a method: the record keeps what it held.
-        {"Kerberos", "NONE", "held-user", "held-service", ProfileRecord::kProxyNone, ""},
-        {"", "", "held-user", "held-service", ProfileRecord::kProxyManual, ""},
-        {"password", "proxy.example:3128", "stored-user", "held-service", ProfileRecord::kProxyManual,
+        {"Kerberos", "NONE", "held-user", "held-service", ProxyMode::None, ""},
+        {"", "", "held-user", "held-service", ProxyMode::Manual, ""},
+        {"password", "proxy.example:3128", "stored-user", "held-service", ProxyMode::Manual,
          "proxy.example:3128"},
     };
     for (const auto& c : cases) {
@@ -102,22 +102,22 @@ TEST_F(ProfileStoreTest, LoadRecordReadsAuthAndProxyAsStored)
 TEST_F(ProfileStoreTest, AbsentKeysGiveDefaults)
 {
     ProfileRecord record = Record("x", "y", "", "");
-    record.proxyMode = ProfileRecord::kProxyNone;
+    record.proxyMode = ProxyMode::None;
     store.LoadRecord(record, "Nothing/Here");
     EXPECT_TRUE(record.name.empty());
     EXPECT_TRUE(record.server.empty());
-    EXPECT_EQ(record.proxyMode, ProfileRecord::kProxyAuto);
+    EXPECT_EQ(record.proxyMode, ProxyMode::Automatic);
 }
 
 TEST_F(ProfileStoreTest, SaveRecordWritesTheFormOnlyAndNeverThePassword)
 {
     ProfileRecord login = Record("Work", "srv.example:4433", "jo", "corvane@srv.example");
     login.password.SetText("s3cret-pw");
-    login.proxyMode = ProfileRecord::kProxyManual;
+    login.proxyMode = ProxyMode::Manual;
     login.proxyText = "proxy.example:8080";
     store.SaveRecord(login, "Work");
     ProfileRecord kerberos = Record("Root", "kdc.example", "", "corvane@kdc.example");
-    kerberos.proxyMode = ProfileRecord::kProxyNone;
+    kerberos.proxyMode = ProxyMode::None;
     store.SaveRecord(kerberos, "");
 
     wxConfigBase& out = settings.Writable();
@@ -184,6 +184,39 @@ TEST(ProfileStoreStart, ChoosingTheCurrentRecord)
         EXPECT_EQ(values.current.name, wxString(c.currentName)) << c.what;
         EXPECT_EQ(values.current.server, wxString(c.currentServer)) << c.what;
     }
+}
+
+// What a connection takes of a record: the form decides the method, and only that method's
+// fields travel.
+TEST(ProfileRecordParameters, TheFormDecidesWhatTravels)
+{
+    ProfileRecord login;
+    login.server = "srv.example:4433";
+    login.user = "jo";
+    login.password.SetText("pw");
+    login.service = "HTTP@srv.example";
+    login.proxyMode = ProxyMode::Manual;
+    login.proxyText = "proxy.example:3128";
+    ProfileRecord kerberos;
+    kerberos.server = "srv.example";
+    kerberos.service = "HTTP@srv.example";
+    kerberos.proxyMode = ProxyMode::Automatic;
+    kerberos.proxyText = "left over";
+
+    const ConnectionParameters byPassword = login.ToParameters();
+    EXPECT_EQ(byPassword.auth, AuthMethod::Password);
+    EXPECT_EQ(byPassword.server, "srv.example:4433");
+    EXPECT_EQ(byPassword.user, "jo");
+    EXPECT_TRUE(byPassword.password.Equals(login.password));
+    EXPECT_TRUE(byPassword.kerberosService.empty());
+    EXPECT_EQ(byPassword.proxy.hostPort, "proxy.example:3128");
+    EXPECT_TRUE(byPassword.proxy.InUse());
+
+    const ConnectionParameters byTicket = kerberos.ToParameters();
+    EXPECT_EQ(byTicket.auth, AuthMethod::Kerberos);
+    EXPECT_EQ(byTicket.kerberosService, "HTTP@srv.example");
+    EXPECT_TRUE(byTicket.user.empty() && byTicket.password.IsEmpty());
+    EXPECT_TRUE(byTicket.proxy.hostPort.empty()) << "automatic mode is resolved when applied, not here";
 }
 
 }  // namespace

@@ -1,31 +1,24 @@
 // SPDX-License-Identifier: MIT
-#include "net/ProxySettings.h"
+#include "net/ProxyChoiceRules.h"
 
 #include "base/Base64.h"
 #include "base/Log.h"
 #include "base/SecureBuffer.h"
 #include "net/HostPort.h"
-#include "net/NameResolution.h"
-#include "settings/AgentSettings.h"
+#include "net/SystemProxy.h"
 
 #include <wx/strconv.h>
 
 #include <vector>
 
-ProxySettings& ProxySettings::Get()
-{
-    static ProxySettings* instance = new ProxySettings;
-    return *instance;
-}
-
-bool ProxySettings::CheckHostPort(const wxString& text, wxString* reason)
+bool CheckProxyHostPort(const wxString& text, wxString* reason)
 {
     wxString host;
     uint16_t port = 0;
     return ParseHostPort(text, host, port, reason);
 }
 
-wxString ProxySettings::DiscoverProxyFor(const wxString& server, unsigned timeoutMs)
+wxString DiscoverProxyFor(const wxString& server, unsigned timeoutMs)
 {
     const wxString url = server.empty() ? wxString() : wxString::Format("https://%s/", server);
     wxString proxy = SystemProxyFor(url, timeoutMs);
@@ -34,58 +27,36 @@ wxString ProxySettings::DiscoverProxyFor(const wxString& server, unsigned timeou
     return proxy;
 }
 
-bool ProxySettings::SetProxy(int32_t newMode, const wxString& value)
+bool ChooseProxy(ProxyChoice& choice, ProxyMode mode, const wxString& value, const wxString& server)
 {
     wxString stored = value;
-    if (newMode == kManual && !CheckHostPort(value, nullptr))
+    if (mode == ProxyMode::Manual && !CheckProxyHostPort(value, nullptr))
         return false;
-    if (newMode == kAutomatic) {
+    if (mode == ProxyMode::Automatic) {
         if (!value.empty())
             return false;
-        const wxString server = AgentSettings::Get() ? AgentSettings::Get()->GetServerName() : wxString();
-        stored = DiscoverProxyFor(server, kAutomaticTimeoutMs);
+        stored = DiscoverProxyFor(server, kAutomaticProxyTimeoutMs);
         LogPrintfWide("SetProxy Proxy for '%s' = '%s'", server, stored);
-        if (!stored.empty() && !CheckHostPort(stored, nullptr))
+        if (!stored.empty() && !CheckProxyHostPort(stored, nullptr))
             return false;
     }
-    wxCriticalSectionLocker locker(lock);
-    mode = newMode;
-    hostPort = stored;
+    choice.mode = mode;
+    choice.hostPort = stored;
     return true;
 }
 
-bool ProxySettings::IsProxyEnabled()
+bool ProxyHostPort(const ProxyChoice& choice, wxString& host, uint16_t& port)
 {
-    wxCriticalSectionLocker locker(lock);
-    return mode == kManual || (mode == kAutomatic && !hostPort.empty());
+    return ParseHostPort(choice.hostPort, host, port);
 }
 
-bool ProxySettings::GetProxyHostPort(wxString& host, uint16_t& port)
-{
-    wxCriticalSectionLocker locker(lock);
-    return ParseHostPort(hostPort, host, port);
-}
-
-int32_t ProxySettings::GetMode()
-{
-    wxCriticalSectionLocker locker(lock);
-    return mode;
-}
-
-wxString ProxySettings::GetHostPort()
-{
-    wxCriticalSectionLocker locker(lock);
-    return hostPort;
-}
-
-SensitiveValue ProxySettings::GetAuthorizationHeader()
+SensitiveValue ProxyAuthorizationHeader(const ProxyChoice& choice)
 {
     SensitiveValue header;
-    wxCriticalSectionLocker locker(lock);
-    if (authToken.IsEmpty())
+    if (choice.basicToken.IsEmpty())
         return header;
     header.AppendText("Proxy-Authorization: Basic ", false);
-    header.AppendValue(authToken, false);
+    header.AppendValue(choice.basicToken, false);
     header.AppendText("\r\n", false);
     return header;
 }
@@ -138,7 +109,7 @@ SensitiveValue Base64Token(const SecureBuffer& bytes)
 
 }  // namespace
 
-void ProxySettings::SetCredentials(const wxString& user, const wxString& password)
+void SetProxyCredentials(ProxyChoice& choice, const wxString& user, const wxString& password)
 {
     // Proxies expect ISO-8859-1; a text it cannot hold goes as UTF-8.
     SecureBuffer credentials(SensitiveValue::kInitialCapacity);
@@ -148,15 +119,5 @@ void ProxySettings::SetCredentials(const wxString& user, const wxString& passwor
         credentials.Wipe();
         (void)AppendCredentials(credentials, user, password, wxConvUTF8);
     }
-    const SensitiveValue token = Base64Token(credentials);
-    wxCriticalSectionLocker locker(lock);
-    authToken.Assign(token, true);
-}
-
-void ProxySettings::Reset()
-{
-    wxCriticalSectionLocker locker(lock);
-    mode = kAutomatic;
-    hostPort.clear();
-    authToken.Wipe();
+    choice.basicToken.Assign(Base64Token(credentials), true);
 }

@@ -4,7 +4,7 @@
 // choose the record the connection dialog starts with.
 #pragma once
 
-#include "ui/connect/ProfileRecord.h"
+#include "settings/ProfileRecord.h"
 
 #include <wx/string.h>
 

@@ -8,8 +8,10 @@
 #include "task/ConfigurationHandOver.h"
 #include "task/TaskSequence.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AgentConfiguration;
 struct RunOutcome;
@@ -25,15 +27,19 @@ public:
     // configuration was installed. Open runs tell nothing.
     using Report = std::function<void(const RunOutcome&)>;
 
-    ConfigurationSequence(HandOver handOver, Current current, Report report = {});
+    // `cacheFileTtlDays`: days a connection run keeps unused cached files; none, no cleaning.
+    ConfigurationSequence(HandOver handOver, Current current, Report report = {},
+                          std::optional<int32_t> cacheFileTtlDays = std::nullopt);
 
-    bool ProxyInUse() override;
-    void GetConfig(ConnectionWorker& worker, const wxString& url, const wxString& session) override;
-    [[nodiscard]] bool PrepareForUrl(ConnectionWorker& worker, const wxString& url, const wxString& session,
-                                     bool extractOnly, bool openBrowser, wxString& error) override;
+    void GetConfig(ConnectionWorker& worker, const ConnectionParameters& connection, const wxString& url,
+                   const wxString& session) override;
+    [[nodiscard]] bool PrepareForUrl(ConnectionWorker& worker, const ConnectionParameters& connection,
+                                     const wxString& url, const wxString& session, bool extractOnly, bool openBrowser,
+                                     wxString& error) override;
 
 private:
     HandOver handOver;
     Current current;
     Report report;
+    std::optional<int32_t> cacheFileTtlDays;
 };

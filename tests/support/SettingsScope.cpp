@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SettingsScope.h"
+#include "support/SettingsScope.h"
 
 #include "settings/AgentPaths.h"
 #include "settings/AgentSettings.h"

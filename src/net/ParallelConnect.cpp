@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Connecting to one of several addresses: attempts run in parallel, a new one starts after
-// each second without news (or at once when a refusal leaves nothing pending), and the first
-// attempt that succeeds wins.
+#include "net/ParallelConnect.h"
+
 #include "base/Log.h"
-#include "net/ByteChannel.h"
+#include "net/ErrorClass.h"
+#include "net/Transport.h"
 
 #include <wx/intl.h>
 
@@ -27,8 +27,8 @@ bool SetNonBlocking(int fd)
 
 class ConnectAttempts {
 public:
-    ConnectAttempts(const wxString& description, const AddressEntry* entries, unsigned count)
-        : description_(description), entries_(entries), count_(count)
+    ConnectAttempts(const wxString& description, std::span<const AddressEntry> entries)
+        : description_(description), entries_(entries), count_(static_cast<unsigned>(entries.size()))
     {
     }
 
@@ -75,7 +75,7 @@ private:
     Start StartNext()
     {
         const unsigned index = next_++;
-        const int fd = ::socket(entries_[index].sin_family, SOCK_STREAM, 0);
+        const int fd = ::socket(entries_[index].ss_family, SOCK_STREAM, 0);
         if (fd < 0)
             return NoSocket(index);
         LogPrintf("new socket %d for entry %u\n", fd, index);
@@ -86,7 +86,7 @@ private:
             return NoSocket(index);
         }
         const bool connected =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&entries_[index]), sizeof(AddressEntry)) == 0;
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&entries_[index]), AddressLength(entries_[index])) == 0;
         const int connectError = errno;
         if (connected) {
             LogPrintf("immediate connect for entry %u (!!)\n", index);
@@ -98,7 +98,7 @@ private:
             ::close(fd);
             return NoSocket(index);
         }
-        if (watched_.size() >= ByteChannel::kMaxParallelAttempts) {
+        if (watched_.size() >= ParallelConnect::kMaxParallelAttempts) {
             ::close(fd);
             return NoSocket(index);
         }
@@ -124,7 +124,7 @@ private:
         polled_.clear();
         for (int fd : watched_)
             polled_.push_back({fd, POLLOUT, 0});
-        lastWait_ = poll(polled_.data(), polled_.size(), ByteChannel::kPollSeconds * 1000);
+        lastWait_ = poll(polled_.data(), polled_.size(), ParallelConnect::kPollSeconds * 1000);
         const int waitError = lastWait_ < 0 ? errno : 0;
         LogPrintf("select rc %d/%d\n", lastWait_, waitError);
         if (lastWait_ < 0) {
@@ -174,7 +174,7 @@ private:
     }
 
     const wxString description_;
-    const AddressEntry* entries_;
+    const std::span<const AddressEntry> entries_;
     const unsigned count_;
     unsigned next_ = 0;
     std::vector<int> watched_;
@@ -187,34 +187,35 @@ private:
 
 }  // namespace
 
-bool ByteChannel::QuickConnect(const wxString& description, const AddressEntry* entries, unsigned count)
+ParallelConnect::ParallelConnect(const wxString& targetText, std::span<const AddressEntry> addresses,
+                                 TransportOwner& channelOwner)
+    : description(targetText), entries(addresses), owner(channelOwner)
 {
-    LogPrintf("QuickConnect: %u entries\n", count);
-    if (count == 0) {
+}
+
+int ParallelConnect::Run()
+{
+    LogPrintf("QuickConnect: %u entries\n", static_cast<unsigned>(entries.size()));
+    if (entries.empty()) {
         errno = 0;
-        SetError(kErrorServer, _("No address to connect to"), false);
-        return false;
+        owner.Fail(kErrorServer, _("No address to connect to"));
+        return -1;
     }
     int winner = -1;
     int errorCode = 0;
     wxString message;
     {
-        ConnectAttempts attempts(description, entries, count);
-        attempts.Run([this] { return IsCancelled(); });
+        ConnectAttempts attempts(description, entries);
+        attempts.Run([this] { return owner.IsCancelled(); });
         winner = attempts.Winner();
         errorCode = attempts.LastErrorCode();
         message = attempts.LastMessage();
     }
-    if (winner >= 0) {
-        socket = winner;
-        flags |= IO_CONNECTED;
-        return true;
-    }
-    if (IsCancelled())
-        return false;
+    if (winner >= 0 || owner.IsCancelled())
+        return winner;
     if (message.empty())
         message = wxString::Format(_("Unable to connect to %s"), description);
     errno = errorCode;
-    SetError(kErrorServer, message, false);
-    return false;
+    owner.Fail(kErrorServer, message);
+    return -1;
 }
