@@ -32,7 +32,7 @@ public:
     long Receive(void* buffer, size_t length) override
     {
         if (left == 0) {
-            owner.Fail(kErrorLocal, "closed by the server");
+            owner.Fail(ErrorClass::Local, "closed by the server");
             return -1;
         }
         const size_t taken = length < left ? length : left;

@@ -21,8 +21,7 @@ namespace {
 
 struct SilentTask : RunContext {
     bool IsCancelled() override { return false; }
-    void SetErrorKind(int) override {}
-    void SetErrorMessage(const wxString&) override {}
+    void ReportFailure(ErrorClass, const wxString&) override {}
     void SetStep(int) override {}
     void RequestProxyCredentials(const wxString&) override {}
 };

@@ -248,8 +248,10 @@ private:
 class BenchTask : public RunContext {
 public:
     bool IsCancelled() override { return false; }
-    void SetErrorKind(int kind) override { std::fprintf(stderr, "error class %d: ", kind); }
-    void SetErrorMessage(const wxString& text) override { std::fprintf(stderr, "%s\n", text.utf8_str().data()); }
+    void ReportFailure(ErrorClass errorClass, const wxString& text) override
+    {
+        std::fprintf(stderr, "error class %d: %s\n", static_cast<int>(errorClass), text.utf8_str().data());
+    }
     void SetStep(int) override {}
     void RequestProxyCredentials(const wxString&) override {}
     // The byte progress of a download is only counted.

@@ -46,7 +46,7 @@ bool AgentApp::LoadLanguage(const wxString& name)
 void AgentApp::ReleaseSingletons()
 {
     const bool workerEnded = task.Shutdown();
-    taskHost.CloseNotification();
+    notification.Close();
     delete notificationIcon;
     notificationIcon = nullptr;
     if (agentWindow != nullptr) {

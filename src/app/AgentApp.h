@@ -5,24 +5,29 @@
 #pragma once
 
 #include "app/AgentLanguage.h"
-#include "app/AgentTaskHost.h"
+#include "app/AgentTaskWindows.h"
 #include "app/AgentUrlRouting.h"
 #include "engines/AgentEngines.h"
+#include "protocol/RunOutcome.h"
 #include "settings/AgentOptions.h"
 #include "task/ConnectionTask.h"
+#include "task/RunResults.h"
+#include "task/TaskSequence.h"
 #include "ui/AgentMenu.h"
+#include "ui/RunNotification.h"
 #include "ui/TrayIcon.h"
 
 #include <wx/app.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class wxMenu;
 class AgentConfiguration;
 class AgentWindow;
 
-class AgentApp : public wxApp, public TrayMenuOwner {
+class AgentApp : public wxApp, public TrayMenuOwner, public RunResults {
 public:
     AgentApp();
     ~AgentApp() override;
@@ -43,19 +48,28 @@ public:
     bool LoadLanguage(int languageId);
     bool LoadLanguage(const wxString& name);
     wxString LanguageCanonicalName() const { return language.CanonicalName(); }
+    wxString LanguageName() const override;
     int32_t LanguageId() const { return language.Id(); }
 
     bool HasOpenSessions() const;
     // Takes over `newConfiguration`, releasing the one held before. GUI thread only.
     bool SetConfiguration(std::unique_ptr<AgentConfiguration> newConfiguration);
     AgentConfiguration* Configuration() const { return configuration.get(); }
-    bool StartInitialBrowser();
+    bool StartInitialBrowser() override;
     void BuildMenu(wxMenu& menu) const override;
     void OnMenuEvent(wxCommandEvent& event) override;
     bool ConfirmQuit();
-    void ReallyQuit();
+    void ReallyQuit() override;
 
-    AgentOptions& Options() { return options; }
+    // What becomes of the connection task's runs.
+    void ConnectionRunEnded(const ConnectionParameters& parameters) override;
+    wxString BackupConfigurationPath() override;
+    BackupInstall InstallBackupConfiguration(const wxString& path, wxString& message) override;
+    void OpenUrl(const wxString& url, const wxString& session, const wxString& target) override;
+    void OpenBrowser() override;
+    void ReportOpenFailure(const wxString& message, bool displayError, const wxString& target) override;
+
+    AgentOptions& Options() override { return options; }
     wxFrame* MainFrame() const { return mainFrame; }
     ConnectionTask& Task() { return task; }
     AgentEngines& Engines() { return engines; }
@@ -88,13 +102,20 @@ private:
     void AskAndOpenUrl();
     void OpenHomepage();
     bool FirstEngineRuns() const;
+    // Runs over the configuration server that install what they fetch into the application.
+    TaskSequenceFactory SequenceFactory();
+    // Unless the user turned notifications off.
+    void Notify(const wxString& title, const wxString& message);
 
     TrayIcon* notificationIcon = nullptr;
     // Only where the desktop has no notification area.
     AgentWindow* agentWindow = nullptr;
     std::unique_ptr<AgentConfiguration> configuration;
-    AgentTaskHost taskHost{*this};
-    ConnectionTask task{taskHost};
+    // What the current connection run did, from its hand-over until its end.
+    std::optional<RunOutcome> pendingOutcome;
+    RunNotification notification;
+    AgentTaskWindows taskWindows{[this](int chosen) { return LoadLanguage(chosen); }};
+    ConnectionTask task{taskWindows, *this};
     AgentOptions options;
     wxFrame* mainFrame = nullptr;
     AgentLanguage language;

@@ -190,6 +190,6 @@ void AgentApp::InstallSignalHandlers()
 
 bool AgentApp::StartTask()
 {
-    task.SetSequenceFactory(taskHost.SequenceFactory());
+    task.SetSequenceFactory(SequenceFactory());
     return task.Start();
 }

@@ -44,7 +44,7 @@ EnginePrograms* AgentUrlRouting::Programs() const
 bool AgentUrlRouting::StartOpenRun(const OpenRunRequest& run)
 {
     return app_.Task().StartOpen(run.url, run.configurationId, run.requester, run.onlyExtract,
-                                 run.displayError ? 1 : 0, run.openBrowser);
+                                 run.displayError, run.openBrowser);
 }
 
 bool AgentUrlRouting::OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,

@@ -82,23 +82,21 @@ wxString ByteChannel::FillTemplate(const wxString& message, int errorCode) const
     return transport != nullptr ? text + transport->ErrorDetail() : text;
 }
 
-void ByteChannel::SetError(int errorClass, const wxString& message, bool keepFirst)
+void ByteChannel::SetError(ErrorClass errorClass, const wxString& message, bool keepFirst)
 {
     const int errorCode = errno;
     if (!lastError.empty() && keepFirst)
         return;
     lastError = FillTemplate(message, errorCode);
-    LogPrintfWide("IOError: %s [%d]\n", lastError, errorClass);
-    if (!quiet && task != nullptr && !task->IsCancelled()) {
-        task->SetErrorKind(errorClass);
-        task->SetErrorMessage(lastError);
-    }
+    LogPrintfWide("IOError: %s [%d]\n", lastError, static_cast<int>(errorClass));
+    if (!quiet && task != nullptr && !task->IsCancelled())
+        task->ReportFailure(errorClass, lastError);
     Close();
 }
 
 void ByteChannel::ReportFirstError(const wxString& message)
 {
-    SetError(kErrorLocal, message, true);
+    SetError(ErrorClass::Local, message, true);
 }
 
 bool ByteChannel::FillInput(size_t wanted)
@@ -136,7 +134,7 @@ bool ByteChannel::ReceiveInto(void* destination, size_t length, long& received)
 bool ByteChannel::Consume(SecureBuffer& buffer, void* destination, size_t count)
 {
     if (count > buffer.Length()) {
-        SetError(kErrorLocal, _("Invalid access to internal buffer for $N$"), false);
+        SetError(ErrorClass::Local, _("Invalid access to internal buffer for $N$"), false);
         return false;
     }
     if (count > 0)
@@ -164,7 +162,7 @@ bool ByteChannel::WaitFor(bool forWrite, const wxString& failureTemplate)
         if (waitError == EINTR)
             continue;
         errno = waitError;
-        SetError(kErrorLocal, failureTemplate, false);
+        SetError(ErrorClass::Local, failureTemplate, false);
         return false;
     }
 }
@@ -258,7 +256,7 @@ wxString DecodeLine(const unsigned char* data, size_t length)
 
 }  // namespace
 
-wxString ByteChannel::ReadLine(bool keepLineEnd, int tooLongClass, const wxString& tooLongMessage)
+wxString ByteChannel::ReadLine(bool keepLineEnd, ErrorClass tooLongClass, const wxString& tooLongMessage)
 {
     size_t searched = 0;
     for (;;) {
@@ -290,7 +288,7 @@ wxString ByteChannel::ReadLine(bool keepLineEnd, int tooLongClass, const wxStrin
 
 wxString ByteChannel::ReadLine(bool keepLineEnd)
 {
-    return ReadLine(keepLineEnd, kErrorLocal, _("Unexpected read error on $N$"));
+    return ReadLine(keepLineEnd, ErrorClass::Local, _("Unexpected read error on $N$"));
 }
 
 namespace {

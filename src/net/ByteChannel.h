@@ -50,8 +50,8 @@ public:
     // Records a failure (see ReportFirstError for the keep-first form), logs it, reports it to
     // the task unless quiet or cancelled (a cancelled run ends without an error), and closes
     // the channel.
-    void SetError(int errorClass, const wxString& message, bool keepFirst);
-    void Fail(int errorClass, const wxString& message) override { SetError(errorClass, message, false); }
+    void SetError(ErrorClass errorClass, const wxString& message, bool keepFirst);
+    void Fail(ErrorClass errorClass, const wxString& message) override { SetError(errorClass, message, false); }
     // SetError with error class 1, only when no error is recorded yet.
     void ReportFirstError(const wxString& message);
 
@@ -66,7 +66,7 @@ public:
     // The next line, decoded from UTF-8, or from ISO-8859-1 when it is not valid UTF-8; empty
     // both for an empty line and on failure (a failure closes the channel). A line longer than
     // kMaxLineBytes records `tooLongMessage` with `tooLongClass`.
-    wxString ReadLine(bool keepLineEnd, int tooLongClass, const wxString& tooLongMessage);
+    wxString ReadLine(bool keepLineEnd, ErrorClass tooLongClass, const wxString& tooLongMessage);
     // The same, a line too long being an unexpected read error.
     wxString ReadLine(bool keepLineEnd);
     [[nodiscard]] bool ReadToStream(wxOutputStream& stream, uint64_t size);

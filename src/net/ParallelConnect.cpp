@@ -198,7 +198,7 @@ int ParallelConnect::Run()
     LogPrintf("QuickConnect: %u entries\n", static_cast<unsigned>(entries.size()));
     if (entries.empty()) {
         errno = 0;
-        owner.Fail(kErrorServer, _("No address to connect to"));
+        owner.Fail(ErrorClass::Server, _("No address to connect to"));
         return -1;
     }
     int winner = -1;
@@ -216,6 +216,6 @@ int ParallelConnect::Run()
     if (message.empty())
         message = wxString::Format(_("Unable to connect to %s"), description);
     errno = errorCode;
-    owner.Fail(kErrorServer, message);
+    owner.Fail(ErrorClass::Server, message);
     return -1;
 }

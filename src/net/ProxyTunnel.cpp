@@ -57,7 +57,7 @@ bool ProxyTunnel::Exchange(ByteChannel& channel, const wxString& target, const S
         LogPrintf("Connected through proxy\n");
         return true;
     }
-    channel.SetError(kErrorServer, _("Proxy server has refused connection: ") + status, false);
+    channel.SetError(ErrorClass::Server, _("Proxy server has refused connection: ") + status, false);
     return false;
 }
 
@@ -70,11 +70,11 @@ bool ProxyTunnel::SendRequest(ByteChannel& channel, const SensitiveValue& reques
 
 bool ProxyTunnel::ReadStatus(ByteChannel& channel, wxString& status)
 {
-    const wxString line = channel.ReadLine(false, kErrorServer, NoHttpReply());
+    const wxString line = channel.ReadLine(false, ErrorClass::Server, NoHttpReply());
     if (!line.StartsWith("HTTP/1.0 ") && !line.StartsWith("HTTP/1.1 ")) {
         // A failed read has recorded its own cause already.
         if (channel.IsOpen())
-            channel.SetError(kErrorServer, NoHttpReply(), false);
+            channel.SetError(ErrorClass::Server, NoHttpReply(), false);
         return false;
     }
     status = line.Mid(kStatusPrefixLength);
@@ -85,7 +85,7 @@ bool ProxyTunnel::ReadStatus(ByteChannel& channel, wxString& status)
 bool ProxyTunnel::ReadHeaders(ByteChannel& channel, Challenge* challenge)
 {
     for (;;) {
-        const wxString line = channel.ReadLine(false, kErrorServer, NoHttpReply());
+        const wxString line = channel.ReadLine(false, ErrorClass::Server, NoHttpReply());
         if (line.empty())
             return channel.IsOpen() && !channel.IsCancelled();
         LogPrintfWide("PX-header: %s\n", line);
@@ -102,7 +102,7 @@ bool ProxyTunnel::ReadHeaders(ByteChannel& channel, Challenge* challenge)
 bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge)
 {
     if (challenge == Challenge::OtherSchemes) {
-        channel.SetError(kErrorServer, wxString::Format(_("Proxy does not support %s authentication"), "basic"),
+        channel.SetError(ErrorClass::Server, wxString::Format(_("Proxy does not support %s authentication"), "basic"),
                          false);
         return false;
     }

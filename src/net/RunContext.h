@@ -5,6 +5,7 @@
 // nothing and answer no.
 #pragma once
 
+#include "net/ErrorClass.h"
 #include "net/RunSteps.h"
 
 #include <wx/string.h>
@@ -16,10 +17,9 @@ public:
     virtual ~RunContext() = default;
     // Polled at least once a second by every wait.
     virtual bool IsCancelled() = 0;
-    // The error class (1 local, 2 server unreachable or lost, 3 protocol, 4 authentication),
-    // then the message.
-    virtual void SetErrorKind(int kind) = 0;
-    virtual void SetErrorMessage(const wxString& text) = 0;
+    // A failure of the run: its class decides what the task offers, the text is what the user
+    // reads.
+    virtual void ReportFailure(ErrorClass errorClass, const wxString& text) = 0;
     // One of the RunStep numbers.
     virtual void SetStep(int step) = 0;
     // The proxy wants credentials: the run ends and the task asks the user for them.

@@ -45,12 +45,12 @@ long SocketTransport::Send(const void* data, size_t length)
     if (sent > 0)
         return static_cast<long>(sent);
     if (sent == 0) {
-        owner.Fail(kErrorLocal, wxString::Format(_("The task $N$ has been closed (%s)"), "send"));
+        owner.Fail(ErrorClass::Local, wxString::Format(_("The task $N$ has been closed (%s)"), "send"));
         return -1;
     }
     if (WouldBlock(errno) || errno == EINTR)
         return 0;
-    owner.Fail(kErrorLocal, _("Write error on $N$: $E$"));
+    owner.Fail(ErrorClass::Local, _("Write error on $N$: $E$"));
     return -1;
 }
 
@@ -79,12 +79,12 @@ long SocketTransport::ReceiveWith(void* buffer, size_t length, int receiveFlags)
     if (received > 0)
         return static_cast<long>(received);
     if (received == 0) {
-        owner.Fail(kErrorLocal, wxString::Format(_("The task $N$ has been closed (%s)"), "recv"));
+        owner.Fail(ErrorClass::Local, wxString::Format(_("The task $N$ has been closed (%s)"), "recv"));
         return -1;
     }
     if (WouldBlock(errno) || errno == EINTR)
         return 0;
-    owner.Fail(kErrorLocal, _("Read error on $N$: $E$"));
+    owner.Fail(ErrorClass::Local, _("Read error on $N$: $E$"));
     return -1;
 }
 

@@ -36,7 +36,7 @@ const wxString& TlsChannel::ServerName() const
 bool TlsChannel::TlsConnect()
 {
     if (!SslContext::Exists()) {
-        channel.SetError(kErrorLocal, _("Unable to create a SSL context"), false);
+        channel.SetError(ErrorClass::Local, _("Unable to create a SSL context"), false);
         return false;
     }
     if (channel.Task() != nullptr)

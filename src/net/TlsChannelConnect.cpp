@@ -32,7 +32,7 @@ bool TlsChannel::ConnectThroughProxy(const wxString& server, const ProxyChoice& 
     wxString host;
     uint16_t port = 0;
     if (!ProxyHostPort(proxy, host, port)) {
-        channel.SetError(kErrorLocal, _("Invalid proxy parameters"), false);
+        channel.SetError(ErrorClass::Local, _("Invalid proxy parameters"), false);
         return false;
     }
     LogPrintfWide("Proxy Connect: %s:%u\n", host, static_cast<unsigned>(port));
@@ -51,7 +51,7 @@ bool TlsChannel::ConnectDirectly(const wxString& server)
     uint16_t port = 0;
     wxString reason;
     if (!SplitServerName(server, host, port, kDefaultServerPort, &reason)) {
-        channel.SetError(kErrorLocal, _("Invalid server name: ") + reason, false);
+        channel.SetError(ErrorClass::Local, _("Invalid server name: ") + reason, false);
         return false;
     }
     std::unique_ptr<SocketTransport> toServer = TcpConnect(host, port, false);
@@ -65,7 +65,7 @@ std::unique_ptr<SocketTransport> TlsChannel::TcpConnect(const wxString& host, un
 {
     LogPrintfWide("Connecting to %s:%u [%s]\n", host, port, isProxy ? "proxy" : "server");
     if (port == 0) {
-        channel.SetError(kErrorLocal, wxString::Format(_("Invalid TCP port %u"), port), false);
+        channel.SetError(ErrorClass::Local, wxString::Format(_("Invalid TCP port %u"), port), false);
         return nullptr;
     }
     RunContext* task = channel.Task();
@@ -75,7 +75,7 @@ std::unique_ptr<SocketTransport> TlsChannel::TcpConnect(const wxString& host, un
     unsigned count = 0;
     char reason[128] = "";
     if (!ResolveHost(host.mb_str(), port, entries, kMaxResolvedAddresses, count, reason, sizeof reason)) {
-        channel.SetError(kErrorServer,
+        channel.SetError(ErrorClass::Server,
                          wxString::Format(_("Unable to resolve %s: %s"), host, wxString(reason, wxConvLocal)), false);
         return nullptr;
     }

@@ -39,7 +39,7 @@ bool TlsTransport::CreateSession(const wxString& server)
 {
     ssl = SslContext::NewSession();
     if (ssl == nullptr) {
-        owner.Fail(kErrorLocal, _("Unable to create a new SSL connection"));
+        owner.Fail(ErrorClass::Local, _("Unable to create a new SSL connection"));
         return false;
     }
     SSL_set_fd(ssl, below->Descriptor());
@@ -110,7 +110,7 @@ long TlsTransport::Send(const void* data, size_t length)
         return result;
     if (result < 0)
         return HandleSslError(result, _("Unable to write on $N$: ")) ? 0 : -1;
-    owner.Fail(kErrorServer, _("SSL socket has been closed"));
+    owner.Fail(ErrorClass::Server, _("SSL socket has been closed"));
     return -1;
 }
 
@@ -124,7 +124,7 @@ long TlsTransport::Receive(void* buffer, size_t length)
         return result;
     if (result < 0)
         return HandleSslError(result, _("Unable to read on $N$: ")) ? 0 : -1;
-    owner.Fail(kErrorServer, _("SSL socket has been closed"));
+    owner.Fail(ErrorClass::Server, _("SSL socket has been closed"));
     return -1;
 }
 

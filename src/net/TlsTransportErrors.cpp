@@ -45,7 +45,7 @@ bool TlsTransport::HandleSslError(int result, const wxString& prefix)
         const wxString reason = ReasonText(error);
         LogPrintf("SSL_ERROR_SSL: error %lu [%s]\n", error, reason.utf8_str().data());
         ERR_clear_error();
-        owner.Fail(kErrorLocal, prefix + wxString::Format("%s (SSL-error)", reason));
+        owner.Fail(ErrorClass::Local, prefix + wxString::Format("%s (SSL-error)", reason));
         return false;
     }
     case SSL_ERROR_WANT_READ:
@@ -63,11 +63,11 @@ bool TlsTransport::HandleSslError(int result, const wxString& prefix)
         return HandleSyscallError(prefix, savedErrno);
     case SSL_ERROR_ZERO_RETURN:
         LogPrintf("SSL error for %d is %d [SSL_ERROR_ZERO_RETURN]\n", result, code);
-        owner.Fail(kErrorServer, _("SSL connection has been closed"));
+        owner.Fail(ErrorClass::Server, _("SSL connection has been closed"));
         return false;
     default:
         LogPrintf("SSL error for %d is %d [Unknown]\n", result, code);
-        owner.Fail(kErrorLocal, prefix + wxString::Format("unknown SSL Error %d/%d", result, code));
+        owner.Fail(ErrorClass::Local, prefix + wxString::Format("unknown SSL Error %d/%d", result, code));
         return false;
     }
 }
@@ -79,7 +79,7 @@ bool TlsTransport::HandleSyscallError(const wxString& prefix, int savedErrno)
         const wxString reason = ReasonText(error);
         LogPrintf("SSL_ERROR_SYSCALL: ERR error %lu [%s]\n", error, reason.utf8_str().data());
         ERR_clear_error();
-        owner.Fail(kErrorLocal, prefix + wxString::Format("%s (SSL-error/syscall)", reason));
+        owner.Fail(ErrorClass::Local, prefix + wxString::Format("%s (SSL-error/syscall)", reason));
         return false;
     }
     LogPrintf("SSL_ERROR_SYSCALL: errno is %d [%s], WSA is %d\n", savedErrno, strerror(savedErrno), savedErrno);
@@ -87,6 +87,6 @@ bool TlsTransport::HandleSyscallError(const wxString& prefix, int savedErrno)
         return true;
     // The message names the system's error: the one the library met, not the log's.
     errno = savedErrno;
-    owner.Fail(kErrorLocal, prefix + "$E$ (SSL-error/errno)");
+    owner.Fail(ErrorClass::Local, prefix + "$E$ (SSL-error/errno)");
     return false;
 }

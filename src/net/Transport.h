@@ -4,6 +4,8 @@
 // its failures to the owner of the stack, which records them, shows them and closes the stack.
 #pragma once
 
+#include "net/ErrorClass.h"
+
 #include <wx/string.h>
 
 #include <cstddef>
@@ -14,7 +16,7 @@ public:
     virtual ~TransportOwner() = default;
     // Records a failure and closes the stack. `messageTemplate` may name the connection ($N$)
     // and the system's error ($E$, read from errno as it is when this is called).
-    virtual void Fail(int errorClass, const wxString& messageTemplate) = 0;
+    virtual void Fail(ErrorClass errorClass, const wxString& messageTemplate) = 0;
     virtual bool IsCancelled() const = 0;
 };
 

@@ -29,7 +29,7 @@ std::unique_ptr<AgentConfiguration> FetchConfiguration(ProtocolClient& proto)
     proto.SetStep(RunStep::kAnalyzingConfiguration);
     std::unique_ptr<AgentConfiguration> configuration = AgentConfiguration::FromDocument(document);
     if (!configuration || !configuration->configured) {
-        proto.SetError(kErrorProtocol, _("Invalid configuration received from server"), false);
+        proto.SetError(ErrorClass::Protocol, _("Invalid configuration received from server"), false);
         return nullptr;
     }
     return configuration;
@@ -124,7 +124,7 @@ bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const
     if (fetch) {
         wxString message;
         if (!PrepareUserDirectories(message)) {
-            proto.SetError(kErrorLocal, message, false);
+            proto.SetError(ErrorClass::Local, message, false);
             return false;
         }
     }

@@ -58,7 +58,7 @@ void ReportNoTemporaryFile(ProtocolClient& proto, const wxString& directory)
 {
     const wxString message = wxFileName::DirExists(directory) ? _("Unable to create file in %s")
                                                               : _("Unable to create directory %s");
-    proto.SetError(kErrorLocal, wxString::Format(message, directory), false);
+    proto.SetError(ErrorClass::Local, wxString::Format(message, directory), false);
 }
 
 bool Fetch(ProtocolClient& proto, const PackageFile& file, TemporaryDownload& temporary, wxString& digest)
@@ -68,7 +68,7 @@ bool Fetch(ProtocolClient& proto, const PackageFile& file, TemporaryDownload& te
     const bool written = stream.Close();
     temporary.Close();
     if (received && !written) {
-        proto.SetError(kErrorLocal, wxString::Format(_("Unable to create file in %s"), temporary.Path()), false);
+        proto.SetError(ErrorClass::Local, wxString::Format(_("Unable to create file in %s"), temporary.Path()), false);
         return false;
     }
     return received;
@@ -96,7 +96,7 @@ bool DownloadPackageFile(ProtocolClient& proto, const PackageFile& file)
     if (FileHoldsDigest(digestPath, file.sha1) && !CachedFileIsMissingAt(file, file.localPath))
         return true;
     if (!temporary.MoveTo(file.localPath)) {
-        proto.SetError(kErrorLocal, _("An error occurred while renaming temporary file."), false);
+        proto.SetError(ErrorClass::Local, _("An error occurred while renaming temporary file."), false);
         return false;
     }
     if (!WriteTextFile(digestPath, digest))

@@ -54,7 +54,7 @@ void ReportFailure(ProtocolClient& proto, const EnginePackage& package, const wx
     wxString message = wxString::Format(_("Unable to extract package %s"), package.id);
     if (!detail.empty())
         message += " (" + detail + ")";
-    proto.SetError(kErrorLocal, message, false);
+    proto.SetError(ErrorClass::Local, message, false);
 }
 
 uint64_t BytesToExtract(AgentConfiguration& configuration, const EngineConfig* filter)

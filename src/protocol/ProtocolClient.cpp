@@ -56,7 +56,7 @@ bool ProtocolClient::SendCommand(const wxString& text, uint32_t* code, wxString*
     }
     StatusLine status;
     if (!ParseStatusLine(line, status)) {
-        SetError(kErrorProtocol, _("Invalid KW protocol usage (status/code)"), false);
+        SetError(ErrorClass::Protocol, _("Invalid KW protocol usage (status/code)"), false);
         return false;
     }
     LogPrintfWide("st:%c code:%lu status:%s\n", status.status, static_cast<unsigned long>(status.code), status.text);
@@ -69,7 +69,7 @@ bool ProtocolClient::SendCommand(const wxString& text, uint32_t* code, wxString*
 
 wxString ProtocolClient::ReadReplyLine()
 {
-    const wxString line = Channel().ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
+    const wxString line = Channel().ReadLine(false, ErrorClass::Protocol, _("Invalid KW protocol usage (status/code)"));
     LogPrintfWide("<< %s\n", line);
     return line;
 }
@@ -77,12 +77,12 @@ wxString ProtocolClient::ReadReplyLine()
 bool ProtocolClient::ReceiveInputData(const wxString& sizeText, wxOutputStream* sink, MemorySink* reserve)
 {
     if (sink == nullptr) {
-        SetError(kErrorProtocol, _("Unexpected input data in reply"), false);
+        SetError(ErrorClass::Protocol, _("Unexpected input data in reply"), false);
         return false;
     }
     uint32_t size = 0;
     if (!ParseInputDataSize(sizeText, size)) {
-        SetError(kErrorProtocol, _("Invalid KW protocol usage (input data size)"), false);
+        SetError(ErrorClass::Protocol, _("Invalid KW protocol usage (input data size)"), false);
         return false;
     }
     if (reserve != nullptr)
@@ -93,7 +93,7 @@ bool ProtocolClient::ReceiveInputData(const wxString& sizeText, wxOutputStream* 
     if (!received)
         return false;
     // The block ends with an empty line, which is not logged.
-    const wxString terminator = Channel().ReadLine(false, kErrorProtocol, _("Invalid KW protocol usage (status/code)"));
+    const wxString terminator = Channel().ReadLine(false, ErrorClass::Protocol, _("Invalid KW protocol usage (status/code)"));
     return terminator.empty() && IsOpen();
 }
 
@@ -101,7 +101,7 @@ bool ProtocolClient::SendOutputData(const OutputData* outData)
 {
     if (outData == nullptr) {
         // Not a text for the user to read: it names a fault of the server.
-        SetError(kErrorProtocol, "Outdata required without input", false);
+        SetError(ErrorClass::Protocol, "Outdata required without input", false);
         return false;
     }
     const std::string sizeLine = "> " + std::to_string(outData->size()) + "\n";
@@ -119,12 +119,12 @@ bool ProtocolClient::SendOutputData(const OutputData* outData)
 void ProtocolClient::ReportSendFailure(const wxString& word)
 {
     if (!IsCancelled())
-        SetError(kErrorProtocol, wxString::Format(_("Unexpected error when sending command %s"), word), true);
+        SetError(ErrorClass::Protocol, wxString::Format(_("Unexpected error when sending command %s"), word), true);
 }
 
 void ProtocolClient::ReportUnexpectedCode(const wxString& command, uint32_t code, const wxString& statusText)
 {
-    SetError(kErrorProtocol,
+    SetError(ErrorClass::Protocol,
              wxString::Format(_("Unexpected reply code for command %s: %u: %s"), command, code, statusText), false);
 }
 

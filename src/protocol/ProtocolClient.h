@@ -52,7 +52,7 @@ public:
     const wxString& ServerName() const { return connection.ServerName(); }
 
     // The channel's error record and state (see ByteChannel).
-    void SetError(int errorClass, const wxString& message, bool keepFirst)
+    void SetError(ErrorClass errorClass, const wxString& message, bool keepFirst)
     {
         connection.Channel().SetError(errorClass, message, keepFirst);
     }

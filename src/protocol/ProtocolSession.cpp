@@ -49,7 +49,7 @@ bool ProtocolClient::OpenSession(const ConnectionParameters& parameters)
     if (!NegotiateFeatures())
         return false;
     if (!HasServerFeature("TN-CONFIG")) {
-        SetError(kErrorProtocol, wxString::Format(_("%s agent is not compatible with this server"), kProductName), false);
+        SetError(ErrorClass::Protocol, wxString::Format(_("%s agent is not compatible with this server"), kProductName), false);
         return false;
     }
     SetStep(RunStep::kAuthenticating);
@@ -65,7 +65,7 @@ void ProtocolClient::SetStep(int step)
 bool ProtocolClient::OpenTransport(const ConnectionParameters& parameters)
 {
     if (!IsKnownMethod(parameters.auth)) {
-        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        SetError(ErrorClass::Authentication, _("Unknown authentication method"), false);
         return false;
     }
     return Connect(parameters.server, parameters.proxy);
@@ -95,7 +95,7 @@ bool ProtocolClient::AuthCommand(const wxString& text, uint32_t expected, bool q
     if (quiet)
         return false;
     if (code == ReplyCode::kAuthFailed)
-        SetError(kErrorAuthentication, _("Authentication failed"), false);
+        SetError(ErrorClass::Authentication, _("Authentication failed"), false);
     else
         ReportUnexpectedCode(FirstWord(text), code, statusText);
     return false;
@@ -110,7 +110,7 @@ bool ProtocolClient::Authenticate(const ConnectionParameters& parameters)
     case AuthMethod::Kerberos:
         return AuthenticateWithKerberos(parameters.kerberosService);
     default:
-        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        SetError(ErrorClass::Authentication, _("Unknown authentication method"), false);
         return false;
     }
 }
@@ -135,7 +135,7 @@ bool ProtocolClient::AuthenticateWithKerberos(const wxString& service)
     SensitiveValue ticket;
     wxString reason;
     if (!ticketSource(service, ticket, reason)) {
-        SetError(kErrorAuthentication, _("Could not get kerberos ticket: ") + reason, false);
+        SetError(ErrorClass::Authentication, _("Could not get kerberos ticket: ") + reason, false);
         return false;
     }
     // Tickets are Base64, so their length in bytes is their length in characters.
@@ -164,12 +164,12 @@ void ProtocolClient::AnswerChallengesFor(const ConnectionParameters& parameters)
 bool ProtocolClient::ChallengeResponse(const wxString& challenge)
 {
     if (!challengeUser) {
-        SetError(kErrorAuthentication, _("Unknown authentication method"), false);
+        SetError(ErrorClass::Authentication, _("Unknown authentication method"), false);
         return false;
     }
     const wxString response = AskChallenge(challenge);
     if (response.empty()) {
-        SetError(kErrorAuthentication, _("Challenge/Response aborted"), false);
+        SetError(ErrorClass::Authentication, _("Challenge/Response aborted"), false);
         return false;
     }
     return AuthCommand("AUTH SIMPLE-PLAIN " + QuoteArg(*challengeUser) + " " + QuoteArg(response),

@@ -6,7 +6,8 @@
 #include "settings/AgentOptions.h"
 #include "task/ConnectionWorker.h"
 #include "task/ProgressView.h"
-#include "task/TaskHost.h"
+#include "task/RunResults.h"
+#include "task/TaskWindows.h"
 #include "task/TaskSteps.h"
 
 #include <wx/datetime.h>
@@ -31,7 +32,8 @@ public:
 
 }  // namespace
 
-ConnectionTask::ConnectionTask(TaskHost& host) : host(host), channel(std::make_shared<TaskChannel>(*this))
+ConnectionTask::ConnectionTask(TaskWindows& windows, RunResults& results)
+    : windows(windows), results(results), channel(std::make_shared<TaskChannel>(*this))
 {
     Bind(EVT_TASK_NOTIFICATION, &ConnectionTask::OnTaskEvent, this);
     Bind(EVT_GUI_REQUEST_TYPE, &ConnectionTask::OnGuiRequest, this);
@@ -74,38 +76,38 @@ void ConnectionTask::ReleaseWorker()
 
 bool ConnectionTask::Start()
 {
-    std::unique_ptr<ConnectionStartDialog> dialog = host.CreateConnectionDialog();
+    std::unique_ptr<ConnectionStartDialog> dialog = windows.CreateConnectionDialog();
     if (!dialog) {
         LogPrintf("no connection dialog: not connecting");
         return true;
     }
-    if (!dialog->ApplyOptions(host.Options()))
+    if (!dialog->ApplyOptions(results.Options()))
         return false;
-    if (host.Options().offline)
+    if (results.Options().offline)
         return LoadBackupConfiguration();
     autoConnect = dialog->TryAutoConnect();
     if (!autoConnect && dialog->ShowModal() != wxID_OK)
         return false;
     parameters = dialog->Parameters();
     dialog.reset();
-    return StartConnect(host.Options().openUrl, host.Options().open);
+    return StartConnect(results.Options().openUrl, results.Options().open);
 }
 
 bool ConnectionTask::StartConnect(const wxString& url, const wxString& session)
 {
-    return StartRun(kRunConnect, url, session, wxString(), false);
+    return StartRun(RunMode::Connect, url, session, wxString(), false);
 }
 
 bool ConnectionTask::StartOpen(const wxString& url, const wxString& session, const wxString& target, bool extractOnly,
-                               int32_t delegate, bool openBrowser)
+                               bool displayError, bool openBrowser)
 {
-    if (!StartRun(extractOnly ? kRunExtractOnly : kRunOpen, url, session, target, openBrowser))
+    if (!StartRun(extractOnly ? RunMode::ExtractOnly : RunMode::Open, url, session, target, openBrowser))
         return false;
-    delegateErrors = delegate;
+    displayErrors = displayError;
     return true;
 }
 
-bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxString& session, const wxString& target,
+bool ConnectionTask::StartRun(RunMode mode, const wxString& url, const wxString& session, const wxString& target,
                               bool openBrowser)
 {
     if (worker != nullptr) {
@@ -117,7 +119,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
         return false;
     }
     auto* thread = new ConnectionWorker(channel, sequenceFactory(),
-                                        {mode, url, session, target, openBrowser, host.LanguageName(), parameters});
+                                        {mode, url, session, target, openBrowser, results.LanguageName(), parameters});
     if (thread->Create() != wxTHREAD_NO_ERROR) {
         LogPrintf("CKwTask: cannot create the worker thread");
         delete thread;
@@ -127,7 +129,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
     channel->WorkerStarting();
     runMode = mode;
     // What an earlier run reported says nothing about this one.
-    errorKind = 0;
+    failureClass.reset();
     lastError.clear();
     OpenSplash();
     if (thread->Run() != wxTHREAD_NO_ERROR) {
@@ -135,7 +137,7 @@ bool ConnectionTask::StartRun(TaskRunMode mode, const wxString& url, const wxStr
         channel->WorkerDone();
         delete thread;
         worker = nullptr;
-        runMode = kRunIdle;
+        runMode = RunMode::Idle;
         CloseSplash();
         return false;
     }
@@ -180,8 +182,15 @@ void ConnectionTask::OnTaskEvent(TaskEvent& event)
 void ConnectionTask::Handle(const TaskEvent& event)
 {
     const BusyScope busy;
-    LogPrintf("CKwTask: event %d/%d", static_cast<int>(event.Identifier()), event.LogArgument());
+    LogEvent(event);
     std::visit([this](const auto& note) { Act(note); }, event.Notification());
+}
+
+void ConnectionTask::LogEvent(const TaskEvent& event)
+{
+    if (const auto* failure = std::get_if<TaskNote::Failure>(&event.Notification()))
+        LogPrintf("CKwTask: event %d/%d", static_cast<int>(kTaskErrorKind), static_cast<int>(failure->errorClass));
+    LogPrintf("CKwTask: event %d/%d", static_cast<int>(event.Identifier()), event.LogArgument());
 }
 
 void ConnectionTask::Act(const TaskNote::StepCount& note)
@@ -206,23 +215,19 @@ void ConnectionTask::Act(const TaskNote::CloseSplash&)
     CloseSplash();
 }
 
-void ConnectionTask::Act(const TaskNote::ErrorKind& note)
-{
-    errorKind = note.kind;
-}
-
-void ConnectionTask::Act(const TaskNote::ErrorMessage& note)
+void ConnectionTask::Act(const TaskNote::Failure& note)
 {
     // Cancelling is never an error: what the run reports once the user cancelled is not shown.
     if (IsCancelled()) {
         LogPrintf("cancelled: error not shown");
-        errorKind = 0;
+        failureClass.reset();
         return;
     }
-    if (errorKind == kErrorConnection && runMode == kRunConnect && !proxyRetry) {
+    failureClass = note.errorClass;
+    if (note.errorClass == ErrorClass::Server && runMode == RunMode::Connect && !proxyRetry) {
         // Before any configuration exists a connection error becomes part of the failure
         // message at the end of the run.
-        if (!host.StartInitialBrowser()) {
+        if (!results.StartInitialBrowser()) {
             lastError = note.text;
             return;
         }
@@ -230,7 +235,7 @@ void ConnectionTask::Act(const TaskNote::ErrorMessage& note)
     if (note.text.empty())
         return;
     WithSplashHidden<bool>([&] {
-        host.ShowError(note.text);
+        windows.ShowError(note.text);
         return true;
     });
 }
@@ -240,30 +245,30 @@ void ConnectionTask::Act(const TaskNote::ProxyCredentials&)
     LogPrintf("Proxy authentication required");
     if (IsCancelled())
         return;
-    if (host.AskProxyCredentials(parameters.proxy))
+    if (windows.AskProxyCredentials(parameters.proxy))
         proxyRetry = true;
 }
 
 void ConnectionTask::Act(const TaskNote::OpenUrl& note)
 {
-    host.OpenUrl(note.url, note.session, note.target);
+    results.OpenUrl(note.url, note.session, note.target);
 }
 
 void ConnectionTask::Act(const TaskNote::OpenBrowser&)
 {
-    host.OpenBrowser();
+    results.OpenBrowser();
 }
 
 void ConnectionTask::Act(const TaskNote::RunEnd&)
 {
     CloseSplash();
     ReleaseWorker();
-    if (runMode == kRunConnect) {
-        host.ConnectionRunEnded(parameters);
+    if (runMode == RunMode::Connect) {
+        results.ConnectionRunEnded(parameters);
         EndConnectionRun();
     }
     else {
-        runMode = kRunIdle;
+        runMode = RunMode::Idle;
         proxyRetry = false;
     }
 }
@@ -273,19 +278,19 @@ void ConnectionTask::EndConnectionRun()
     if (proxyRetry) {
         proxyRetry = false;
         if (!StartConnect(wxString(), wxString()))
-            runMode = kRunIdle;
+            runMode = RunMode::Idle;
         return;
     }
-    if (host.StartInitialBrowser() || ConnectionFailed()) {
+    if (results.StartInitialBrowser() || ConnectionFailed()) {
         // Connected, or working offline with the backup configuration.
         connectedOnce = true;
     } else if (!autoConnect && Start()) {
         if (worker != nullptr)
             return;  // the dialog was shown again and a new run has begun
     } else {
-        host.ReallyQuit();
+        results.ReallyQuit();
     }
-    runMode = kRunIdle;
+    runMode = RunMode::Idle;
     proxyRetry = false;
 }
 
@@ -309,28 +314,29 @@ void ConnectionTask::Act(const TaskNote::Detail& note)
 
 void ConnectionTask::Act(const TaskNote::OpenFailed& note)
 {
-    host.ReportOpenFailure(note.message, delegateErrors, note.target);
+    results.ReportOpenFailure(note.message, displayErrors, note.target);
 }
 
 void ConnectionTask::Act(const TaskNote::OpenCancelled& note)
 {
-    host.ReportOpenFailure(_("Installation of the required components was cancelled by the user"), delegateErrors,
+    results.ReportOpenFailure(_("Installation of the required components was cancelled by the user"), displayErrors,
                            note.target);
 }
 
 bool ConnectionTask::ReviewCertificate(TlsChannel& connection)
 {
-    return WithSplashHidden<bool>([&] { return host.ReviewCertificate(connection); });
+    return WithSplashHidden<bool>([&] { return windows.ReviewCertificate(connection); });
 }
 
 wxString ConnectionTask::AnswerChallenge(const wxString& challenge)
 {
-    return WithSplashHidden<wxString>([&] { return host.AnswerChallenge(challenge); });
+    return WithSplashHidden<wxString>([&] { return windows.AnswerChallenge(challenge); });
 }
 
 bool ConnectionTask::ConnectionFailed()
 {
-    if (errorKind != kErrorConnection)
+    // Only a server that cannot be reached offers the backup configuration.
+    if (failureClass != ErrorClass::Server)
         return false;
     wxString message = _("Connection to the Corvane server could not be established.");
     if (!lastError.empty()) {
@@ -338,10 +344,10 @@ bool ConnectionTask::ConnectionFailed()
         lastError.clear();
     }
     message << "\n\n\n";
-    const wxString backup = host.BackupConfigurationPath();
+    const wxString backup = results.BackupConfigurationPath();
     if (backup.empty()) {
         message << _("Please check connectivity with the server.");
-        host.ShowWarning(message);
+        windows.ShowWarning(message);
         return false;
     }
     const wxDateTime retrieved = wxFileName(backup).GetModificationTime();
@@ -349,41 +355,41 @@ bool ConnectionTask::ConnectionFailed()
     message << wxString::Format(_("The previous %s configuration was last retrieved from server on %s.\n\n"
                                   "Do you want to abort connecting and use that configuration?"),
                                 kProductName, when);
-    if (!host.AskYesNo(message))
+    if (!windows.OfferBackup(message))
         return false;
     return LoadBackupConfiguration();
 }
 
 bool ConnectionTask::LoadBackupConfiguration()
 {
-    const wxString path = host.BackupConfigurationPath();
+    const wxString path = results.BackupConfigurationPath();
     if (path.empty()) {
-        host.ShowError(_("Unable to find previous configuration for offline mode."));
+        windows.ShowError(_("Unable to find previous configuration for offline mode."));
         return false;
     }
     LogPrintfWide("Loading backup configuration from %s", path);
     wxString message;
-    switch (host.InstallBackupConfiguration(path, message)) {
+    switch (results.InstallBackupConfiguration(path, message)) {
     case BackupInstall::NotConfigured:
-        host.ShowError(_("Unable to load previous configuration."));
+        windows.ShowError(_("Unable to load previous configuration."));
         return false;
     case BackupInstall::DirectoriesFailed:
-        host.ShowError(message);
+        windows.ShowError(message);
         return false;
     case BackupInstall::Installed:
         break;
     }
     connectedOnce = true;
-    return host.StartInitialBrowser();
+    return results.StartInitialBrowser();
 }
 
 void ConnectionTask::OpenSplash()
 {
-    ProgressView* created = host.CreateProgressView();
+    ProgressView* created = windows.CreateProgressView();
     if (created == nullptr)
         return;
     // Before the agent ever had a configuration, aborting a run it started on its own ends it.
-    created->SetAbortQuits(runMode == kRunConnect && autoConnect && !connectedOnce);
+    created->SetAbortQuits(runMode == RunMode::Connect && autoConnect && !connectedOnce);
     created->SetCloseHandler([this, created] { return OnSplashClosed(created); });
     wxCriticalSectionLocker hold(channel->lock);
     splash = created;

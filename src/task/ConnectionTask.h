@@ -16,15 +16,17 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ConnectionWorker;
 class ProgressView;
+class RunResults;
 class TaskChannel;
-class TaskHost;
+class TaskWindows;
 
 class ConnectionTask : public wxEvtHandler, public UserPrompts {
 public:
-    explicit ConnectionTask(TaskHost& host);
+    ConnectionTask(TaskWindows& windows, RunResults& results);
     ~ConnectionTask() override;
     ConnectionTask(const ConnectionTask&) = delete;
     ConnectionTask& operator=(const ConnectionTask&) = delete;
@@ -36,14 +38,14 @@ public:
     [[nodiscard]] bool Start();
     [[nodiscard]] bool StartConnect(const wxString& url, const wxString& session);
     [[nodiscard]] bool StartOpen(const wxString& url, const wxString& session, const wxString& target,
-                                 bool extractOnly, int32_t delegateErrors, bool openBrowser);
+                                 bool extractOnly, bool displayErrors, bool openBrowser);
     bool IsRunning() const { return worker != nullptr; }
     // The application is ending: a worker still running is cancelled and posts into nothing
     // from now on, and the progress view goes while the toolkit's windows still exist. True
     // when no worker runs any more, so that what it reads may be released; false when it did
     // not end within a few seconds.
     [[nodiscard]] bool Shutdown();
-    int32_t RunMode() const { return runMode; }
+    RunMode CurrentRunMode() const { return runMode; }
     // What the connection dialog chose last; every run of the task connects with it.
     const ConnectionParameters& Parameters() const { return parameters; }
     void SetParameters(const ConnectionParameters& chosen) { parameters = chosen; }
@@ -62,18 +64,18 @@ private:
     bool IsCancelledLocked() const;
 
     void ReleaseWorker();
-    [[nodiscard]] bool StartRun(TaskRunMode mode, const wxString& url, const wxString& session,
+    [[nodiscard]] bool StartRun(RunMode mode, const wxString& url, const wxString& session,
                                 const wxString& target, bool openBrowser);
     void OnTaskEvent(TaskEvent& event);
     void OnGuiRequest(GuiRequestEvent& event);
     void Handle(const TaskEvent& event);
+    static void LogEvent(const TaskEvent& event);
 
     // One handler per notification.
     void Act(const TaskNote::StepCount& note);
     void Act(const TaskNote::Step& note);
     void Act(const TaskNote::CloseSplash& note);
-    void Act(const TaskNote::ErrorKind& note);
-    void Act(const TaskNote::ErrorMessage& note);
+    void Act(const TaskNote::Failure& note);
     void Act(const TaskNote::ProxyCredentials& note);
     void Act(const TaskNote::OpenUrl& note);
     void Act(const TaskNote::OpenBrowser& note);
@@ -97,7 +99,8 @@ private:
     void ShowSplashAgain(bool wasShown);
     bool OnSplashClosed(ProgressView* closing);
 
-    TaskHost& host;
+    TaskWindows& windows;
+    RunResults& results;
     TaskSequenceFactory sequenceFactory;
     std::shared_ptr<TaskChannel> channel;
     ConnectionParameters parameters;
@@ -106,13 +109,15 @@ private:
     uint32_t stepIndex = 0;
     uint32_t stepCount = 0;
     ProgressView* splash = nullptr;
-    int32_t runMode = kRunIdle;
+    RunMode runMode = RunMode::Idle;
     std::deque<std::unique_ptr<TaskEvent>> deferred;
     bool proxyRetry = false;
     bool autoConnect = false;
     // A connection run (or the backup) has given the agent a configuration.
     bool connectedOnce = false;
-    int32_t errorKind = 0;
+    // The class of the run's failure, if it reported one.
+    std::optional<ErrorClass> failureClass;
     wxString lastError;
-    int32_t delegateErrors = 0;
+    // The open run's requester shows its failure, not a local dialog.
+    bool displayErrors = false;
 };

@@ -30,9 +30,11 @@ void ConnectionWorker::SetStep(int step)
     channel->Post(TaskNote::Step{step});
 }
 
-void ConnectionWorker::SetErrorKind(int kind) { channel->Post(TaskNote::ErrorKind{kind}); }
 
-void ConnectionWorker::SetErrorMessage(const wxString& text) { channel->Post(TaskNote::ErrorMessage{text}); }
+void ConnectionWorker::ReportFailure(ErrorClass errorClass, const wxString& text)
+{
+    channel->Post(TaskNote::Failure{errorClass, text});
+}
 
 void ConnectionWorker::RequestProxyCredentials(const wxString& text)
 {
@@ -64,7 +66,7 @@ wxString ConnectionWorker::AskChallengeResponse(const wxString& challenge)
 
 wxThread::ExitCode ConnectionWorker::Entry()
 {
-    if (run.mode == kRunConnect)
+    if (run.mode == RunMode::Connect)
         RunConnection();
     else
         RunOpen();
@@ -81,7 +83,7 @@ void ConnectionWorker::RunConnection()
 
 void ConnectionWorker::RunOpen()
 {
-    const bool extractOnly = run.mode == kRunExtractOnly;
+    const bool extractOnly = run.mode == RunMode::ExtractOnly;
     SetStepCount(extractOnly ? kExtractOnlySteps : kOpenSteps + (run.connection.proxy.InUse() ? kProxySteps : 0));
     wxString error;
     if (sequence->PrepareForUrl(*this, run.connection, run.url, run.session, extractOnly, run.openBrowser, error)) {

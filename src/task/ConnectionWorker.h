@@ -18,7 +18,7 @@
 class ConnectionWorker : public wxThread, public RunContext {
 public:
     struct RunParameters {
-        TaskRunMode mode = kRunConnect;
+        RunMode mode = RunMode::Connect;
         wxString url;
         wxString session;
         wxString target;  // the peer that asked for an open run
@@ -33,8 +33,7 @@ public:
     // Reports to the task; each posts one notification.
     void SetStepCount(int count);
     void SetStep(int step) override;
-    void SetErrorKind(int kind) override;
-    void SetErrorMessage(const wxString& text) override;
+    void ReportFailure(ErrorClass errorClass, const wxString& text) override;
     void RequestProxyCredentials(const wxString& text) override;
     void SetProgress(int percent) override;
     void SetDetail(const wxString& text) override;

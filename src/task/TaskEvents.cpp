@@ -8,7 +8,7 @@ wxDEFINE_EVENT(EVT_TASK_NOTIFICATION, TaskEvent);
 namespace {
 
 template <typename Note>
-constexpr bool kWithText = std::is_same_v<Note, TaskNote::ErrorMessage> || std::is_same_v<Note, TaskNote::ProxyCredentials> ||
+constexpr bool kWithText = std::is_same_v<Note, TaskNote::Failure> || std::is_same_v<Note, TaskNote::ProxyCredentials> ||
                            std::is_same_v<Note, TaskNote::OpenUrl> || std::is_same_v<Note, TaskNote::Detail> ||
                            std::is_same_v<Note, TaskNote::OpenFailed> || std::is_same_v<Note, TaskNote::OpenCancelled>;
 
@@ -28,8 +28,6 @@ int NumberOf(const TaskNotification& notification)
                 return note.count;
             else if constexpr (std::is_same_v<Note, TaskNote::Step>)
                 return note.step;
-            else if constexpr (std::is_same_v<Note, TaskNote::ErrorKind>)
-                return note.kind;
             else if constexpr (std::is_same_v<Note, TaskNote::Progress>)
                 return note.percent;
             else

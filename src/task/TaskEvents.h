@@ -26,17 +26,13 @@ enum TaskEventId : int {
     kTaskOpenCancelled = 515,
 };
 
-enum TaskRunMode : int {
-    kRunIdle = 0,
-    kRunConnect = 1,
-    kRunOpen = 5,
-    kRunExtractOnly = 6,
+// The kinds of run.
+enum class RunMode : int {
+    Idle = 0,
+    Connect = 1,
+    Open = 5,
+    ExtractOnly = 6,
 };
-
-// Error kinds of a failed connection are the connection's error classes; a server that cannot
-// be reached is the kind that offers the backup configuration.
-using TaskErrorKind = ConnectionErrorClass;
-constexpr int kErrorConnection = kErrorServer;
 
 // Progress value that hides the gauge.
 constexpr int kHideProgress = -1;
@@ -47,8 +43,9 @@ namespace TaskNote {
 struct StepCount { static constexpr TaskEventId kId = kTaskStepCount; int count; };
 struct Step { static constexpr TaskEventId kId = kTaskStep; int step; };
 struct CloseSplash { static constexpr TaskEventId kId = kTaskCloseSplash; };
-struct ErrorKind { static constexpr TaskEventId kId = kTaskErrorKind; int kind; };
-struct ErrorMessage { static constexpr TaskEventId kId = kTaskErrorMessage; wxString text; };
+// A failure is logged as two lines that log readers know: "event 504/<class>", then
+// "event 505/<text number>".
+struct Failure { static constexpr TaskEventId kId = kTaskErrorMessage; ErrorClass errorClass; wxString text; };
 struct ProxyCredentials { static constexpr TaskEventId kId = kTaskProxyCredentials; wxString text; };
 struct OpenUrl { static constexpr TaskEventId kId = kTaskOpenUrl; wxString url, session, target; };
 struct OpenBrowser { static constexpr TaskEventId kId = kTaskOpenBrowser; };
@@ -59,8 +56,8 @@ struct OpenFailed { static constexpr TaskEventId kId = kTaskOpenFailed; wxString
 struct OpenCancelled { static constexpr TaskEventId kId = kTaskOpenCancelled; wxString target; };
 }  // namespace TaskNote
 
-using TaskNotification = std::variant<TaskNote::StepCount, TaskNote::Step, TaskNote::CloseSplash, TaskNote::ErrorKind,
-                                      TaskNote::ErrorMessage, TaskNote::ProxyCredentials, TaskNote::OpenUrl,
+using TaskNotification = std::variant<TaskNote::StepCount, TaskNote::Step, TaskNote::CloseSplash, TaskNote::Failure,
+                                      TaskNote::ProxyCredentials, TaskNote::OpenUrl,
                                       TaskNote::OpenBrowser, TaskNote::RunEnd, TaskNote::Progress, TaskNote::Detail,
                                       TaskNote::OpenFailed, TaskNote::OpenCancelled>;
 

@@ -67,11 +67,10 @@ TEST(TaskInAgent, ExceptionInAHandlerShowsOneBoxAndTheRunGoesOn)
     host.onError = [](const wxString&) { throw std::runtime_error("broken dialog"); };
     Script script;
     script.steps = {[](ConnectionWorker& w) {
-        w.SetErrorKind(kErrorAuthentication);
-        w.SetErrorMessage("Wrong password");
+        w.ReportFailure(ErrorClass::Authentication, "Wrong password");
         w.SetStep(6);
     }};
-    ConnectionTask task(host);
+    ConnectionTask task(host, host);
     task.SetSequenceFactory([&] { return std::make_unique<ScriptedSequence>(script); });
 
     ExpectBox exceptionBox(wxID_OK);

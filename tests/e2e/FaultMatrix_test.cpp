@@ -63,7 +63,7 @@ struct Case {
     Breakage breakage = Breakage::kNone;
     std::string waitsAt;  // for a cancel: the log line once the run waits there
     std::string message;  // in the message box the user sees; empty for none
-    int errorClass = 0;             // the run's error class; 0 for none
+    int errorClass = 0;                    // the run's error class; 0 for none
     // The packages installed afterwards are the versions the backup names.
     bool backupNamesInstalled = true;
 };

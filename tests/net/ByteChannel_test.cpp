@@ -56,7 +56,7 @@ TEST_F(ChannelTest, PeerCloseIsALocalErrorNamingRecv)
     EXPECT_FALSE(channel.IsOpen());
     EXPECT_EQ(channel.LastError(), "The task test channel has been closed (recv)");
     ASSERT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(task.errors[0].first, kErrorLocal);
+    EXPECT_EQ(task.errors[0].first, ErrorClass::Local);
     EXPECT_TRUE(log.Contains("IOError: The task test channel has been closed (recv) [1]"));
 }
 

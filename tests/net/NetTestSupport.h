@@ -17,7 +17,7 @@
 
 struct RecordingTask : RunContext {
     std::atomic<bool> cancelled{false};
-    std::vector<std::pair<int, std::string>> errors;  // kind, then message
+    std::vector<std::pair<ErrorClass, std::string>> errors;
     std::vector<int> steps;
     int credentialRequests = 0;
     // What the certificate decision consults.
@@ -25,8 +25,10 @@ struct RecordingTask : RunContext {
     TrustPolicy policy;
 
     bool IsCancelled() override { return cancelled; }
-    void SetErrorKind(int kind) override { errors.emplace_back(kind, std::string()); }
-    void SetErrorMessage(const wxString& text) override { errors.back().second = std::string(text.utf8_str()); }
+    void ReportFailure(ErrorClass errorClass, const wxString& text) override
+    {
+        errors.emplace_back(errorClass, text.utf8_string());
+    }
     void SetStep(int step) override { steps.push_back(step); }
     void RequestProxyCredentials(const wxString&) override { ++credentialRequests; }
     // The review in place, on the thread that connects: the agent's own dialogs.

@@ -120,7 +120,7 @@ TEST_F(ParallelConnectTest, FailuresAreServerErrors)
         EXPECT_EQ(ParallelConnect("srv.example:4433", c.entries, plain).Run(), -1);
         EXPECT_EQ(plain.LastError(), c.message);
         ASSERT_EQ(owner.errors.size(), 1u);
-        EXPECT_EQ(owner.errors[0].first, kErrorServer);
+        EXPECT_EQ(owner.errors[0].first, ErrorClass::Server);
         EXPECT_EQ(owner.errors[0].second, c.message);
     }
 }

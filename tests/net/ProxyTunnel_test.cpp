@@ -159,7 +159,7 @@ TEST_F(ScriptedProxyTest, Replies)
         EXPECT_EQ(channel.LastError(), c.error) << c.reply;
         if (*c.error != '\0') {
             ASSERT_EQ(task.errors.size(), 1u) << c.reply;
-            EXPECT_EQ(task.errors[0].first, kErrorServer);
+            EXPECT_EQ(task.errors[0].first, ErrorClass::Server);
         }
     }
 }

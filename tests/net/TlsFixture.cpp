@@ -45,5 +45,5 @@ std::string FirstError(const RecordingTask& task)
 {
     if (task.errors.empty())
         return "none";
-    return std::to_string(task.errors.front().first) + " " + task.errors.front().second;
+    return std::to_string(static_cast<int>(task.errors.front().first)) + " " + task.errors.front().second;
 }

@@ -90,7 +90,7 @@ TEST_F(TlsTransportTest, HandshakeWithTheHostNameThenLinesBothWays)
     EXPECT_EQ(channel.ReadLine(false), "");
     EXPECT_EQ(channel.LastError(), "SSL socket has been closed");
     ASSERT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(task.errors[0].first, kErrorServer);
+    EXPECT_EQ(task.errors[0].first, ErrorClass::Server);
     EXPECT_EQ(tls->Session(), nullptr) << "a failure closes the whole stack";
     EXPECT_EQ(channel.Socket(), -1);
 }
@@ -101,7 +101,7 @@ TEST_F(TlsTransportTest, APeerThatHangsUpInTheHandshakeIsALocalError)
     EXPECT_FALSE(Handshake());
     EXPECT_EQ(channel.LastError().Left(40), "Unable to establish the SSL connection: ");
     ASSERT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(task.errors[0].first, kErrorLocal);
+    EXPECT_EQ(task.errors[0].first, ErrorClass::Local);
     EXPECT_EQ(channel.Socket(), -1);
     ::close(serverEnd);
 }

@@ -63,7 +63,7 @@ protected:
     }
     void Run()
     {
-        ASSERT_TRUE(task.StartOpen("https://intra.example/", "office", "peer", false, 1, false));
+        ASSERT_TRUE(task.StartOpen("https://intra.example/", "office", "peer", false, true, false));
         WaitForRunEnd();
     }
     ~ChallengeRunTest() override { EXPECT_FALSE(SecretLeaked("pw secret", log.Text(), settings.Dir())); }

@@ -125,7 +125,7 @@ TEST_F(DevServerTest, WrongPasswordIsAnAuthenticationFailure)
     Login("ann smith", "not it");
     EXPECT_FALSE(proto.OpenSession(parameters));
     ASSERT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorAuthentication}, std::string("Authentication failed")));
+    EXPECT_EQ(task.errors[0], std::make_pair(ErrorClass::Authentication, std::string("Authentication failed")));
 }
 
 TEST_F(DevServerTest, FeatRefusedLeavesNoFeaturesAndNoConfiguration)

@@ -211,7 +211,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     EXPECT_FALSE(Fetch(fetchProto));
     EXPECT_EQ(fetched, nullptr);
     ASSERT_EQ(fetchTask.errors.size(), 1u);
-    EXPECT_EQ(fetchTask.errors[0].first, kErrorLocal);
+    EXPECT_EQ(fetchTask.errors[0].first, ErrorClass::Local);
     EXPECT_EQ(fetchTask.errors[0].second.rfind("An error occurred while creating user directory " + localData, 0),
               0u)
         << fetchTask.errors[0].second;
@@ -330,7 +330,7 @@ TEST_F(PackageCommands, FailedExtractionDropsOnlyAnUnconfirmedCachedFile)
         ProtocolClient proto(&task);
         EXPECT_FALSE(Fetch(proto));
         ASSERT_EQ(task.errors.size(), 1u);
-        EXPECT_EQ(task.errors[0].first, kErrorLocal);
+        EXPECT_EQ(task.errors[0].first, ErrorClass::Local);
         const std::string& message = task.errors[0].second;
         EXPECT_EQ(message.rfind("Unable to extract package demo-office (", 0), 0u) << message;
         EXPECT_GT(message.size(), std::string("Unable to extract package demo-office ()").size()) << message;
@@ -373,7 +373,7 @@ TEST_F(PackageCommands, ExtractionFailureWithoutDetailIsTheBareMessage)
     ProtocolClient proto(&task);
     EXPECT_FALSE(Fetch(proto));
     ASSERT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorLocal}, std::string("Unable to extract package demo-office")));
+    EXPECT_EQ(task.errors[0], std::make_pair(ErrorClass::Local, std::string("Unable to extract package demo-office")));
     // Both files are the versions the document names: they stay for the next attempt.
     EXPECT_EQ(ReadFile(Cached("demo-office.zip.digest")), "SHA1:" + Sha1Hex(archive));
     EXPECT_EQ(ReadFile(Cached("demo-office.patch.digest")), "SHA1:" + Sha1Hex(patch));
@@ -435,7 +435,7 @@ protected:
     }
 
     RecordingHost host;
-    ConnectionTask task{host};
+    ConnectionTask task{host, host};
     std::unique_ptr<AgentConfiguration> held;
     std::unique_ptr<AgentConfiguration> installed;
 };
@@ -525,7 +525,7 @@ TEST_F(PackageRuns, ExtractOnlyRunInstallsFromTheCacheWithoutConnecting)
             PlaceInCache(*held, id);
         host.opened.clear();
         LogCapture runLog;
-        ASSERT_TRUE(task.StartOpen("https://legacy.example.com/a", c.session, "peer-1", true, 0, c.openBrowser));
+        ASSERT_TRUE(task.StartOpen("https://legacy.example.com/a", c.session, "peer-1", true, false, c.openBrowser));
         WaitForRunEnd();
         EXPECT_TRUE(runLog.Contains("CKwTask: event 500/2")) << runLog.Text();
         EXPECT_TRUE(runLog.Contains("CKwTask: event 501/18")) << runLog.Text();

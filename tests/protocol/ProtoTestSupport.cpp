@@ -88,16 +88,10 @@ std::string PeerProto::Sent()
     }
 }
 
-void PeerProto::SetErrorKind(int kind)
+void PeerProto::ReportFailure(ErrorClass errorClass, const wxString& text)
 {
     if (task != nullptr)
-        task->SetErrorKind(kind);
-}
-
-void PeerProto::SetErrorMessage(const wxString& text)
-{
-    if (task != nullptr)
-        task->SetErrorMessage(text);
+        task->ReportFailure(errorClass, text);
 }
 
 void PeerProto::SetStep(int step)

@@ -18,12 +18,14 @@ class ConnectionWorker;
 
 struct RecordingTask : RunContext {
     std::atomic<bool> cancelled{false};
-    std::vector<std::pair<int, std::string>> errors;  // kind, then message
+    std::vector<std::pair<ErrorClass, std::string>> errors;
     std::vector<int> steps;
 
     bool IsCancelled() override { return cancelled; }
-    void SetErrorKind(int kind) override { errors.emplace_back(kind, std::string()); }
-    void SetErrorMessage(const wxString& text) override { errors.back().second = text.utf8_string(); }
+    void ReportFailure(ErrorClass errorClass, const wxString& text) override
+    {
+        errors.emplace_back(errorClass, text.utf8_string());
+    }
     void SetStep(int step) override { steps.push_back(step); }
     void RequestProxyCredentials(const wxString&) override {}
     // Checked in place without a user: a fingerprint stored here, or the system's store.
@@ -65,8 +67,7 @@ public:
 private:
     // What the client tells its run goes to the task given, if any.
     bool IsCancelled() override { return task != nullptr && task->IsCancelled(); }
-    void SetErrorKind(int kind) override;
-    void SetErrorMessage(const wxString& text) override;
+    void ReportFailure(ErrorClass errorClass, const wxString& text) override;
     void SetStep(int step) override;
     void RequestProxyCredentials(const wxString& text) override;
     void SetProgress(int percent) override;

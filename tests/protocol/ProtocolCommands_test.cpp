@@ -133,7 +133,7 @@ TEST(Commands, TransportMessageStaysFirstAndCancellationAddsNothing)
         wxMemoryBuffer buffer;
         EXPECT_FALSE(proto->Get("KW-CONFIG", buffer, false));
         ASSERT_EQ(task.errors.size(), 1u);
-        EXPECT_EQ(task.errors[0].first, kErrorLocal) << task.errors[0].second;
+        EXPECT_EQ(task.errors[0].first, ErrorClass::Local) << task.errors[0].second;
         // Closed now: the next command fails at its first write and adds nothing.
         EXPECT_FALSE(proto->Set("SERVER", "x", true));
         EXPECT_EQ(task.errors.size(), 1u);

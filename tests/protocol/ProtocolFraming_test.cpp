@@ -91,7 +91,7 @@ TEST_P(FramingTest, ReplyShapes)
     EXPECT_EQ(proto->LastError().utf8_string(), c.error);
     if (*c.error != '\0') {
         ASSERT_EQ(task.errors.size(), 1u);
-        EXPECT_EQ(task.errors[0].first, kErrorProtocol);
+        EXPECT_EQ(task.errors[0].first, ErrorClass::Protocol);
         EXPECT_FALSE(proto->IsOpen()) << "a protocol violation closes the connection";
     }
     EXPECT_EQ(proto.Sent(), std::string(kCommand) + "\n" + c.sent);
@@ -199,7 +199,7 @@ TEST(Framing, HugeAnnouncedBlockDoesNotReserveItsSize)
     EXPECT_LE(buffer.GetBufSize(), MemorySink::kMaxReserveBytes + 4096);
     EXPECT_EQ(buffer.GetDataLen(), strlen("only a few bytes"));
     ASSERT_EQ(task.errors.size(), 1u) << "the transport's message stays the one the user sees";
-    EXPECT_EQ(task.errors[0].first, kErrorLocal);
+    EXPECT_EQ(task.errors[0].first, ErrorClass::Local);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(SessionTest, HelloCarriesTheBannerAndA401FailsAuthentication)
     EXPECT_EQ(proto.Sent().rfind("HELLO KW/1.0 Corvane agent version 1.1.201201-windows talking\nAUTH\n", 0), 0u)
         << proto.Sent();
     ASSERT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorAuthentication}, std::string("Authentication failed")));
+    EXPECT_EQ(task.errors[0], std::make_pair(ErrorClass::Authentication, std::string("Authentication failed")));
 }
 
 TEST_F(SessionTest, ChallengesFollowEachOtherUntilTheServerAccepts)
@@ -134,7 +134,7 @@ TEST_F(SessionTest, ChallengeOutcomes)
         EXPECT_FALSE(caseProto->Hello());
         ASSERT_EQ(caseTask.errors.size(), 1u);
         EXPECT_EQ(caseTask.errors[0].second, c.error);
-        EXPECT_EQ(caseTask.errors[0].first, strncmp(c.error, "Unexpected", 10) == 0 ? kErrorProtocol : kErrorAuthentication);
+        EXPECT_EQ(caseTask.errors[0].first, strncmp(c.error, "Unexpected", 10) == 0 ? ErrorClass::Protocol : ErrorClass::Authentication);
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(SessionTest, UnknownMethodIsRefusedBeforeAnythingIsSent)
     EXPECT_FALSE(proto->Authenticate(parameters));
     ASSERT_EQ(task.errors.size(), 2u);
     for (const auto& error : task.errors)
-        EXPECT_EQ(error, std::make_pair(int{kErrorAuthentication}, std::string("Unknown authentication method")));
+        EXPECT_EQ(error, std::make_pair(ErrorClass::Authentication, std::string("Unknown authentication method")));
     EXPECT_EQ(proto.Sent(), "");
 }
 
@@ -255,7 +255,7 @@ TEST_F(SessionTest, KerberosTicketOnTheCommandLineUpToItsLimitThenAsOutputData)
     proto->SetTicketSource(&NoTicket);
     EXPECT_FALSE(proto->Authenticate(parameters));
     ASSERT_EQ(task.errors.size(), 1u);
-    EXPECT_EQ(task.errors[0], std::make_pair(int{kErrorAuthentication},
+    EXPECT_EQ(task.errors[0], std::make_pair(ErrorClass::Authentication,
                                               std::string("Could not get kerberos ticket: no credentials cache")));
 }
 

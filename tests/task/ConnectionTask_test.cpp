@@ -54,8 +54,7 @@ TEST_F(TaskTest, ErrorBoxHidesSplashAndEventsArrivingMeanwhileFollowInOrder)
         },
         [&](ConnectionWorker&) { progressChecked.Wait(); },
         [](ConnectionWorker& w) {
-            w.SetErrorKind(kErrorAuthentication);
-            w.SetErrorMessage("Wrong password");
+            w.ReportFailure(ErrorClass::Authentication, "Wrong password");
         },
         [&](ConnectionWorker& w) {
             boxOpen.Wait();
@@ -112,7 +111,7 @@ TEST_F(TaskTest, ErrorBoxHidesSplashAndEventsArrivingMeanwhileFollowInOrder)
     // An authentication failure offers no backup: the dialog comes again, and cancelling it quits.
     EXPECT_EQ(host.dialogsShown, 1);
     EXPECT_EQ(host.quits, 1);
-    EXPECT_EQ(task.RunMode(), kRunIdle);
+    EXPECT_EQ(task.CurrentRunMode(), RunMode::Idle);
 }
 
 TEST_F(TaskTest, AbortButtonCancelsAPollingOpenRun)
@@ -129,7 +128,7 @@ TEST_F(TaskTest, AbortButtonCancelsAPollingOpenRun)
         },
         [&](ConnectionWorker&) { ignoredUpdatesChecked.Wait(); },
     };
-    ASSERT_TRUE(task.StartOpen("https://intra.example/a", "office", "peer-7", false, 1, false));
+    ASSERT_TRUE(task.StartOpen("https://intra.example/a", "office", "peer-7", false, true, false));
     SplashScreen* splash = SplashOf(task);
     Pump([&] { return splash->LabelText() == "Retrieving Corvane packages"; });
 
@@ -168,9 +167,9 @@ TEST_F(TaskTest, AbortButtonTipSaysWhetherTheAgentEnds)
     host.configurationLoaded = true;
     EXPECT_EQ(tipOfARun([this] { return task.Start(); }), "Cancel and quit");
     EXPECT_EQ(tipOfARun([this] { return task.StartConnect("", ""); }), "Cancel") << "a reload";
-    EXPECT_EQ(tipOfARun([this] { return task.StartOpen("https://x.example/", "", "", false, 0, false); }), "Cancel");
+    EXPECT_EQ(tipOfARun([this] { return task.StartOpen("https://x.example/", "", "", false, false, false); }), "Cancel");
 
-    ConnectionTask afterDialog{host};
+    ConnectionTask afterDialog{host, host};
     afterDialog.SetSequenceFactory([this] { return std::make_unique<ScriptedSequence>(script); });
     host.autoConnect = false;
     host.dialogAnswers = {wxID_OK};
@@ -185,7 +184,7 @@ TEST_F(TaskTest, AbortButtonTipSaysWhetherTheAgentEnds)
 TEST_F(TaskTest, StepCountAndOutcomeOfEachKindOfRun)
 {
     const struct {
-        TaskRunMode mode;
+        RunMode mode;
         bool proxy;
         bool succeeds;
         bool openBrowser;
@@ -193,11 +192,11 @@ TEST_F(TaskTest, StepCountAndOutcomeOfEachKindOfRun)
         const char* opened;
         const char* failure;
     } cases[] = {
-        {kRunConnect, true, true, false, "CKwTask: event 500/11", "", ""},
-        {kRunConnect, false, true, false, "CKwTask: event 500/10", "", ""},
-        {kRunOpen, true, true, false, "CKwTask: event 500/9", "https://x.example/p?a=1|crm|peer-1", ""},
-        {kRunOpen, false, true, true, "CKwTask: event 500/8", "browser", ""},
-        {kRunExtractOnly, false, false, false, "CKwTask: event 500/2", "",
+        {RunMode::Connect, true, true, false, "CKwTask: event 500/11", "", ""},
+        {RunMode::Connect, false, true, false, "CKwTask: event 500/10", "", ""},
+        {RunMode::Open, true, true, false, "CKwTask: event 500/9", "https://x.example/p?a=1|crm|peer-1", ""},
+        {RunMode::Open, false, true, true, "CKwTask: event 500/8", "browser", ""},
+        {RunMode::ExtractOnly, false, false, false, "CKwTask: event 500/2", "",
          "Unable to get the required packages|0|peer-1"},
     };
     host.configurationLoaded = true;  // connection runs end in success
@@ -208,17 +207,17 @@ TEST_F(TaskTest, StepCountAndOutcomeOfEachKindOfRun)
         host.failures.clear();
         task.SetParameters(TestParameters(c.proxy));
         script.succeeds = c.succeeds;
-        const bool started = c.mode == kRunConnect
+        const bool started = c.mode == RunMode::Connect
                                  ? task.StartConnect("", "")
                                  : task.StartOpen("https://x.example/p?a=1", "crm", "peer-1",
-                                                  c.mode == kRunExtractOnly, 0, c.openBrowser);
+                                                  c.mode == RunMode::ExtractOnly, false, c.openBrowser);
         ASSERT_TRUE(started);
-        EXPECT_EQ(task.RunMode(), c.mode);
+        EXPECT_EQ(task.CurrentRunMode(), c.mode);
         WaitForRunEnd();
         EXPECT_TRUE(log.Contains(c.announced)) << log.Text();
         EXPECT_EQ(host.opened, *c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
         EXPECT_EQ(host.failures, *c.failure ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
-        EXPECT_EQ(task.RunMode(), kRunIdle);
+        EXPECT_EQ(task.CurrentRunMode(), RunMode::Idle);
     }
     EXPECT_EQ(host.quits, 0);
 }
@@ -231,7 +230,7 @@ TEST_F(TaskTest, SecondStartIsRefusedUntilTheRunHasEnded)
     ASSERT_TRUE(task.StartConnect("", ""));
     ProgressView* first = task.GetSplash();
     EXPECT_FALSE(task.StartConnect("", ""));
-    EXPECT_FALSE(task.StartOpen("https://x.example/", "", "", false, 0, false));
+    EXPECT_FALSE(task.StartOpen("https://x.example/", "", "", false, false, false));
     EXPECT_EQ(task.GetSplash(), first);
     release.Open();
     // Waits without handling events, so that the run's end stays queued.
@@ -257,8 +256,7 @@ TEST_F(TaskTest, ChallengePostedWhileAnErrorBoxIsOpenIsPerformedAtOnce)
     wxString answer;
     script.steps = {
         [](ConnectionWorker& w) {
-            w.SetErrorKind(kErrorProtocol);
-            w.SetErrorMessage("Server said no");
+            w.ReportFailure(ErrorClass::Protocol, "Server said no");
         },
         [&](ConnectionWorker& w) { answer = w.AskChallengeResponse("Token code?"); },
     };
@@ -299,8 +297,7 @@ TEST_F(TaskTest, ConnectionFailureOffersBackupOrDialogOrQuits)
         {"backup refused after the dialog", true, false, wxID_NO, "use that configuration?", 0, 2, 1},
     };
     script.steps = {[](ConnectionWorker& w) {
-        w.SetErrorKind(kErrorConnection);
-        w.SetErrorMessage("Server unreachable");
+        w.ReportFailure(ErrorClass::Server, "Server unreachable");
     }};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

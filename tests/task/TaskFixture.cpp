@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TaskFixture.h"
 
-#include "base/ProductIdentity.h"
 #include "ui/MessageBox.h"
 #include "net/CertificateTrust.h"
 #include "net/ProxyChoiceRules.h"
@@ -21,15 +20,14 @@ void RecordingHost::ShowError(const wxString& message)
     ShowErrorBox(message);
 }
 
-// The application's own boxes, so that the tests answer them as a user would.
 void RecordingHost::ShowWarning(const wxString& message)
 {
-    ShowMessageBox(message, kProductName, wxOK | wxICON_WARNING);
+    (void)ShowMessageBox(message, "Corvane", wxOK | wxICON_WARNING);
 }
 
-bool RecordingHost::AskYesNo(const wxString& question)
+bool RecordingHost::OfferBackup(const wxString& message)
 {
-    return ShowMessageBox(question, kProductName, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+    return ShowMessageBox(message, "Corvane", wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
 bool RecordingHost::AskProxyCredentials(ProxyChoice& proxy)

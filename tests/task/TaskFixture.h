@@ -9,7 +9,8 @@
 #include "support/TestApp.h"
 #include "task/ConnectionTask.h"
 #include "task/ConnectionWorker.h"
-#include "task/TaskHost.h"
+#include "task/RunResults.h"
+#include "task/TaskWindows.h"
 #include "ui/ChallengePrompt.h"
 #include "ui/SplashScreen.h"
 
@@ -142,7 +143,9 @@ private:
     ConnectionParameters parameters;
 };
 
-struct RecordingHost : TaskHost {
+// Both sides the task needs, recorded: its windows (real dialogs and boxes unless a test gives
+// answers) and what becomes of its runs.
+struct RecordingHost : TaskWindows, RunResults {
     AgentOptions options;
     // What the dialog hands the task.
     ConnectionParameters parameters = TestParameters();
@@ -180,7 +183,7 @@ struct RecordingHost : TaskHost {
     bool StartInitialBrowser() override { return configurationLoaded; }
     void ShowError(const wxString& message) override;
     void ShowWarning(const wxString& message) override;
-    bool AskYesNo(const wxString& question) override;
+    bool OfferBackup(const wxString& message) override;
     void ReallyQuit() override { ++quits; }
     bool AskProxyCredentials(ProxyChoice& proxy) override;
     bool ReviewCertificate(TlsChannel& channel) override { return certificateReview && certificateReview(channel); }
@@ -201,7 +204,7 @@ struct RecordingHost : TaskHost {
         opened.push_back((url + "|" + session + "|" + target).utf8_string());
     }
     void OpenBrowser() override { opened.push_back("browser"); }
-    void ReportOpenFailure(const wxString& message, int displayError, const wxString& target) override
+    void ReportOpenFailure(const wxString& message, bool displayError, const wxString& target) override
     {
         failures.push_back((message + "|" + wxString::Format("%d", displayError) + "|" + target).utf8_string());
     }
@@ -228,5 +231,5 @@ protected:
 
     RecordingHost host;
     Script script;
-    ConnectionTask task{host};
+    ConnectionTask task{host, host};
 };

@@ -2,7 +2,7 @@
 // The agent's connection dialog as the connection task starts it.
 #pragma once
 
-#include "task/TaskHost.h"
+#include "task/TaskWindows.h"
 #include "ui/connect/ConnectDialog.h"
 
 #include <memory>

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// The application's side of the connection task: what becomes of each run's result.
+#include "app/AgentApp.h"
+
+#include "base/Log.h"
+#include "base/ProductIdentity.h"
+#include "config/AgentConfiguration.h"
+#include "config/ConfigBackup.h"
+#include "config/PackageCache.h"
+#include "settings/AgentSettings.h"
+#include "settings/SettingNames.h"
+#include "task/ConfigurationSequence.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+wxString AgentApp::LanguageName() const
+{
+    return LanguageCanonicalName();
+}
+
+void AgentApp::ConnectionRunEnded(const ConnectionParameters& parameters)
+{
+    if (!pendingOutcome)
+        return;
+    const RunOutcome outcome = *pendingOutcome;
+    pendingOutcome.reset();
+    // Kerberos signs on as the session's user, whose name the parameters do not hold.
+    wxString user = parameters.user;
+    if (parameters.auth == AuthMethod::Kerberos || user.empty())
+        user = wxGetUserId();
+    Notify(RunNotification::ConnectedTitle(parameters.server, user), RunNotification::OutcomeText(outcome));
+}
+
+void AgentApp::Notify(const wxString& title, const wxString& message)
+{
+    const AgentSettings* settings = AgentSettings::Get();
+    if (settings != nullptr && !settings->ReadFlag(Setting::kShowNotifications)) {
+        LogPrintf("notifications are turned off");
+        return;
+    }
+    (void)notification.Show(title, message);
+}
+
+wxString AgentApp::BackupConfigurationPath()
+{
+    return BackupPath();
+}
+
+BackupInstall AgentApp::InstallBackupConfiguration(const wxString& path, wxString& message)
+{
+    std::unique_ptr<AgentConfiguration> backup = AgentConfiguration::FromBackupFile(path);
+    if (!backup || !backup->configured)
+        return BackupInstall::NotConfigured;
+    if (!PrepareUserDirectories(message))
+        return BackupInstall::DirectoriesFailed;
+    (void)SetConfiguration(std::move(backup));
+    Notify(kProductName, RunNotification::OfflineText(wxFileName(path).GetModificationTime()));
+    return BackupInstall::Installed;
+}
+
+void AgentApp::OpenUrl(const wxString& url, const wxString& session, const wxString& target)
+{
+    OpenUrlRequest request;
+    request.url = url;
+    request.configurationId = session;
+    request.requester = target;
+    request.packagesFetched = true;
+    request.strictConfiguration = true;
+    (void)urlRouting.OpenUrl(request);
+}
+
+void AgentApp::OpenBrowser()
+{
+    (void)urlRouting.OpenBrowser();
+}
+
+void AgentApp::ReportOpenFailure(const wxString& message, bool displayError, const wxString& target)
+{
+    urlRouting.ReportError(message, displayError, target, true);
+}
+
+TaskSequenceFactory AgentApp::SequenceFactory()
+{
+    return [this]() -> std::unique_ptr<TaskSequence> {
+        return std::make_unique<ConfigurationSequence>(
+            [this](std::unique_ptr<AgentConfiguration> fetched) { (void)SetConfiguration(std::move(fetched)); },
+            [this] { return Configuration(); }, [this](const RunOutcome& outcome) { pendingOutcome = outcome; },
+            AgentSettings::Get()->GetCacheFileTtl());
+    };
+}

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "app/AgentTaskWindows.h"
+
+#include "app/SettingsFingerprintStore.h"
+#include "ui/MessageBox.h"
+#include "base/ProductIdentity.h"
+#include "settings/AgentSettings.h"
+#include "ui/CertificateReviewDialog.h"
+#include "ui/ChallengePrompt.h"
+#include "ui/ProxyCredentialsDialog.h"
+#include "ui/SplashScreen.h"
+#include "ui/connect/ConnectionStart.h"
+
+#include <wx/msgdlg.h>
+
+std::unique_ptr<ConnectionStartDialog> AgentTaskWindows::CreateConnectionDialog()
+{
+    return CreateConnectionStartDialog(loadLanguage);
+}
+
+ProgressView* AgentTaskWindows::CreateProgressView()
+{
+    return new SplashScreen();
+}
+
+void AgentTaskWindows::ShowError(const wxString& message)
+{
+    ShowErrorBox(message);
+}
+
+void AgentTaskWindows::ShowWarning(const wxString& message)
+{
+    (void)ShowMessageBox(message, kProductName, wxOK | wxICON_WARNING);
+}
+
+bool AgentTaskWindows::OfferBackup(const wxString& message)
+{
+    return ShowMessageBox(message, kProductName, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+}
+
+bool AgentTaskWindows::AskProxyCredentials(ProxyChoice& proxy)
+{
+    return ::AskProxyCredentials(proxy);
+}
+
+bool AgentTaskWindows::ReviewCertificate(TlsChannel& channel)
+{
+    CertificateReviewDialogs dialogs;
+    SettingsFingerprintStore fingerprints(*AgentSettings::Get());
+    return VerifyServerCertificate(channel, {fingerprints, fingerprints.Policy(), &dialogs});
+}
+
+wxString AgentTaskWindows::AnswerChallenge(const wxString& challenge)
+{
+    return RunChallengePrompt(challenge);
+}
