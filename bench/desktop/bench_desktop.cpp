@@ -17,18 +17,18 @@
 //   agent sitting connected in the notification area (its run over and its notification popup
 //   gone), next to bench-minimal-tray --tray-only in the same notification area over the same
 //   window (CORVANE_BENCH_IDLE_SECONDS, default 60).
+#include "common/BenchFiles.h"
 #include "common/BenchRow.h"
+#include "common/BenchWait.h"
+#include "common/LoopbackTlsClient.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,45 +57,17 @@ constexpr double kIdleSecondsDefault = 60;
 constexpr double kSettleSeconds = 2;
 constexpr double kPopupSeconds = 10;
 constexpr double kWaitSeconds = 60;
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr char kLogin[] = "demo";
 constexpr char kPassword[] = "bench-pw";
 constexpr int kDistantReplyMs = 2;
 constexpr char kRunStartLine[] = "1/10: Resolving server name";
 constexpr char kRunEndLine[] = "CKwTask: event 510/0";
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Waits until `done` answers true, polling; false after `seconds`.
-bool WaitUntil(double seconds, const std::function<bool()>& done)
-{
-    const auto start = Clock::now();
-    while (!done()) {
-        if (SecondsSince(start) > seconds)
-            return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
-}
+using bench::Clock;
+using bench::ReadWhole;
+using bench::SecondsSince;
+using bench::WaitUntil;
+using bench::WriteWhole;
 
 // A child process with its standard streams on files, stopped with SIGTERM when it goes.
 class Child {
@@ -332,19 +303,9 @@ bool Send(SSL* session, const std::string& bytes)
 // predecessor's reply is in, the credentials as output data after AUTH.
 bool BareExchange(int port)
 {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1)
-        return false;
-    SSL_CTX_set_options(context.get(), SSL_OP_NO_COMPRESSION);
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
-    bool ok = socket >= 0 && session && connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-              SSL_set_fd(session.get(), socket) == 1 && SSL_connect(session.get()) == 1;
+    const bench::LoopbackTlsClient client(port);
+    SSL* session = client.Session();
+    bool ok = client.Connected();
     const std::string credentials = std::string("SIMPLE-PLAIN ") + kLogin + " " + kPassword;
     const std::string server = "127.0.0.1:" + std::to_string(port);
     const struct {
@@ -362,7 +323,7 @@ bool BareExchange(int port)
     std::string pending;
     for (const auto& step : steps) {
         const bool withData = !step.outputData.empty();
-        ok = ok && Send(session.get(), step.command + "\n") && ReadReply(session.get(), pending, withData);
+        ok = ok && Send(session, step.command + "\n") && ReadReply(session, pending, withData);
         if (withData) {
             // "> N", the bytes and a line end; appended rather than added to a literal, which
             // GCC 12 warns about wrongly.
@@ -371,17 +332,13 @@ bool BareExchange(int port)
             block += "\n";
             block += step.outputData;
             block += "\n";
-            ok = ok && Send(session.get(), block) && ReadReply(session.get(), pending, false);
+            ok = ok && Send(session, block) && ReadReply(session, pending, false);
         }
         if (!ok) {
             std::fprintf(stderr, "bare exchange: %s failed\n", step.command.c_str());
             break;
         }
     }
-    if (session)
-        SSL_shutdown(session.get());
-    if (socket >= 0)
-        close(socket);
     return ok;
 }
 

@@ -12,7 +12,10 @@
 // A second line measures waiting: a small package whose reply the server trickles one byte
 // every 100 ms, and the processor time each side spends on it (it should stay near zero: a
 // wait that spins shows here).
+#include "common/BenchFiles.h"
 #include "common/BenchRow.h"
+#include "common/BenchWait.h"
+#include "common/LoopbackTlsClient.h"
 #include "config/PackageFile.h"
 #include "net/RunContext.h"
 #include "net/CertificateInfo.h"
@@ -24,15 +27,12 @@
 
 #include <wx/init.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +45,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -67,7 +66,9 @@ constexpr char kTrickledFile[] = "bench-trickle.bin";
 constexpr char kTrickledBytes[] = "0123456789";
 constexpr char kTrickleFault[] = "GET PACKAGE bench-trickle.bin=trickle:100";
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ReadWhole;
+using bench::WriteWhole;
 
 // SHA1 of a byte stream, as the server writes it in its status line: lower-case hex.
 class Sha1 {
@@ -107,20 +108,6 @@ std::string FileSha1(const fs::path& path, uint64_t offset, uint64_t count)
         count -= want;
     }
     return count == 0 ? digest.Hex() : std::string();
-}
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Random bytes from a fixed seed: the same package on every run, and nothing to compress.
@@ -205,11 +192,10 @@ public:
         if (!RunProgram({program, "--no-auth", "--port", "0", "--content", content.string(), "--fault", kTrickleFault},
                         "/dev/null", outputPath, work / "devserver.log", &pid))
             return;
-        const auto deadline = Clock::now() + std::chrono::duration<double>(kServerStartSeconds);
-        while (port == 0 && Running() && Clock::now() < deadline) {
-            std::this_thread::sleep_for(kServerPollInterval);
+        bench::WaitUntil(kServerStartSeconds, [&] {
             ReadAnnouncement();
-        }
+            return port != 0 || !Running();
+        }, kServerPollInterval);
     }
     ~DevServer()
     {
@@ -352,30 +338,19 @@ bool CheckOpenssl(const fs::path& output, const std::string& sha1)
 // HELLO status line, then the input-data block (">SIZE" line, SIZE bytes), then reads to the end.
 bool DownloadMinimal(int port, const fs::path& output)
 {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1)
-        return false;
-    SSL_CTX_set_options(context.get(), SSL_OP_NO_COMPRESSION);
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
+    const bench::LoopbackTlsClient client(port);
+    SSL* session = client.Session();
     const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = socket >= 0 && file >= 0 && session &&
-              connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-              SSL_set_fd(session.get(), socket) == 1 && SSL_connect(session.get()) == 1;
+    bool ok = file >= 0 && client.Connected();
     const std::string commands = std::string("HELLO KW/1.0 bench\nGET PACKAGE ") + kPackageFile + "\nQUIT\n";
-    ok = ok && SSL_write(session.get(), commands.data(), static_cast<int>(commands.size())) > 0;
+    ok = ok && SSL_write(session, commands.data(), static_cast<int>(commands.size())) > 0;
     std::vector<char> buffer(kReaderBufferBytes);
     std::string head;          // the lines before the block, until its size is known
     uint64_t remaining = 0;    // bytes of the block still to write
     bool inBlock = false;
     uint64_t written = 0;
     while (ok) {
-        const int got = SSL_read(session.get(), buffer.data(), static_cast<int>(buffer.size()));
+        const int got = SSL_read(session, buffer.data(), static_cast<int>(buffer.size()));
         if (got <= 0)
             break;
         const char* data = buffer.data();
@@ -399,10 +374,6 @@ bool DownloadMinimal(int port, const fs::path& output)
             inBlock = remaining > 0;
         }
     }
-    if (session)
-        SSL_shutdown(session.get());
-    if (socket >= 0)
-        close(socket);
     if (file >= 0)
         ok = close(file) == 0 && ok;
     return ok && written == kPackageBytes;

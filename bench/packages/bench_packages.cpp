@@ -6,6 +6,7 @@
 // 2. A tree patch made by corvane-mkpatch applied by the patcher, and `bspatch` run on each
 //    changed file with the same bsdiff deltas.
 // The sides take turns a few times; each prints a row of the table with the best and median times.
+#include "common/BenchFiles.h"
 #include "common/BenchRow.h"
 #include "config/ZipExtractor.h"
 #include "platform/binarypatch/binarypatch.h"
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -60,22 +60,16 @@ std::string Content(std::mt19937& random, size_t size, bool compressible)
     return bytes;
 }
 
-void Write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 void MakeArchiveTree(const fs::path& root)
 {
     std::mt19937 random(7);
     for (int i = 0; i < kSmallFiles; ++i)
-        Write(root / ("small" + std::to_string(i % 40)) / (std::to_string(i) + ".txt"),
+        bench::WriteWhole(root / ("small" + std::to_string(i % 40)) / (std::to_string(i) + ".txt"),
               Content(random, 1024 + random() % 16384, i % 4 != 0));
     for (int i = 0; i < kMediumFiles; ++i)
-        Write(root / "medium" / (std::to_string(i) + ".bin"), Content(random, 65536 + random() % 458752, i % 2 == 0));
+        bench::WriteWhole(root / "medium" / (std::to_string(i) + ".bin"), Content(random, 65536 + random() % 458752, i % 2 == 0));
     for (int i = 0; i < kLargeFiles; ++i)
-        Write(root / "large" / (std::to_string(i) + ".bin"), Content(random, (size_t{4} << 20) + random() % (size_t{4} << 20), i % 3 == 0));
+        bench::WriteWhole(root / "large" / (std::to_string(i) + ".bin"), Content(random, (size_t{4} << 20) + random() % (size_t{4} << 20), i % 3 == 0));
 }
 
 // Wall-clock seconds of one piece of work after its preparation, or -1 when either failed.
@@ -152,11 +146,11 @@ bool MakePatchTrees(const fs::path& oldTree, const fs::path& newTree, const fs::
     for (int i = 0; i < kPatchedFiles; ++i) {
         const std::string name = "lib/part" + std::to_string(i) + ".bin";
         std::string bytes = Content(random, kPatchedFileBytes, i % 2 == 0);
-        Write(oldTree / name, bytes);
+        bench::WriteWhole(oldTree / name, bytes);
         for (int change = 0; change < 50; ++change)
             bytes[random() % bytes.size()] = static_cast<char>(random());
         bytes.insert(random() % bytes.size(), Content(random, 20000, false));
-        Write(newTree / name, bytes);
+        bench::WriteWhole(newTree / name, bytes);
         if (!Run({"bsdiff", (oldTree / name).string(), (newTree / name).string(), (deltas / std::to_string(i)).string()}))
             return false;
     }

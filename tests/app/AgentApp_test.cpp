@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The task and the notification icon inside the real application object: its menu, its
 // event hook and its handling of the icon's commands.
-#include "task/TaskFixture.h"
+#include "support/TaskFixture.h"
 
 #include "app/AgentApp.h"
 #include "support/LogCapture.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The application with a real browser program running: the quit question counts it, and
 // quitting asks it to end.
-#include "task/TaskFixture.h"
+#include "support/TaskFixture.h"
 
 #include "app/AgentApp.h"
 #include "config/AgentConfiguration.h"

@@ -7,7 +7,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeFiles.h"
-#include "tools/DevServerHarness.h"
+#include "support/DevServerHarness.h"
 
 #include <filesystem>
 #include <map>

@@ -6,14 +6,14 @@
 #include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
-#include "tools/DevServerHarness.h"
+#include "support/DevServerHarness.h"
+#include "support/HostLog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -22,25 +22,9 @@ namespace {
 constexpr char kPassword[] = "Pw-4c2d-unlikely";
 constexpr double kWaitSeconds = 120;
 
-std::vector<nlohmann::json> HostLog(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(Exists(path) ? ReadFile(path) : std::string());
-    std::string line;
-    while (std::getline(in, line)) {
-        nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
-        if (!value.is_discarded())
-            lines.push_back(std::move(value));
-    }
-    return lines;
-}
-
 bool HasTopic(const std::string& path, const std::string& topic)
 {
-    for (const auto& line : HostLog(path))
-        if (line["topic"] == topic)
-            return true;
-    return false;
+    return !HostLogTopic(path, topic).empty();
 }
 
 std::string Login()

@@ -9,7 +9,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/Tinyproxy.h"
-#include "tools/DevServerHarness.h"
+#include "support/DevServerHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
-#include "tools/DevServerHarness.h"
+#include "support/DevServerHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 #include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
-#include "tools/DevServerHarness.h"
+#include "support/DevServerHarness.h"
+#include "support/HostLog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -25,26 +25,11 @@ namespace {
 constexpr char kPassword[] = "Pw-91ab-routing";
 constexpr double kWaitSeconds = 120;
 
-std::vector<nlohmann::json> HostLog(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(Exists(path) ? ReadFile(path) : std::string());
-    std::string line;
-    while (std::getline(in, line)) {
-        nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
-        if (!value.is_discarded())
-            lines.push_back(std::move(value));
-    }
-    return lines;
-}
-
 // The first command of `topic` in the engine host's log, or null.
 nlohmann::json Command(const std::string& path, const std::string& topic)
 {
-    for (const auto& line : HostLog(path))
-        if (line["topic"] == topic)
-            return line;
-    return nullptr;
+    const auto commands = HostLogTopic(path, topic);
+    return commands.empty() ? nullptr : commands.front();
 }
 
 class UrlRouting : public testing::Test {

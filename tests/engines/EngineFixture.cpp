@@ -4,13 +4,13 @@
 #include "engines/IpcClient.h"
 #include "engines/IpcServiceNames.h"
 #include "settings/AgentPaths.h"
+#include "support/HostLog.h"
 #include "support/Process.h"
 #include "support/TestApp.h"
 
 #include <wx/evtloop.h>
 
 #include <filesystem>
-#include <sstream>
 
 namespace {
 
@@ -65,30 +65,9 @@ std::unique_ptr<AgentConfiguration> EngineFixture::Configuration(const std::stri
     return configuration;
 }
 
-std::vector<nlohmann::json> EngineFixture::HostLog(const std::string& path)
-{
-    std::vector<nlohmann::json> lines;
-    if (!Exists(path))
-        return lines;
-    std::istringstream in(ReadFile(path));
-    std::string line;
-    while (std::getline(in, line)) {
-        // A line still being written is read on the next look.
-        nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
-        if (!value.is_discarded())
-            lines.push_back(std::move(value));
-    }
-    return lines;
-}
-
 std::vector<nlohmann::json> EngineFixture::Topics(const std::string& path, const std::string& topic)
 {
-    std::vector<nlohmann::json> found;
-    for (const auto& line : HostLog(path)) {
-        if (line["topic"] == topic)
-            found.push_back(line);
-    }
-    return found;
+    return HostLogTopic(path, topic);
 }
 
 bool EngineFixture::WaitForTopic(const std::string& path, const std::string& topic)

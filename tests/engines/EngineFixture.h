@@ -81,10 +81,9 @@ protected:
     // A configuration read from `document`.
     std::unique_ptr<AgentConfiguration> Configuration(const std::string& document);
 
-    // The JSON lines the engine host wrote to `path`.
-    static std::vector<nlohmann::json> HostLog(const std::string& path);
     // Runs the event loop until the host log at `path` has a line with `topic`.
     static bool WaitForTopic(const std::string& path, const std::string& topic);
+    // The commands of `topic` in the host log at `path`.
     static std::vector<nlohmann::json> Topics(const std::string& path, const std::string& topic);
 
     LogCapture log;

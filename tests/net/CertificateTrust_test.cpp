@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Trust in a server certificate: its printed form, the stored fingerprints, the system store
 // with an authority made for the test, and the review dialog answered through the modal hook.
-#include "task/Screenshot.h"
+#include "support/Screenshot.h"
 #include "TlsFixture.h"
-#include "TlsTestPeers.h"
+#include "support/TlsTestPeers.h"
 
 #include "net/CertificateInfo.h"
 #include "net/CertificateReviewContent.h"

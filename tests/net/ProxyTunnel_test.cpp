@@ -8,11 +8,8 @@
 #include "support/LogCapture.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Tinyproxy.h"
-#include "ui/ProxyCredentialsDialog.h"
 
 #include <gtest/gtest.h>
-#include <wx/testing.h>
-#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <sys/socket.h>
@@ -219,30 +216,6 @@ TEST(ProxyChoiceRules, AutomaticModeAsksTheSystemForTheServer)
     env.Remove("https_proxy");
     ASSERT_TRUE(ChooseProxy(proxy, ProxyMode::Automatic, "", "srv.example:4433"));
     EXPECT_FALSE(proxy.InUse()) << "automatic without a system proxy goes direct";
-}
-
-TEST(ProxyAuthDialog, BothFieldsAreRequired)
-{
-    ProxyCredentialsDialog dialog;
-    {
-        wxTestingModalHook hook;
-        wxExpectModal<wxMessageDialog> warning(wxID_OK);
-        hook.AddExpectation(warning);
-        EXPECT_FALSE(dialog.CheckFields());
-        hook.CheckUnmetExpectations();
-    }
-    dialog.UserField()->SetValue("jo");
-    {
-        wxTestingModalHook hook;
-        wxExpectModal<wxMessageDialog> warning(wxID_OK);
-        hook.AddExpectation(warning);
-        EXPECT_FALSE(dialog.CheckFields());
-        hook.CheckUnmetExpectations();
-    }
-    dialog.PasswordField()->SetValue("pw");
-    EXPECT_TRUE(dialog.CheckFields());
-    EXPECT_EQ(dialog.UserName(), "jo");
-    EXPECT_EQ(dialog.Password(), "pw");
 }
 
 // Until the tunnel stands a read takes one line of the proxy's reply at most, so that the

@@ -2,8 +2,8 @@
 // The TLS channel against real servers: the development server directly and through
 // tinyproxy, and small in-process servers that misbehave in the handshake.
 #include "TlsFixture.h"
-#include "TlsTestPeers.h"
-#include "tools/DevServerHarness.h"
+#include "support/TlsTestPeers.h"
+#include "support/DevServerHarness.h"
 
 #include "net/ProxyChoiceRules.h"
 #include "net/TlsChannel.h"

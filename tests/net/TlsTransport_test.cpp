@@ -3,7 +3,7 @@
 #include "net/TlsTransport.h"
 
 #include "NetTestSupport.h"
-#include "TlsTestPeers.h"
+#include "support/TlsTestPeers.h"
 #include "net/SslContext.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "support/SettingsScope.h"
 
 #include "support/LogCapture.h"
-#include "task/TaskFixture.h"
-#include "tools/DevServerHarness.h"
+#include "support/TaskFixture.h"
+#include "support/DevServerHarness.h"
 #include "ui/SplashScreen.h"
 
 #include <wx/stattext.h>

@@ -5,7 +5,7 @@
 
 #include "protocol/KerberosTicket.h"
 #include "support/LogCapture.h"
-#include "tools/DevServerHarness.h"
+#include "support/DevServerHarness.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>

@@ -3,7 +3,7 @@
 // demo content: completing a configuration already held, a download that finds the cached
 // version in place, cancellation inside a download and inside an extraction, the clean-up after
 // a failed extraction, the engine filter, and the extraction-only run of the real task.
-#include "task/TaskFixture.h"
+#include "support/TaskFixture.h"
 
 #include "ProtoTestSupport.h"
 #include "ScriptedOpening.h"
@@ -13,7 +13,7 @@
 #include "config/DirectoryKinds.h"
 #include "config/PackageCache.h"
 #include "net/ProxyChoiceRules.h"
-#include "net/TlsTestPeers.h"
+#include "support/TlsTestPeers.h"
 #include "protocol/ConfigurationRetrieval.h"
 #include "protocol/PackageDownload.h"
 #include "settings/AgentPaths.h"
@@ -22,7 +22,7 @@
 #include "support/Loopback.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Tinyproxy.h"
-#include "tools/DevServerHarness.h"
+#include "support/DevServerHarness.h"
 
 #include <gtest/gtest.h>
 

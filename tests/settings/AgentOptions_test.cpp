@@ -1,26 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "settings/AgentOptions.h"
 
-#include "app/CommandLine.h"
 #include "base/UrlPasswords.h"
 #include "settings/AgentPaths.h"
+#include "support/AgentOptionsFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <wx/cmdline.h>
 #include <wx/filefn.h>
 
 namespace {
-
-class AgentOptionsTest : public testing::Test {
-protected:
-    void SetUp() override { AgentPaths::Get().ResetForTests("/opt/corvane"); }
-    void TearDown() override { AgentPaths::Get().ResetForTests(); }
-
-    AgentOptions options;
-    LogCapture log;
-};
 
 TEST_F(AgentOptionsTest, OptionStrings)
 {
@@ -159,35 +149,6 @@ TEST_F(AgentOptionsTest, UrlArguments)
         EXPECT_EQ(fresh.profile, c.profile) << c.argument;
         EXPECT_EQ(fresh.offline, c.offline) << c.argument;
     }
-}
-
-TEST_F(AgentOptionsTest, CommandLineTable)
-{
-    const char* argv[] = {"corvane-agent", "-s", "srv.example", "-l", "jo", "--open=sess", "-O",
-                          "--proxy", "none", "--locale", "fr_FR", "http://start.example/"};
-    wxCmdLineParser parser(static_cast<int>(std::size(argv)), const_cast<char**>(argv));
-    DescribeCommandLine(parser);
-    ASSERT_EQ(parser.Parse(false), 0);
-    ApplyCommandLine(parser, options);
-    EXPECT_EQ(options.server, "srv.example");
-    EXPECT_EQ(options.user, "jo");
-    EXPECT_EQ(options.open, "sess");
-    EXPECT_EQ(options.proxy, "none");
-    EXPECT_EQ(options.locale, "fr_FR");
-    EXPECT_TRUE(options.onlyConnect);
-    EXPECT_EQ(options.openUrl, "http://start.example/");
-    // Table order, not command-line order.
-    const std::vector<std::string> expected = {"O: server = srv.example", "O: user = jo", "O: open = sess",
-                                               "O: proxy = none", "O: locale = fr_FR", "O: only-connect"};
-    EXPECT_EQ(log.Lines(), expected);
-}
-
-TEST_F(AgentOptionsTest, CommandLineRefusesUnknownOptions)
-{
-    const char* argv[] = {"corvane-agent", "--no-such-option"};
-    wxCmdLineParser parser(2, const_cast<char**>(argv));
-    DescribeCommandLine(parser);
-    EXPECT_NE(parser.Parse(false), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The certificate review of a real run: asked by the worker, answered on the GUI thread.
 #include "ChannelProbe.h"
-#include "TaskFixture.h"
+#include "support/TaskFixture.h"
 
 #include "net/CertificateTrust.h"
 

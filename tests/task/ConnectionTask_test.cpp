@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Scripted runs through the real task, worker thread, events and splash.
-#include "TaskFixture.h"
+#include "support/TaskFixture.h"
 
 #include "net/ProxyChoiceRules.h"
 #include "support/LogCapture.h"

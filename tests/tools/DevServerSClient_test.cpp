@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // One session through the real openssl s_client, as a benchmark fetches a package.
-#include "DevServerHarness.h"
+#include "support/DevServerHarness.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The real corvane-devserver driven over TLS by an in-process client.
-#include "DevServerHarness.h"
+#include "support/DevServerHarness.h"
 #include "support/Bytes.h"
 
 #include <gtest/gtest.h>

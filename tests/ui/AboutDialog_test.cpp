@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "task/Screenshot.h"
-#include "task/TaskFixture.h"
+#include "support/Screenshot.h"
+#include "support/TaskFixture.h"
 
 #include "ui/AboutDialog.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The notification after a run: its texts, and the toolkit's popup standing in where the
 // session has no notification service.
-#include "task/Screenshot.h"
-#include "task/TaskFixture.h"
+#include "support/Screenshot.h"
+#include "support/TaskFixture.h"
 
 #include "protocol/RunOutcome.h"
 #include "ui/RunNotification.h"

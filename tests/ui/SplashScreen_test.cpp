@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "task/Screenshot.h"
+#include "support/Screenshot.h"
 
 #include "ui/SplashScreen.h"
 #include "ui/SplashScreenWindow.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFixture.h"
 
-#include "task/Screenshot.h"
+#include "support/Screenshot.h"
 
 #include "settings/AgentSettings.h"
 #include "support/ScopedEnvironment.h"

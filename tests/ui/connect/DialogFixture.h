@@ -5,7 +5,7 @@
 
 #include "support/SettingsScope.h"
 #include "settings/AgentOptions.h"
-#include "task/TaskFixture.h"
+#include "support/TaskFixture.h"
 #include "ui/connect/AgentConnectDialog.h"
 
 #include <wx/textdlg.h>

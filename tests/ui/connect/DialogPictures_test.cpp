@@ -2,7 +2,7 @@
 // Pictures of the three pages in English and French, for people to look at.
 #include "DialogFixture.h"
 
-#include "task/Screenshot.h"
+#include "support/Screenshot.h"
 
 #include <wx/intl.h>
 #include <wx/notebook.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TaskFixture.h"
+#include "support/TaskFixture.h"
 
 #include "ui/MessageBox.h"
 #include "net/CertificateTrust.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Screenshot.h"
+#include "support/Screenshot.h"
 
 #include "support/Process.h"
 

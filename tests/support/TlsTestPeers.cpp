@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "TlsTestPeers.h"
+#include "support/TlsTestPeers.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

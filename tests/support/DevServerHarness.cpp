@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "DevServerHarness.h"
+#include "support/DevServerHarness.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
