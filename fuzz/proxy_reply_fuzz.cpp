@@ -22,7 +22,7 @@ namespace {
 struct SilentTask : RunContext {
     bool IsCancelled() override { return false; }
     void ReportFailure(ErrorClass, const wxString&) override {}
-    void SetStep(int) override {}
+    void SetStep(RunStep) override {}
     void RequestProxyCredentials(const wxString&) override {}
 };
 

@@ -238,7 +238,7 @@ public:
     {
         std::fprintf(stderr, "error class %d: %s\n", static_cast<int>(errorClass), text.utf8_str().data());
     }
-    void SetStep(int) override {}
+    void SetStep(RunStep) override {}
     void RequestProxyCredentials(const wxString&) override {}
     // The byte progress of a download is only counted.
     void SetProgress(int) override { ++progressReports; }

@@ -33,7 +33,7 @@ SensitiveValue ProxyTunnel::BuildRequest(const wxString& target, const Sensitive
 bool ProxyTunnel::Open(ByteChannel& channel, const wxString& target, const SensitiveValue& authorizationHeader)
 {
     if (channel.Task() != nullptr)
-        channel.Task()->SetStep(RunStep::kConnectingThroughProxy);
+        channel.Task()->SetStep(RunStep::ConnectingThroughProxy);
     channel.SetOpen(true);
     established = Exchange(channel, target, authorizationHeader);
     channel.SetOpen(false);

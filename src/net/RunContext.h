@@ -20,8 +20,7 @@ public:
     // A failure of the run: its class decides what the task offers, the text is what the user
     // reads.
     virtual void ReportFailure(ErrorClass errorClass, const wxString& text) = 0;
-    // One of the RunStep numbers.
-    virtual void SetStep(int step) = 0;
+    virtual void SetStep(RunStep step) = 0;
     // The proxy wants credentials: the run ends and the task asks the user for them.
     virtual void RequestProxyCredentials(const wxString& text) = 0;
 

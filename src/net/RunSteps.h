@@ -4,27 +4,24 @@
 // table gives each its text.
 #pragma once
 
-// RunStep::kDone and the like: plain numbers, in a scope of their own.
-struct RunStep {
-    enum : int {
-        kResolvingProxy = 0,
-        kConnectingToProxy = 1,
-        kConnectingThroughProxy = 2,
-        kResolvingServer = 3,
-        kConnectingServer = 4,
-        kEstablishingSsl = 5,
-        kAuthenticating = 6,
-        kNegotiating = 7,
-        kRetrievingSessions = 8,
-        kRetrievingConfiguration = 9,
-        kRetrievingIcons = 10,
-        kRetrievingZoneAccess = 11,
-        kOpeningSession = 12,
-        kRetrievingSessionName = 13,
-        kConnectingToSession = 14,
-        kRetrievingPackages = 15,
-        kExtracting = 16,
-        kAnalyzingConfiguration = 17,
-        kDone = 18,
-    };
+enum class RunStep : int {
+    ResolvingProxy = 0,
+    ConnectingToProxy = 1,
+    ConnectingThroughProxy = 2,
+    ResolvingServer = 3,
+    ConnectingServer = 4,
+    EstablishingSsl = 5,
+    Authenticating = 6,
+    Negotiating = 7,
+    RetrievingSessions = 8,
+    RetrievingConfiguration = 9,
+    RetrievingIcons = 10,
+    RetrievingZoneAccess = 11,
+    OpeningSession = 12,
+    RetrievingSessionName = 13,
+    ConnectingToSession = 14,
+    RetrievingPackages = 15,
+    Extracting = 16,
+    AnalyzingConfiguration = 17,
+    Done = 18,
 };

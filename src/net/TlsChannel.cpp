@@ -40,7 +40,7 @@ bool TlsChannel::TlsConnect()
         return false;
     }
     if (channel.Task() != nullptr)
-        channel.Task()->SetStep(RunStep::kEstablishingSsl);
+        channel.Task()->SetStep(RunStep::EstablishingSsl);
     auto session = std::make_unique<TlsTransport>(channel.Release(), channel);
     tls = session.get();
     channel.Adopt(std::move(session), false);

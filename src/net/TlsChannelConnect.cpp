@@ -70,7 +70,7 @@ std::unique_ptr<SocketTransport> TlsChannel::TcpConnect(const wxString& host, un
     }
     RunContext* task = channel.Task();
     if (task != nullptr)
-        task->SetStep(isProxy ? RunStep::kResolvingProxy : RunStep::kResolvingServer);
+        task->SetStep(isProxy ? RunStep::ResolvingProxy : RunStep::ResolvingServer);
     AddressEntry entries[kMaxResolvedAddresses];
     unsigned count = 0;
     char reason[128] = "";
@@ -81,7 +81,7 @@ std::unique_ptr<SocketTransport> TlsChannel::TcpConnect(const wxString& host, un
     }
     LogPrintf("Connecting...\n");
     if (task != nullptr)
-        task->SetStep(isProxy ? RunStep::kConnectingThroughProxy : RunStep::kConnectingServer);
+        task->SetStep(isProxy ? RunStep::ConnectingThroughProxy : RunStep::ConnectingServer);
     const int socket =
         ParallelConnect(wxString::Format("%s:%u", host, port), std::span(entries, count), channel).Run();
     if (socket < 0)

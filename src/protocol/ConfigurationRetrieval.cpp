@@ -22,11 +22,11 @@ constexpr char kConfigurationName[] = "KW-CONFIG";
 
 std::unique_ptr<AgentConfiguration> FetchConfiguration(ProtocolClient& proto)
 {
-    proto.SetStep(RunStep::kRetrievingConfiguration);
+    proto.SetStep(RunStep::RetrievingConfiguration);
     wxMemoryBuffer document;
     if (!proto.Get(kConfigurationName, document, false))
         return nullptr;
-    proto.SetStep(RunStep::kAnalyzingConfiguration);
+    proto.SetStep(RunStep::AnalyzingConfiguration);
     std::unique_ptr<AgentConfiguration> configuration = AgentConfiguration::FromDocument(document);
     if (!configuration || !configuration->configured) {
         proto.SetError(ErrorClass::Protocol, _("Invalid configuration received from server"), false);
@@ -84,7 +84,7 @@ bool DownloadPackages(ProtocolClient& proto, AgentConfiguration& configuration, 
 // The run is complete when this is reached: a QUIT the server does not answer is only logged.
 void CloseSession(ProtocolClient& proto)
 {
-    proto.SetStep(RunStep::kDone);
+    proto.SetStep(RunStep::Done);
     const bool wasQuiet = proto.IsQuiet();
     proto.SetQuiet(true);
     if (!proto.Quit())
@@ -120,7 +120,7 @@ bool GetConfigInternal(ProtocolClient& proto, AgentConfiguration* current, const
             return false;
     }
     AgentConfiguration& configuration = fetch ? *owned : *current;
-    proto.SetStep(RunStep::kRetrievingPackages);
+    proto.SetStep(RunStep::RetrievingPackages);
     if (fetch) {
         wxString message;
         if (!PrepareUserDirectories(message)) {
@@ -156,6 +156,6 @@ bool ExtractForUrl(ProtocolClient& proto, AgentConfiguration& current, const wxS
     const EngineConfig* filter = openBrowser ? nullptr : EngineFilterFor(current, startUrl, engineName);
     if (!ExtractPackages(proto, current, filter))
         return false;
-    proto.SetStep(RunStep::kDone);
+    proto.SetStep(RunStep::Done);
     return true;
 }

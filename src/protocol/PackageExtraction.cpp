@@ -91,7 +91,7 @@ bool ExtractPackages(ProtocolClient& proto, AgentConfiguration& configuration, c
                      unsigned* installed)
 {
     unsigned extracted = 0;
-    proto.SetStep(RunStep::kExtracting);
+    proto.SetStep(RunStep::Extracting);
     const uint64_t total = BytesToExtract(configuration, filter);
     LogPrintf("Need to extract %llu bytes\n", static_cast<unsigned long long>(total));
     if (total != 0) {

@@ -111,7 +111,7 @@ public:
     void UpdateProgress(uint64_t done);
 
     // Reports to the run's task (nothing outside a run).
-    void SetStep(int step);
+    void SetStep(RunStep step);
     void SetProgress(int percent);
     void SetDetail(const wxString& text);
 

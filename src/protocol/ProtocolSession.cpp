@@ -45,18 +45,18 @@ bool ProtocolClient::OpenSession(const ConnectionParameters& parameters)
         return false;
     // Servers that do not know the name they are addressed by refuse it; that is no failure.
     (void)Set("SERVER", ServerName(), false);
-    SetStep(RunStep::kNegotiating);
+    SetStep(RunStep::Negotiating);
     if (!NegotiateFeatures())
         return false;
     if (!HasServerFeature("TN-CONFIG")) {
         SetError(ErrorClass::Protocol, wxString::Format(_("%s agent is not compatible with this server"), kProductName), false);
         return false;
     }
-    SetStep(RunStep::kAuthenticating);
+    SetStep(RunStep::Authenticating);
     return Authenticate(parameters);
 }
 
-void ProtocolClient::SetStep(int step)
+void ProtocolClient::SetStep(RunStep step)
 {
     if (task != nullptr)
         task->SetStep(step);

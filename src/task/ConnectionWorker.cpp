@@ -24,7 +24,7 @@ ConnectionWorker::ConnectionWorker(std::shared_ptr<TaskChannel> channel, std::un
 
 void ConnectionWorker::SetStepCount(int count) { channel->Post(TaskNote::StepCount{count}); }
 
-void ConnectionWorker::SetStep(int step)
+void ConnectionWorker::SetStep(RunStep step)
 {
     currentStep = step;
     channel->Post(TaskNote::Step{step});

@@ -14,6 +14,7 @@
 #include <wx/thread.h>
 
 #include <memory>
+#include <optional>
 
 class ConnectionWorker : public wxThread, public RunContext {
 public:
@@ -32,7 +33,7 @@ public:
 
     // Reports to the task; each posts one notification.
     void SetStepCount(int count);
-    void SetStep(int step) override;
+    void SetStep(RunStep step) override;
     void ReportFailure(ErrorClass errorClass, const wxString& text) override;
     void RequestProxyCredentials(const wxString& text) override;
     void SetProgress(int percent) override;
@@ -47,7 +48,7 @@ public:
 
     // Where the blocking requests of this run go.
     GuiRequestPoster& RequestPoster() { return *channel; }
-    int CurrentStep() const { return currentStep; }
+    std::optional<RunStep> CurrentStep() const { return currentStep; }
 
 protected:
     ExitCode Entry() override;
@@ -60,5 +61,5 @@ private:
     std::shared_ptr<TaskChannel> channel;
     std::unique_ptr<TaskSequence> sequence;
     const RunParameters run;
-    int currentStep = -1;
+    std::optional<RunStep> currentStep;
 };

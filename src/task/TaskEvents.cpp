@@ -27,7 +27,7 @@ int NumberOf(const TaskNotification& notification)
             if constexpr (std::is_same_v<Note, TaskNote::StepCount>)
                 return note.count;
             else if constexpr (std::is_same_v<Note, TaskNote::Step>)
-                return note.step;
+                return static_cast<int>(note.step);
             else if constexpr (std::is_same_v<Note, TaskNote::Progress>)
                 return note.percent;
             else

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/ErrorClass.h"
+#include "net/RunSteps.h"
 
 #include <wx/event.h>
 
@@ -41,7 +42,7 @@ constexpr int kHideProgress = -1;
 // the running number of the texts of its task as argument in the log.
 namespace TaskNote {
 struct StepCount { static constexpr TaskEventId kId = kTaskStepCount; int count; };
-struct Step { static constexpr TaskEventId kId = kTaskStep; int step; };
+struct Step { static constexpr TaskEventId kId = kTaskStep; RunStep step; };
 struct CloseSplash { static constexpr TaskEventId kId = kTaskCloseSplash; };
 // A failure is logged as two lines that log readers know: "event 504/<class>", then
 // "event 505/<text number>".

@@ -31,11 +31,12 @@ const char* const kStepTexts[kLastStep + 1] = {
 
 }  // namespace
 
-wxString StepText(int step)
+wxString StepText(RunStep step)
 {
-    if (step < 0 || step > kLastStep)
+    const int index = static_cast<int>(step);
+    if (index < 0 || index > kLastStep)
         return wxString();
-    wxString text = wxGetTranslation(kStepTexts[step]);
+    wxString text = wxGetTranslation(kStepTexts[index]);
     text.Replace("%s", kProductName);
     return text;
 }

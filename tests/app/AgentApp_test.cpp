@@ -68,7 +68,7 @@ TEST(TaskInAgent, ExceptionInAHandlerShowsOneBoxAndTheRunGoesOn)
     Script script;
     script.steps = {[](ConnectionWorker& w) {
         w.ReportFailure(ErrorClass::Authentication, "Wrong password");
-        w.SetStep(6);
+        w.SetStep(RunStep::Authenticating);
     }};
     ConnectionTask task(host, host);
     task.SetSequenceFactory([&] { return std::make_unique<ScriptedSequence>(script); });

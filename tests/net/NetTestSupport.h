@@ -29,7 +29,7 @@ struct RecordingTask : RunContext {
     {
         errors.emplace_back(errorClass, text.utf8_string());
     }
-    void SetStep(int step) override { steps.push_back(step); }
+    void SetStep(RunStep step) override { steps.push_back(static_cast<int>(step)); }
     void RequestProxyCredentials(const wxString&) override { ++credentialRequests; }
     // The review in place, on the thread that connects: the agent's own dialogs.
     bool AskCertificateDecision(TlsChannel& channel) override

@@ -116,7 +116,7 @@ TEST_F(ScriptedProxyTest, TunnelOpensOn200AndLogsHeaders)
     EXPECT_EQ(request, "CONNECT config.example:443 HTTP/1.0\r\n\r\n");
     EXPECT_FALSE(channel.IsOpen()) << "the TLS handshake marks the channel open";
     EXPECT_TRUE(tunnel->IsEstablished());
-    EXPECT_EQ(task.steps, std::vector<int>{RunStep::kConnectingThroughProxy});
+    EXPECT_EQ(task.steps, std::vector<int>{static_cast<int>(RunStep::ConnectingThroughProxy)});
     for (const char* line : {"Proxy HTTP reply: 200 Connection established", "PX-header: Via: test",
                              "PX-header: X-Two: 2", "Connected through proxy"})
         EXPECT_TRUE(log.Contains(line)) << line;

@@ -203,7 +203,7 @@ TEST_F(TlsChannelTest, CancellationEndsAHandshakeTheServerNeverAnswers)
     EXPECT_TRUE(helloSent);
     EXPECT_EQ(FirstError(task), "none");
     EXPECT_TRUE(log.Contains("SSL handshake cancelled")) << log.Text();
-    EXPECT_EQ(task.steps.back(), RunStep::kEstablishingSsl);
+    EXPECT_EQ(task.steps.back(), static_cast<int>(RunStep::EstablishingSsl));
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(DevServerTest, PasswordOpeningWithSpacesAndQuotesInTheCredentials)
     EXPECT_TRUE(proto.Quit());
     EXPECT_TRUE(log.Contains("st:+ code:202 status:Welcome ann smith")) << log.Text();
     EXPECT_TRUE(task.errors.empty());
-    EXPECT_EQ(task.steps, (std::vector<int>{3, 4, 5, RunStep::kNegotiating, RunStep::kAuthenticating}));
+    EXPECT_EQ(task.steps, (std::vector<int>{3, 4, 5, static_cast<int>(RunStep::Negotiating), static_cast<int>(RunStep::Authenticating)}));
 }
 
 // A server that listens on the IPv6 loopback only, reached by its address in brackets: the

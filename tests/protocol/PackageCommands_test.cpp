@@ -49,10 +49,10 @@ constexpr int kStepDone = 18;
 // Cancels the run when it reaches a given step, as the splash's abort button would.
 struct CancellingTask : RecordingTask {
     int cancelAtStep = -1;
-    void SetStep(int step) override
+    void SetStep(RunStep step) override
     {
         RecordingTask::SetStep(step);
-        if (step == cancelAtStep)
+        if (static_cast<int>(step) == cancelAtStep)
             cancelled = true;
     }
 };

@@ -94,7 +94,7 @@ void PeerProto::ReportFailure(ErrorClass errorClass, const wxString& text)
         task->ReportFailure(errorClass, text);
 }
 
-void PeerProto::SetStep(int step)
+void PeerProto::SetStep(RunStep step)
 {
     if (task != nullptr)
         task->SetStep(step);

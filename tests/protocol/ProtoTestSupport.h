@@ -26,7 +26,7 @@ struct RecordingTask : RunContext {
     {
         errors.emplace_back(errorClass, text.utf8_string());
     }
-    void SetStep(int step) override { steps.push_back(step); }
+    void SetStep(RunStep step) override { steps.push_back(static_cast<int>(step)); }
     void RequestProxyCredentials(const wxString&) override {}
     // Checked in place without a user: a fingerprint stored here, or the system's store.
     bool AskCertificateDecision(TlsChannel& channel) override
@@ -68,7 +68,7 @@ private:
     // What the client tells its run goes to the task given, if any.
     bool IsCancelled() override { return task != nullptr && task->IsCancelled(); }
     void ReportFailure(ErrorClass errorClass, const wxString& text) override;
-    void SetStep(int step) override;
+    void SetStep(RunStep step) override;
     void RequestProxyCredentials(const wxString& text) override;
     void SetProgress(int percent) override;
     void SetDetail(const wxString& text) override;

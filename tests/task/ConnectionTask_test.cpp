@@ -46,8 +46,8 @@ TEST_F(TaskTest, ErrorBoxHidesSplashAndEventsArrivingMeanwhileFollowInOrder)
     std::atomic<bool> latePosted{false};
     script.steps = {
         [](ConnectionWorker& w) {
-            w.SetStep(3);
-            w.SetStep(4);
+            w.SetStep(RunStep::ResolvingServer);
+            w.SetStep(RunStep::ConnectingServer);
             w.SetProgress(0);
             w.SetProgress(40);
             w.SetDetail("demo.zip");
@@ -58,7 +58,7 @@ TEST_F(TaskTest, ErrorBoxHidesSplashAndEventsArrivingMeanwhileFollowInOrder)
         },
         [&](ConnectionWorker& w) {
             boxOpen.Wait();
-            w.SetStep(6);
+            w.SetStep(RunStep::Authenticating);
             w.SetDetail("late");
             w.SetProgress(70);
             latePosted = true;
@@ -119,11 +119,11 @@ TEST_F(TaskTest, AbortButtonCancelsAPollingOpenRun)
     LogCapture log;
     Gate ignoredUpdatesChecked;
     script.steps = {
-        [](ConnectionWorker& w) { w.SetStep(15); },
+        [](ConnectionWorker& w) { w.SetStep(RunStep::RetrievingPackages); },
         [](ConnectionWorker& w) {
             while (!w.IsCancelled())
                 wxMilliSleep(50);
-            w.SetStep(16);
+            w.SetStep(RunStep::Extracting);
             w.SetProgress(50);
         },
         [&](ConnectionWorker&) { ignoredUpdatesChecked.Wait(); },
@@ -333,11 +333,11 @@ TEST_F(TaskTest, ProxyCredentialsRepeatTheRun)
     std::atomic<int> runs{0};
     script.steps = {[&](ConnectionWorker& w) {
         if (++runs == 1) {
-            w.SetStep(1);
+            w.SetStep(RunStep::ConnectingToProxy);
             w.RequestProxyCredentials("407");
             return;
         }
-        w.SetStep(2);
+        w.SetStep(RunStep::ConnectingThroughProxy);
         host.configurationLoaded = true;
     }};
     task.SetParameters(TestParameters(true));
