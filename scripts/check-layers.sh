@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a header of a layer above its own (or of a layer beside
-# it). Each layer may include only the layers listed for it here; a folder's sub-folders belong
-# to its layer, except the platform libraries with a C interface of their own.
+# it), or when a layer below `app` reaches for the application object. Each layer may include
+# only the layers listed for it here; a folder's sub-folders belong to its layer, except the
+# platform libraries of their own (k5, binarypatch, and gtk, which only the windows use).
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root/src"
@@ -10,6 +11,7 @@ layer_of() {
   case "$1" in
     platform/binarypatch/*) echo binarypatch ;;
     platform/k5/*) echo k5 ;;
+    platform/gtk/*) echo gtk ;;
     */*) echo "${1%%/*}" ;;
     *) echo root ;;
   esac
@@ -18,7 +20,7 @@ layer_of() {
 allowed_below() {
   case "$1" in
     base) echo "" ;;
-    binarypatch | k5) echo "base" ;;
+    binarypatch | k5 | gtk) echo "base" ;;
     platform) echo "base binarypatch k5" ;;
     settings) echo "base platform" ;;
     config) echo "base platform binarypatch settings" ;;
@@ -26,8 +28,8 @@ allowed_below() {
     protocol) echo "base platform k5 settings config net" ;;
     engines) echo "base platform settings config net protocol" ;;
     task) echo "base platform settings config net protocol engines" ;;
-    ui) echo "base platform settings config net protocol engines task" ;;
-    app) echo "base platform k5 binarypatch settings config net protocol engines task ui" ;;
+    ui) echo "base platform gtk settings config net protocol engines task" ;;
+    app) echo "base platform gtk k5 binarypatch settings config net protocol engines task ui" ;;
     *) echo "" ;;
   esac
 }
@@ -49,5 +51,14 @@ while IFS= read -r file; do
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$file" || true)
 done < <(find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sed 's|^\./||' | sort)
 
-[ "$status" -eq 0 ] && echo "layers: no include points up"
+# The application object belongs to `app`: a lower layer is given what it needs of it.
+app_calls='\bwxTheApp\b|\bwxGetApp[[:space:]]*\(|wxAppConsole[[:space:]]*::[[:space:]]*GetInstance\b|\bwxApp[[:space:]]*::[[:space:]]*GetInstance\b'
+while IFS= read -r hit; do
+  file="${hit%%:*}"
+  case "$(layer_of "$file")" in app | root) continue ;; esac
+  echo "src/$hit: only 'app' may reach the application object"
+  status=1
+done < <(grep -rnE "$app_calls" --include='*.cpp' --include='*.h' --include='*.c' . | sed 's|^\./||' | sort)
+
+[ "$status" -eq 0 ] && echo "layers: no include points up, no lower layer reaches the application object"
 exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the cross-thread request test with ThreadSanitizer against the toolkit's base library
-# (no GUI, no X server needed) and runs it a number of times.
+# Builds the cross-thread request test with ThreadSanitizer, linked against the agent's layers up
+# to the task library, which use the toolkit's base library only (no GUI, no X server needed),
+# and runs it a number of times.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CORVANE_TSAN_BUILD:-$here/build/tsan}"

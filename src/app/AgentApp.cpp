@@ -2,93 +2,25 @@
 #include "app/AgentApp.h"
 
 #include "app/CommandLine.h"
-#include "base/FileUtils.h"
+#include "app/SessionEnd.h"
 #include "base/Log.h"
-#include "base/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
 #include "config/EngineConfig.h"
 #include "engines/BrowserInstance.h"
-#include "engines/ExternalBrowser.h"
-#include "base/UrlPasswords.h"
-#include "platform/app_identity.h"
-#include "platform/modal_dialogs.h"
-#include "platform/sockets.h"
-#include "settings/AgentPaths.h"
 #include "settings/AgentSettings.h"
-#include "settings/Languages.h"
 #include "ui/AboutDialog.h"
-#include "ui/AgentWindow.h"
 #include "ui/AgentImages.h"
-#include "ui/connect/ConnectDialog.h"
+#include "ui/AgentWindow.h"
+#include "ui/MessageBox.h"
 #include "ui/TrayIcon.h"
 
 #include <wx/cmdline.h>
-#include <wx/dialog.h>
-#include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/stdpaths.h>
 #include <wx/textdlg.h>
 #include <wx/thread.h>
-
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <thread>
-#include <limits>
-
-namespace {
-
-// How long the agent may take to wind down once the session has ended.
-constexpr int kQuitGraceSeconds = 5;
-
-// Every dialog still waiting for an answer gets Cancel: nobody is left to give one.
-void CancelOpenDialogs()
-{
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog != nullptr && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-    }
-    CancelNativeDialogs();
-}
-
-// Should the agent still be running after the grace period (a handler that opened yet another
-// box, a worker that does not answer), it leaves anyway rather than hang the logout.
-void StartQuitWatchdog()
-{
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(kQuitGraceSeconds));
-        LogPrintf("still running %d s after the end of the session: leaving now", kQuitGraceSeconds);
-        _exit(0);
-    }).detach();
-}
-
-// The connection dialog showing modally, if any, answers Cancel.
-void EndModalConnectionDialog()
-{
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<ConnectDialog*>(window);
-        if (dialog != nullptr && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-    }
-}
-
-void OnTerminateSignal(int signal)
-{
-    LogPrintf("signal %d: ending the session", signal);
-    AgentApp* app = TheAgentApp();
-    if (app == nullptr)
-        return;
-    app->ReallyQuit();
-    CancelOpenDialogs();
-    StartQuitWatchdog();
-}
-
-}  // namespace
 
 AgentApp* TheAgentApp()
 {
@@ -99,173 +31,16 @@ bool AgentApp::helpShown = false;
 bool AgentApp::quitRequested = false;
 bool AgentApp::handedOver = false;
 
-AgentApp::AgentApp()
-{
-    // The desktop has no per-process application identity call here; the variables that
-    // children rely on are set all the same.
-    if (SetProcessAppModelId(kAppModelId))
-        LogPrintf("SetCurrentProcessExplicitAppUserModelID succeeded");
-    else
-        LogPrintf("SetCurrentProcessExplicitAppUserModelID failed");
-    wxSetEnv("CORVANE_APP_MODEL_ID", kAppModelId);
-    wxSetEnv("CORVANE_AGENT_EXE_PATH", RunningExecutablePath());
-    wxSetEnv("CV_HOOK_EXTERNAL_BROWSER", "1");
-}
-
 AgentApp::~AgentApp() = default;
 
-bool AgentApp::OnInit()
+bool AgentApp::LoadLanguage(int languageId)
 {
-    DisableLogging();
-    CreateSingleInstanceChecker();
-    if (!wxApp::OnInit())
-        return false;
-    InstallSignalHandlers();
-    if (ForwardToRunningInstance())
-        return false;
-    if (!options.browserHook.empty()) {
-        handedOver = true;
-        HandLinkToExternalBrowser();
-        return false;
-    }
-    SetApplicationNames();
-    OpenAgentLog();
-    InitSocketLayer();
-    CreateImages();
-    CreateSettingsStore();
-    LoadStoredLanguage();
-    ApplyDefaultOptions();
-    CreateNotificationIcon();
-    CreateHiddenFrame();
-    MigrateUserDirectories();
-    if (!StartTask()) {
-        ReleaseSingletons();
-        return false;
-    }
-    LogPrintf("start-up complete");
-    return true;
+    return language.Load(languageId);
 }
 
-void AgentApp::HandLinkToExternalBrowser()
+bool AgentApp::LoadLanguage(const wxString& name)
 {
-    // The agent is the desktop's link handler but does not run: the link goes to the user's own
-    // browser rather than nowhere.
-    if (options.openUrl.empty())
-        return;
-    SetApplicationNames();
-    OpenAgentLog();
-    CreateSettingsStore();
-    LogPrintfWide("browser hook without a running agent: %s goes to the external browser",
-                  HideUrlPasswords(options.openUrl));
-    DesktopBrowserDiscovery discovery;
-    const ExternalBrowserCommand command =
-        BuildExternalBrowserCommand(AgentSettings::Get()->GetDefaultBrowser(), options.openUrl, discovery);
-    wxString message;
-    if (!StartExternalBrowser(command, options.openUrl, message))
-        ShowErrorBox(message);
-    AgentSettings::Destroy();
-    CloseLogFile();
-}
-
-void AgentApp::DisableLogging()
-{
-    EnableLogging(false);
-}
-
-void AgentApp::CreateSingleInstanceChecker()
-{
-    engines.CreateService(urlRouting);
-}
-
-bool AgentApp::ForwardToRunningInstance()
-{
-    handedOver = engines.ForwardIfAnotherRunning(options.open, options.openUrl, options.browserHook);
-    return handedOver;
-}
-
-void AgentApp::SetApplicationNames()
-{
-    SetVendorName(kVendorName);
-    SetAppName(kProductName);
-}
-
-void AgentApp::OpenAgentLog()
-{
-    OpenLogFile(AgentPaths::Get().AgentLogPath());
-    engines.LogDeferredLines();
-}
-
-void AgentApp::InitSocketLayer()
-{
-    ::InitSocketLayer();
-}
-
-void AgentApp::CreateImages()
-{
-    AgentImages::Create();
-}
-
-void AgentApp::CreateSettingsStore()
-{
-    AgentSettings::Create();
-}
-
-void AgentApp::LoadStoredLanguage()
-{
-    if (languageId != 0)
-        return;
-    long stored = AgentSettings::Get()->ReadNumber(Setting::kLanguageId);
-    // A number no language has would wrap into one when narrowed.
-    if (stored < std::numeric_limits<int>::min() || stored > std::numeric_limits<int>::max())
-        stored = Setting::kLanguageId.defaultValue;
-    LoadLanguage(static_cast<int>(stored));
-}
-
-void AgentApp::ApplyDefaultOptions()
-{
-    ApplyOptionString(options, AgentSettings::Get()->GetDefaultOptions(), ';');
-}
-
-void AgentApp::CreateNotificationIcon()
-{
-    if (wxTaskBarIcon::IsAvailable()) {
-        notificationIcon = new TrayIcon(*this);
-        return;
-    }
-    LogPrintf("no notification area: the agent window gives access to the menu");
-    agentWindow = new AgentWindow(*this);
-}
-
-void AgentApp::CreateHiddenFrame()
-{
-    mainFrame = new wxFrame(nullptr, wxID_ANY, kProductName, wxDefaultPosition, wxSize(0, 0),
-                            wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW, "frame");
-    SetTopWindow(mainFrame);
-}
-
-void AgentApp::MigrateUserDirectories()
-{
-    AgentPaths& paths = AgentPaths::Get();
-    for (const wxString& dir : {paths.RoamingDataDir(), paths.LocalDataDir()}) {
-        wxString former = dir;
-        former.Replace(kProductName, kFormerProductName);
-        wxString error;
-        if (!MoveDirectory(former, dir, error))
-            ShowErrorBox(error);
-    }
-}
-
-void AgentApp::InstallSignalHandlers()
-{
-    // A logout or a service manager stops the agent with SIGTERM; it then quits like "Quit".
-    SetSignalHandler(SIGTERM, OnTerminateSignal);
-    SetSignalHandler(SIGINT, OnTerminateSignal);
-}
-
-bool AgentApp::StartTask()
-{
-    task.SetSequenceFactory(SequenceFactory());
-    return task.Start();
+    return language.Load(name);
 }
 
 void AgentApp::ReleaseSingletons()
@@ -338,60 +113,6 @@ void AgentApp::OnUnhandledException()
             wxOK | wxICON_ERROR);
 }
 
-bool AgentApp::LoadLanguage(const wxString& name)
-{
-    LogPrintf("KWLoadLanguage(%s)", static_cast<const char*>(name.mb_str()));
-    if (name.empty())
-        return LoadLanguage(StoredLanguage::kSystem);
-    const wxLanguageInfo* info = wxLocale::FindLanguageInfo(name);
-    if (info == nullptr) {
-        LogPrintf("Language information not found");
-        return false;
-    }
-    return LoadLanguage(FromToolkitLanguage(info->Language));
-}
-
-bool AgentApp::LoadLanguage(int requested)
-{
-    LogPrintf("KWLoadLanguage(%d)", requested);
-    int systemLanguage = 0;
-    if (requested == StoredLanguage::kSystem) {
-        systemLanguage = FromToolkitLanguage(wxLocale::GetSystemLanguage());
-        LogPrintf("System Language(%d)", systemLanguage);
-    }
-    const int resolved = ResolveLanguage(requested, systemLanguage);
-    const int toolkit = ToToolkitLanguage(resolved);
-    languageId = resolved;
-    if (locale && locale->GetLanguage() == toolkit) {
-        LogPrintf("Language already loaded");
-        return true;
-    }
-    locale.reset();
-    if (!wxLocale::IsAvailable(toolkit)) {
-        LogPrintf("This language is not available in the system.");
-        return false;
-    }
-    locale = std::make_unique<wxLocale>();
-    wxLocale::AddCatalogLookupPathPrefix(AgentPaths::Get().ProgramDir() + "/locale");
-    wxLocale::AddCatalogLookupPathPrefix(AgentPaths::Get().InstalledCatalogueDir());
-    if (!locale->Init(toolkit, wxLOCALE_LOAD_DEFAULT))
-        LogPrintf("Cannot initialize locale and load wxstd.mo file");
-    if (!locale->AddCatalog(kCatalogName)) {
-        LogPrintf("Cannot find %s.mo file", kCatalogName);
-        return false;
-    }
-    LogPrintf("Language (%d) loaded", resolved);
-    return true;
-}
-
-wxString AgentApp::LanguageCanonicalName() const
-{
-    const int toolkit = ToToolkitLanguage(languageId);
-    if (toolkit == wxLANGUAGE_UNKNOWN)
-        return wxString();
-    return wxLocale::GetLanguageCanonicalName(toolkit);
-}
-
 bool AgentApp::HasOpenSessions() const
 {
     return RunningEngineCount() > 0;
@@ -452,7 +173,7 @@ void AgentApp::OnMenuEvent(wxCommandEvent& event)
         (void)task.StartConnect(wxString(), wxString());
         break;
     case kMenuAbout:
-        ShowAboutDialog(LanguageCanonicalName());
+        ShowAboutDialog(language.CanonicalName());
         break;
     case kMenuQuit:
         ConfirmQuit();

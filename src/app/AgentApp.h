@@ -4,6 +4,7 @@
 // window; the event loop runs until ReallyQuit.
 #pragma once
 
+#include "app/AgentLanguage.h"
 #include "app/AgentTaskWindows.h"
 #include "app/AgentUrlRouting.h"
 #include "engines/AgentEngines.h"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class wxLocale;
 class wxMenu;
 class AgentConfiguration;
 class AgentWindow;
@@ -47,9 +47,9 @@ public:
 
     bool LoadLanguage(int languageId);
     bool LoadLanguage(const wxString& name);
-    wxString LanguageCanonicalName() const;
+    wxString LanguageCanonicalName() const { return language.CanonicalName(); }
     wxString LanguageName() const override;
-    int32_t LanguageId() const { return languageId; }
+    int32_t LanguageId() const { return language.Id(); }
 
     bool HasOpenSessions() const;
     // Takes over `newConfiguration`, releasing the one held before. GUI thread only.
@@ -78,7 +78,7 @@ public:
     bool OpenUrlForUser(const wxString& url);
 
 private:
-    // Start-up steps, in the order OnInit runs them.
+    // Start-up steps, in the order OnInit runs them (app/AgentStartup.cpp).
     void DisableLogging();
     void CreateSingleInstanceChecker();
     bool ForwardToRunningInstance();
@@ -117,12 +117,11 @@ private:
     AgentTaskWindows taskWindows{[this](int chosen) { return LoadLanguage(chosen); }};
     ConnectionTask task{taskWindows, *this};
     AgentOptions options;
-    int32_t languageId = 0;
     wxFrame* mainFrame = nullptr;
-    std::unique_ptr<wxLocale> locale;
+    AgentLanguage language;
     // After the configuration: its programs go before it does.
     AgentUrlRouting urlRouting{*this};
-    AgentEngines engines{*this};
+    AgentEngines engines;
     static bool helpShown;
     static bool handedOver;
     static bool quitRequested;

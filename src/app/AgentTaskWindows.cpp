@@ -2,7 +2,7 @@
 #include "app/AgentTaskWindows.h"
 
 #include "app/SettingsFingerprintStore.h"
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "settings/AgentSettings.h"
 #include "ui/CertificateReviewDialog.h"

@@ -2,12 +2,12 @@
 #include "app/AgentUrlRouting.h"
 
 #include "app/AgentApp.h"
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "engines/EnginePrograms.h"
 #include "engines/ExternalBrowser.h"
 #include "settings/AgentSettings.h"
 
-AgentUrlRouting::AgentUrlRouting(AgentApp& app) : app_(app), router_(*this, app)
+AgentUrlRouting::AgentUrlRouting(AgentApp& app) : app_(app), router_(*this)
 {
 }
 

@@ -12,6 +12,7 @@
 #include "engines/RouteExplanation.h"
 #include "platform/url_handler_registration.h"
 #include "settings/AgentOptions.h"
+#include "settings/AgentPaths.h"
 #include "settings/AgentSettings.h"
 
 #include <wx/app.h>
@@ -158,6 +159,7 @@ int RunWindowlessCommand(int argc, char** argv)
     }
     application->SetVendorName(kVendorName);
     application->SetAppName(kProductName);
+    AgentPaths::Get().SetApplicationName(application->GetAppName());
     EnableLogging(false);
     int status = kUsageError;
     {

@@ -9,7 +9,7 @@ inline constexpr char kVendorName[] = "Halvorn";
 // The product's former name: its directories and settings are still read and moved.
 inline constexpr char kFormerProductName[] = "Tarnel";
 inline constexpr char kFormerVendorName[] = "Quendal";
-// The identity the desktop groups the agent's windows under, also passed to its children.
+// The identity the agent passes to its children (the browser and the engines).
 inline constexpr char kAppModelId[] = "halvorn.corvane";
 // The message catalogue of the agent's texts.
 inline constexpr char kCatalogName[] = "corvane";

@@ -24,18 +24,15 @@ wxString BaseDirectory(DirectoryKind kind)
             return paths.CacheDir();
         if (!paths.SharedDir().empty())
             return Below(paths.SharedDir(), "cache");
-        return Below(paths.LocalDataDir(), "cache");
-    case DirectoryKind::kUserCache: return Below(paths.LocalDataDir(), "cache");
-    case DirectoryKind::kRoamingCache: return Below(paths.RoamingDataDir(), "cache");
+        return Below(paths.DataDir(), "cache");
+    case DirectoryKind::kUserCache: return Below(paths.DataDir(), "cache");
     case DirectoryKind::kEnginePackages:
         if (!paths.SharedDir().empty())
             return Below(paths.SharedDir(), "packages");
-        return Below(paths.LocalDataDir(), "packages");
-    case DirectoryKind::kUserPackages: return Below(paths.LocalDataDir(), "packages");
-    case DirectoryKind::kRoamingPackages: return Below(paths.RoamingDataDir(), "packages");
-    case DirectoryKind::kUserExec: return Below(paths.LocalDataDir(), "exec");
-    case DirectoryKind::kRoamingExec: return Below(paths.RoamingDataDir(), "exec");
-    case DirectoryKind::kData: return Below(paths.RoamingDataDir(), "data");
+        return Below(paths.DataDir(), "packages");
+    case DirectoryKind::kUserPackages: return Below(paths.DataDir(), "packages");
+    case DirectoryKind::kUserExec: return Below(paths.DataDir(), "exec");
+    case DirectoryKind::kData: return Below(paths.DataDir(), "data");
     }
     return wxString();
 }

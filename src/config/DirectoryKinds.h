@@ -11,19 +11,15 @@
 enum class DirectoryKind {
     kSharedCache,
     kUserCache,
-    kRoamingCache,
     kEnginePackages,
     kUserPackages,
-    kRoamingPackages,
     kUserExec,
-    kRoamingExec,
     kData,
 };
 
 // The base directory of `kind`, followed by a separator and `name` when `name` is not empty.
 // With `create` set a missing base directory is created with its parents (0755); the named
-// item itself is never created. The roaming kinds name an older layout that is only read,
-// moved and removed.
+// item itself is never created.
 wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create);
 
 // While one exists on the current thread, each base directory is looked up (and created) once:

@@ -16,7 +16,6 @@
 #include <wx/ffile.h>
 #include <wx/intl.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -33,11 +32,6 @@ constexpr char kCacheMember[] = "cache";
 constexpr char kDigestSuffix[] = ".digest";
 constexpr int kJsonIndent = 3;
 constexpr int32_t kSecondsPerDay = 86400;
-
-wxString LastSystemError()
-{
-    return wxString(strerror(errno), wxConvLocal);
-}
 
 wxString CacheJsonPath()
 {
@@ -80,9 +74,9 @@ wxArrayString ListDirectory(const wxString& path, int flags)
     return names;
 }
 
-bool CreateLocalDataDir(wxString& errorOut)
+bool CreateDataDir(wxString& errorOut)
 {
-    const wxString dir = AgentPaths::Get().LocalDataDir();
+    const wxString dir = AgentPaths::Get().DataDir();
     if (wxFileName::DirExists(dir))
         return true;
     LogPrintfWide("Creating user directory %s", dir);
@@ -95,34 +89,6 @@ bool CreateLocalDataDir(wxString& errorOut)
     return false;
 }
 
-// Where the roaming and the local data directory are one (portable mode, and installed mode on
-// this platform) the older layout is the user's own: moving a directory onto itself would fail
-// and the exec directory must stay.
-bool IsSeparateOlderLayout(DirectoryKind roaming, DirectoryKind user)
-{
-    return ResolveDirectory(roaming, wxString(), false) != ResolveDirectory(user, wxString(), false);
-}
-
-bool MoveOlderLayout(DirectoryKind roaming, DirectoryKind user, wxString& errorOut)
-{
-    if (!IsSeparateOlderLayout(roaming, user))
-        return true;
-    return MoveDirectory(ResolveDirectory(roaming, wxString(), false), ResolveDirectory(user, wxString(), false),
-                         errorOut);
-}
-
-bool RemoveRoamingExec(wxString& errorOut)
-{
-    const wxString dir = ResolveDirectory(DirectoryKind::kRoamingExec, wxString(), false);
-    if (!IsSeparateOlderLayout(DirectoryKind::kRoamingExec, DirectoryKind::kUserExec) || !wxFileName::DirExists(dir))
-        return true;
-    LogPrintfWide("Removing %s", dir);
-    errno = 0;
-    if (DeleteTree(dir))
-        return true;
-    errorOut = wxString::Format(_("An error occurred while removing %s: %s."), dir, LastSystemError());
-    return false;
-}
 
 void RemoveExpiredFile(const wxString& cacheDir, const wxString& name)
 {
@@ -232,13 +198,10 @@ void RemoveAbandonedWork()
 bool PrepareUserDirectories(wxString& errorOut)
 {
     FrameworkErrorScope quiet;
-    if (!CreateLocalDataDir(errorOut))
-        return false;
-    if (!MoveOlderLayout(DirectoryKind::kRoamingPackages, DirectoryKind::kUserPackages, errorOut) ||
-        !MoveOlderLayout(DirectoryKind::kRoamingCache, DirectoryKind::kUserCache, errorOut))
+    if (!CreateDataDir(errorOut))
         return false;
     RemoveAbandonedWork();
-    return RemoveRoamingExec(errorOut);
+    return true;
 }
 
 bool CachedFileIsMissingAt(const PackageFile& file, const wxString& path)

@@ -14,9 +14,8 @@ class PackageFile;
 // The name a package file has in the cache while it is being downloaded begins with this.
 inline constexpr char kTemporaryDownloadPrefix[] = "download-";
 
-// Creates the local data directory, moves the roaming packages and cache there, removes what an
-// ended agent left half done in the user's own cache and packages directory and removes the
-// roaming exec directory. On failure `errorOut` holds the message for the user.
+// Creates the data directory and removes what an ended agent left half done in the user's own
+// cache and packages directory. On failure `errorOut` holds the message for the user.
 [[nodiscard]] bool PrepareUserDirectories(wxString& errorOut);
 
 // The raw check: true when `path` is absent, has another size than declared, or its ".digest"

@@ -15,7 +15,7 @@ AgentEngines::~AgentEngines()
 wxString InstanceLockDirectory()
 {
     AgentPaths& paths = AgentPaths::Get();
-    return paths.Mode() == AgentPaths::kPortable ? paths.LocalDataDir() : UserDataDirFor(kProductName);
+    return paths.Mode() == AgentPaths::kPortable ? paths.DataDir() : UserDataDirFor(kProductName);
 }
 
 void AgentEngines::CreateService(UrlRouting& routing)

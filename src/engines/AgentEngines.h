@@ -15,7 +15,7 @@ class UrlRouting;
 
 class AgentEngines {
 public:
-    explicit AgentEngines(wxEvtHandler& timerOwner) : ipc_(timerOwner) {}
+    AgentEngines() = default;
     ~AgentEngines();
 
     // Start-up: the lock and the agent's service, before the command line is read.
@@ -41,6 +41,6 @@ private:
     std::unique_ptr<EnginePrograms> programs_;
 };
 
-// Where the single-instance lock lives: the local data directory of the product, whatever the
+// Where the single-instance lock lives: the data directory of the product, whatever the
 // application's name is while start-up has not set it yet.
 wxString InstanceLockDirectory();

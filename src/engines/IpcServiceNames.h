@@ -14,7 +14,7 @@ inline constexpr char kSocketSuffix[] = ".sock";
 wxString ProgramServiceName(const wxString& login, const wxString& key);
 inline constexpr char kBrowserInstanceKey[] = "default";
 
-// "$XDG_RUNTIME_DIR/corvane", or "<local data dir>/run" when the desktop gives no runtime
+// "$XDG_RUNTIME_DIR/corvane", or "<data dir>/run" when the desktop gives no runtime
 // directory.
 wxString RuntimeDirectoryPath(const wxString& localDataDir);
 

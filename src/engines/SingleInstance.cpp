@@ -26,15 +26,14 @@ int64_t NowMs()
 
 }  // namespace
 
-SingleInstance::SingleInstance(wxEvtHandler& timerOwner) : timerOwner_(timerOwner), clock_(NowMs)
+SingleInstance::SingleInstance() : clock_(NowMs)
 {
-    timerOwner_.Bind(wxEVT_TIMER, &SingleInstance::OnTimer, this, kFlushTimerId);
+    flushTimer_.Bind(wxEVT_TIMER, &SingleInstance::OnTimer, this);
 }
 
 SingleInstance::~SingleInstance()
 {
     TearDown();
-    timerOwner_.Unbind(wxEVT_TIMER, &SingleInstance::OnTimer, this, kFlushTimerId);
 }
 
 void SingleInstance::CreateService(const ServiceLocation& where, UrlRouting& routing)
@@ -129,10 +128,8 @@ bool SingleInstance::ExecuteNow(const PendingIpcCommand& command)
 void SingleInstance::Queue(PendingIpcCommand command)
 {
     pending_.push_back(std::move(command));
-    if (!flushTimer_)
-        flushTimer_ = std::make_unique<wxTimer>(&timerOwner_, kFlushTimerId);
-    if (!flushTimer_->IsRunning())
-        flushTimer_->StartOnce(kFlushDelayMs);
+    if (!flushTimer_.IsRunning())
+        flushTimer_.StartOnce(kFlushDelayMs);
 }
 
 void SingleInstance::OnTimer(wxTimerEvent&)
@@ -192,7 +189,7 @@ void SingleInstance::LogDeferredLines()
 void SingleInstance::TearDown()
 {
     serviceName_.clear();
-    flushTimer_.reset();
+    flushTimer_.Stop();
     server_.reset();
     checker_.reset();
 }

@@ -2,7 +2,7 @@
 // One agent per user: the single-instance lock, the agent's own IPC service, and the one way
 // out for every request the agent sends. While a request is being sent, the framework goes on
 // dispatching events, and a handler may send a request of its own; such a nested request is
-// queued and sent from timer 100 instead.
+// queued and sent from the service's own timer instead.
 #pragma once
 
 #include "engines/PendingIpcCommand.h"
@@ -10,6 +10,7 @@
 #include <wx/event.h>
 #include <wx/string.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <deque>
@@ -20,25 +21,21 @@
 class IpcServer;
 class UrlRouting;
 class wxSingleInstanceChecker;
-class wxTimer;
-class wxTimerEvent;
 
 // Where the lock and the sockets live, and whose they are.
 struct ServiceLocation {
-    wxString lockDirectory;     // the local data directory
+    wxString lockDirectory;     // the data directory
     wxString runtimeDirectory;  // the private directory of the sockets
     wxString login;
 };
 
 class SingleInstance {
 public:
-    static constexpr int kFlushTimerId = 100;
     // A queued request is sent within this time or dropped.
     static constexpr int64_t kPendingLifetimeMs = 30000;
     static constexpr int kFlushDelayMs = 100;
 
-    // Timer 100 goes to `timerOwner` (the application), where this object handles it.
-    explicit SingleInstance(wxEvtHandler& timerOwner);
+    SingleInstance();
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -81,13 +78,12 @@ private:
     void OnTimer(wxTimerEvent& event);
     void Note(const wxString& text);
 
-    wxEvtHandler& timerOwner_;
     std::unique_ptr<wxSingleInstanceChecker> checker_;
     wxString serviceName_;
     std::unique_ptr<IpcServer> server_;
     wxSemaphore busy_{1, 1};
     std::deque<PendingIpcCommand> pending_;
-    std::unique_ptr<wxTimer> flushTimer_;
+    wxTimer flushTimer_;
     ServiceLocation where_;
     bool runtimeDirectoryPrivate_ = false;
     std::vector<wxString> deferredLines_;

@@ -17,16 +17,14 @@ constexpr wxChar kFieldSeparator = 0x1E;
 
 }  // namespace
 
-UrlRouter::UrlRouter(RoutingHost& host, wxEvtHandler& timerOwner)
-    : host_(host), timerOwner_(timerOwner), ackTimer_(&timerOwner, kAckTimerId)
+UrlRouter::UrlRouter(RoutingHost& host) : host_(host)
 {
-    timerOwner_.Bind(wxEVT_TIMER, &UrlRouter::OnTimer, this, kAckTimerId);
+    ackTimer_.Bind(wxEVT_TIMER, &UrlRouter::OnTimer, this);
 }
 
 UrlRouter::~UrlRouter()
 {
     ackTimer_.Stop();
-    timerOwner_.Unbind(wxEVT_TIMER, &UrlRouter::OnTimer, this, kAckTimerId);
 }
 
 void UrlRouter::OnTimer(wxTimerEvent&)

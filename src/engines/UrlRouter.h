@@ -12,12 +12,9 @@
 
 class UrlRouter {
 public:
-    // The acknowledgement timer's identifier among the application's timers.
-    static constexpr int kAckTimerId = 101;
     static constexpr int kAckTimeoutMs = 2000;
 
-    // The acknowledgement time-out arrives as `timerOwner`'s timer event kAckTimerId.
-    UrlRouter(RoutingHost& host, wxEvtHandler& timerOwner);
+    explicit UrlRouter(RoutingHost& host);
     ~UrlRouter();
     UrlRouter(const UrlRouter&) = delete;
     UrlRouter& operator=(const UrlRouter&) = delete;
@@ -40,7 +37,7 @@ private:
     void OnTimer(wxTimerEvent& event);
 
     RoutingHost& host_;
-    wxEvtHandler& timerOwner_;
+    // The browser's acknowledgement is awaited this long (OnAckTimeout).
     wxTimer ackTimer_;
     bool ackPending_ = false;
 };

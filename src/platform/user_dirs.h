@@ -5,5 +5,5 @@
 #include <wx/string.h>
 
 // The user's data directory for an application: $XDG_DATA_HOME/<name>, by default
-// ~/.local/share/<name>. Roaming and local data are the same directory on Linux.
+// ~/.local/share/<name>.
 wxString UserDataDirFor(const wxString& appName);

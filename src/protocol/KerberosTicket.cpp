@@ -4,7 +4,6 @@
 #include "base/Log.h"
 #include "platform/k5/k5.h"
 #include "protocol/KerberosErrorHook.h"
-#include "protocol/KerberosImportProgram.h"
 
 #include "platform/k5/ComErr.h"
 
@@ -44,36 +43,16 @@ private:
     k5_ticket ticket_{};
 };
 
-// Each request the library offers, in order, until one gives a ticket. Requests that cannot
-// succeed on this system are still made, so every system logs the same sequence.
+// The login has put the user's tickets into the credential cache; GSS-API asks the KDC for the
+// service's ticket from there. On failure `reason` is what GSS-API said.
 bool TryServiceTicket(const wxString& principal, k5_context context, k5_ticket* ticket, wxString& reason)
 {
     LogPrintfWide("Trying to get k5 ticket for '%s'\n", principal);
     const ServicePrincipal parts = SplitServicePrincipal(principal);
     reason.clear();
-    const auto request = [&] {
-        return k5_get_service_ticket_gss(context, parts.service.c_str(), parts.host.c_str(), ticket);
-    };
-    k5_set_use_sspi(context, 1);
-    long code = request();
+    const long code = k5_get_service_ticket_gss(context, parts.service.c_str(), parts.host.c_str(), ticket);
     if (code == 0)
         return true;
-    k5_set_use_sspi(context, 0);
-    code = request();
-    if (code == 0)
-        return true;
-    if (k5_mslsa_check_registry() != 0)
-        k5_mslsa_set_registry(1);
-    if (k5_ms2mit(context) == 0) {
-        code = request();
-        if (code == 0)
-            return true;
-    }
-    if (RunImportProgram()) {
-        code = request();
-        if (code == 0)
-            return true;
-    }
     reason = wxString(error_message(code), wxConvISO8859_1);
     return false;
 }

@@ -7,27 +7,12 @@
 #include "platform/os_version.h"
 #include "platform/user_dirs.h"
 
-#include <wx/app.h>
-
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
-namespace {
-
-
-// Needs the application name, which start-up sets before any data directory is asked for.
-wxString UserDataDir()
-{
-    const wxAppConsole* application = wxAppConsole::GetInstance();
-    return UserDataDirFor(application != nullptr ? application->GetAppName() : wxString(kProductName));
-}
-
-}  // namespace
-
 bool IsAbsolutePathText(const wxString& path)
 {
-    return path.StartsWith("/") || path.StartsWith("\\") ||
-           (path.length() >= 2 && wxIsalpha(path[0]) && path[1] == ':');
+    return path.StartsWith("/") || path.StartsWith("\\");
 }
 
 AgentPaths& AgentPaths::Get()
@@ -110,35 +95,23 @@ void AgentPaths::SwitchToDebugLog()
     OpenLogFile(TempFilePath("-log.txt", true));
 }
 
-wxString AgentPaths::RoamingDataDir()
+wxString AgentPaths::DataDir()
 {
     if (Mode() == kPortable)
         return ProgramDir() + "/data";
-    return UserDataDir();
+    return UserDataDirFor(applicationName_);
 }
 
-wxString AgentPaths::LocalDataDir()
+wxString AgentPaths::FormerDataDir()
 {
     if (Mode() == kPortable)
-        return RoamingDataDir();
-    return UserDataDir();
+        return wxString();
+    return UserDataDirFor(kFormerProductName);
 }
 
 wxString AgentPaths::AgentLogPath()
 {
-    return RoamingDataDir() + "/data/agent.log";
-}
-
-wxString AgentPaths::ProgramFile(const wxString& name)
-{
-    wxString path = ProgramDir() + "/" + name;
-    path.Replace("$(prefix)", kProductName);
-    return path;
-}
-
-wxString AgentPaths::KerberosHelperPath()
-{
-    return ProgramFile("$(prefix)-Krb5.exe");
+    return DataDir() + "/data/agent.log";
 }
 
 wxString AgentPaths::OsVersion()

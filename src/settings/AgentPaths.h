@@ -4,6 +4,8 @@
 // Created before the application object and never destroyed.
 #pragma once
 
+#include "base/ProductIdentity.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -20,6 +22,9 @@ public:
     void SetSharedDir(const wxString& value) { sharedDir_ = value; }
     void SetCacheDir(const wxString& value) { cacheDir_ = value; }
     void ForcePortable() { mode_ = kPortable; }
+    // The name the installed data directory is named after; the product's until start-up
+    // gives the application's.
+    void SetApplicationName(const wxString& name) { applicationName_ = name; }
     // The debug switch: opens "corvane-log.txt" in the temporary directory as the active log.
     void SwitchToDebugLog();
 
@@ -30,12 +35,13 @@ public:
     wxString ConfigFileOption() const { return configFile_; }
     wxString TempDir();
     wxString TempFilePath(const wxString& name, bool withProductPrefix);
-    // Need the application name (start-up step 7) in installed mode.
-    wxString RoamingDataDir();
-    wxString LocalDataDir();
+    // The one data directory: below the program in portable mode, else named after the
+    // application name.
+    wxString DataDir();
+    // The data directory of the product's former name, which start-up moves to DataDir(); empty
+    // in portable mode, where the data has always lived below the program.
+    wxString FormerDataDir();
     wxString AgentLogPath();
-    wxString ProgramFile(const wxString& name);
-    wxString KerberosHelperPath();
     // The message catalogues of an installed agent (<prefix>/share/locale), found from the
     // program's directory (<prefix>/bin), so that an installation under any prefix finds them.
     wxString InstalledCatalogueDir();
@@ -55,7 +61,8 @@ private:
     wxString programDir_;
     wxString sharedDir_;
     wxString cacheDir_;
+    wxString applicationName_ = kProductName;
 };
 
-// True for "/x", "\x" and "C:x": the forms a configured path is taken as absolute in.
+// True for "/x" and "\x": the forms a configured path is taken as absolute in.
 bool IsAbsolutePathText(const wxString& path);

@@ -2,7 +2,7 @@
 #include "ui/AgentWindow.h"
 
 #include "base/ProductIdentity.h"
-#include "platform/window_class.h"
+#include "platform/gtk/window_class.h"
 #include "ui/AgentImages.h"
 #include "ui/AgentMenu.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/CertificateReviewDialog.h"
 
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "net/CertificateReviewContent.h"
 #include "ui/CertSizer.h"
 
@@ -95,5 +95,5 @@ int CertificateReviewDialogs::Review(const CertificateInfo& info, const wxString
 void CertificateReviewDialogs::ReportMissingCertificate()
 {
     ShowMessageBox(_("SHA1 sum of server certificate is empty"), _("Invalid server certificate"), wxOK | wxICON_ERROR,
-                   wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
+                   wxApp::GetMainTopWindow());
 }

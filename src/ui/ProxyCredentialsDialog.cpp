@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/ProxyCredentialsDialog.h"
 
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "net/ProxyChoiceRules.h"
 #include "ui/AgentImages.h"
 

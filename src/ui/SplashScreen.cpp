@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/SplashScreen.h"
 
-#include "platform/gauge_colour.h"
+#include "platform/gtk/gauge_colour.h"
 #include "ui/AgentImages.h"
 #include "ui/SplashScreenWindow.h"
 

@@ -31,9 +31,6 @@ TEST_F(DirectoryKindsTest, SharedDirectoriesRedirectOnlyTheSharedKinds)
         {"S", "C", DirectoryKind::kUserPackages, local + "/packages"},
         {"S", "C", DirectoryKind::kUserExec, local + "/exec"},
         {"S", "C", DirectoryKind::kData, local + "/data"},
-        {"", "", DirectoryKind::kRoamingCache, local + "/cache"},
-        {"", "", DirectoryKind::kRoamingPackages, local + "/packages"},
-        {"", "", DirectoryKind::kRoamingExec, local + "/exec"},
     };
     for (const auto& c : cases) {
         AgentPaths::Get().SetSharedDir(*c.sharedDir ? wxString::FromUTF8(shared) : wxString());

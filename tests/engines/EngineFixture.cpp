@@ -34,7 +34,7 @@ void EngineFixture::TearDown()
 
 void EngineFixture::StartService()
 {
-    ipc = std::make_unique<SingleInstance>(timerOwner);
+    ipc = std::make_unique<SingleInstance>();
     ipc->CreateService({root / "lock", RuntimeDir(), LoginName()}, routing);
 }
 

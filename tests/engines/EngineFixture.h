@@ -88,7 +88,6 @@ protected:
 
     LogCapture log;
     TempDir root;
-    wxEvtHandler timerOwner;
     RecordingRouting routing;
     std::unique_ptr<SingleInstance> ipc;
 };

@@ -129,7 +129,7 @@ TEST_F(Channel, StaleSocketIsReplacedButALiveOneIsNotTaken)
     EXPECT_TRUE(SendToAgent("OpenUrl", "http://a.example/"));
 
     // Another lock directory, so the lock does not stop the second service: the socket does.
-    SingleInstance second(timerOwner);
+    SingleInstance second;
     second.CreateService({root / "other-lock", RuntimeDir(), LoginName()}, routing);
     EXPECT_FALSE(second.HasServer());
     EXPECT_TRUE(log.Contains("IPC socket in use by another program: " + agentSocket)) << log.Text();
@@ -142,7 +142,7 @@ TEST_F(Channel, StaleSocketIsReplacedButALiveOneIsNotTaken)
 TEST_F(Channel, SecondServiceForwardsToTheFirst)
 {
     StartService();
-    SingleInstance second(timerOwner);
+    SingleInstance second;
     RecordingRouting unused;
     second.CreateService({root / "other-lock", RuntimeDir(), LoginName()}, unused);
     EXPECT_FALSE(second.HasServer());

@@ -117,8 +117,7 @@ protected:
     TempDir program;
     std::unique_ptr<AgentConfiguration> configuration;
     RecordingHost host;
-    wxEvtHandler timerOwner;
-    UrlRouter router{host, timerOwner};
+    UrlRouter router{host};
 };
 
 OpenUrlRequest Request(const char* url, const char* id = "", bool strict = false)

@@ -22,9 +22,8 @@ protected:
         k5_free_context(context);
     }
 
-    long Request(const char* service, const char* host, int useProvider = 0)
+    long Request(const char* service, const char* host)
     {
-        EXPECT_EQ(k5_set_use_sspi(context, useProvider), 0);
         return k5_get_service_ticket_gss(context, service, host, &ticket);
     }
 
@@ -59,15 +58,13 @@ TEST_F(K5Library, FailuresAreDescribedByErrorMessage)
         bool kinit;
         const char* service;
         const char* host;
-        int useProvider;
         const char* text;
     };
     const Case cases[] = {
-        {"no credentials", false, "corvane", "localhost", 0, "No Kerberos credentials available"},
-        {"unknown service", true, "nothere", "localhost", 0, "nothere/localhost@CORVANE.TEST not found in Kerberos database"},
-        {"security provider", true, "corvane", "localhost", 1, "No security support provider on this system"},
-        {"no service name", true, "", "localhost", 0, "The service principal has no service name or no host"},
-        {"no host", true, "corvane", "", 0, "The service principal has no service name or no host"},
+        {"no credentials", false, "corvane", "localhost", "No Kerberos credentials available"},
+        {"unknown service", true, "nothere", "localhost", "nothere/localhost@CORVANE.TEST not found in Kerberos database"},
+        {"no service name", true, "", "localhost", "The service principal has no service name or no host"},
+        {"no host", true, "corvane", "", "The service principal has no service name or no host"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,19 +72,11 @@ TEST_F(K5Library, FailuresAreDescribedByErrorMessage)
             realm.Kinit();
         else
             realm.Kdestroy();
-        const long code = Request(c.service, c.host, c.useProvider);
+        const long code = Request(c.service, c.host);
         ASSERT_NE(code, 0);
         EXPECT_NE(std::string(error_message(code)).find(c.text), std::string::npos) << error_message(code);
         EXPECT_EQ(ticket.text, nullptr);
     }
-}
-
-TEST_F(K5Library, NoLogonTicketToImportHere)
-{
-    EXPECT_EQ(k5_mslsa_check_registry(), 0);
-    const long code = k5_ms2mit(context);
-    ASSERT_NE(code, 0);
-    EXPECT_STREQ(error_message(code), "No system logon ticket to import on this system");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(KerberosTicket, ServicePrincipalFormsAndReasons)
     }
 }
 
-TEST_F(KerberosTicket, FailedAttemptLogsEveryStepAndNoTicket)
+TEST_F(KerberosTicket, EachAttemptIsLoggedOnceAndTheTicketNever)
 {
     realm.Kinit();
     SensitiveValue ticket;
@@ -68,11 +68,6 @@ TEST_F(KerberosTicket, FailedAttemptLogsEveryStepAndNoTicket)
     const std::vector<std::string> lines = log.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Trying to get k5 ticket for 'corvane@localhost'"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Trying to get k5 ticket for 'nothere@localhost'"), 1);
-    // The import program is the last way, reached only by the failing attempt.
-    const auto import = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("Kerberos import program") != std::string::npos;
-    });
-    EXPECT_EQ(import, 1) << log.Text();
     EXPECT_EQ(log.Text().find(issued), std::string::npos);
 }
 

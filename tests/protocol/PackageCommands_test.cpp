@@ -174,7 +174,7 @@ TEST_F(PackageCommands, HeldConfigurationIsCompletedWithoutTheDocumentOrTheUserD
     // a run that prepared the user directories would fail.
     const TempDir shared;
     AgentPaths::Get().SetSharedDir(shared.Path());
-    const std::string localData = AgentPaths::Get().LocalDataDir().utf8_string();
+    const std::string localData = AgentPaths::Get().DataDir().utf8_string();
     fs::create_directories(fs::path(localData).parent_path());
     WriteFile(localData, "not a directory");
     StartServer();

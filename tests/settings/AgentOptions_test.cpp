@@ -127,7 +127,8 @@ TEST_F(AgentOptionsTest, UrlArguments)
         bool offline;
     } cases[] = {
         {"https://portal.example/x?y=1", "https://portal.example/x?y=1", "", "", "", "", false},
-        {"C:\\Users\\jo\\page.html", "file:///C:/Users/jo/page.html", "", "", "", "", false},
+        // A drive letter means nothing here: the name is relative like any other.
+        {"C:\\Users\\jo\\page.html", "file:///" + cwd.Mid(1) + "/C:/Users/jo/page.html", "", "", "", "", false},
         {"docs/page.html", "file:///" + cwd.Mid(1) + "/docs/page.html", "", "", "", "", false},
         {"./a/../page.html", "file:///" + cwd.Mid(1) + "/page.html", "", "", "", "", false},
         {"/srv/www/index.html", "file:///srv/www/index.html", "", "", "", "", false},

@@ -7,7 +7,6 @@
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/language.h>
 #include <wx/utils.h>
@@ -43,7 +42,8 @@ TEST_F(AgentPathsTest, PortableLayoutLivesBelowTheProgram)
     AgentPaths& paths = AgentPaths::Get();
     paths.ResetForTests(program.Path());
     EXPECT_EQ(paths.AgentLogPath(), program / "data/data/agent.log");
-    EXPECT_EQ(paths.LocalDataDir(), program / "data");
+    EXPECT_EQ(paths.DataDir(), program / "data");
+    EXPECT_EQ(paths.FormerDataDir(), "") << "portable data never lived elsewhere";
     EXPECT_EQ(paths.TempDir(), program / "tmp");
     EXPECT_TRUE(Exists(program / "tmp"));
     EXPECT_EQ(paths.TempFilePath("-log.txt", true), program / "tmp/corvane-log.txt");
@@ -52,23 +52,39 @@ TEST_F(AgentPathsTest, PortableLayoutLivesBelowTheProgram)
     EXPECT_EQ(paths.ConfigLocation(), program / "conf/alt.config");
     paths.SetConfigFile("/etc/alt.config");
     EXPECT_EQ(paths.ConfigLocation(), "/etc/alt.config");
+    paths.SetConfigFile("C:alt.config");  // no drive letters here: relative
+    EXPECT_EQ(paths.ConfigLocation(), program / "C:alt.config");
 }
 
 TEST_F(AgentPathsTest, InstalledLayoutFollowsXdg)
 {
     TempDir data;
     const ScopedEnvironment env{{"XDG_DATA_HOME", data.Path()}};
-    const wxString savedName = wxTheApp->GetAppName();
-    const ScopeExit restoreName([&] { wxTheApp->SetAppName(savedName); });
-    wxTheApp->SetAppName("Corvane");
     AgentPaths& paths = AgentPaths::Get();
     paths.ResetForTests(program.Path());
-    EXPECT_EQ(paths.RoamingDataDir(), data / "Corvane");
-    EXPECT_EQ(paths.LocalDataDir(), data / "Corvane");
+    // The product's name until start-up names the application; the directory follows the name.
+    EXPECT_EQ(paths.DataDir(), data / "Corvane");
+    paths.SetApplicationName("Renamed");
+    EXPECT_EQ(paths.DataDir(), data / "Renamed");
+    paths.SetApplicationName("Corvane");
+    EXPECT_EQ(paths.DataDir(), data / "Corvane");
     EXPECT_EQ(paths.AgentLogPath(), data / "Corvane/data/agent.log");
+    EXPECT_EQ(paths.FormerDataDir(), data / "Tarnel");
     paths.SetTempDirOption("/var/tmp/x");
     EXPECT_EQ(paths.TempFilePath("name", false), "/var/tmp/x/name");
-    EXPECT_EQ(paths.ProgramFile("$(prefix)-Krb5.exe"), program / "Corvane-Krb5.exe");
+}
+
+// Only the last part of the path names the product: a data home whose own path holds the
+// product's name must not make the migration look in (and move from) a sibling of that home.
+TEST_F(AgentPathsTest, FormerDataDirIsTheSiblingOfTheDataDir)
+{
+    TempDir root;
+    const std::string home = root / "Corvane-home";
+    const ScopedEnvironment env{{"XDG_DATA_HOME", home}};
+    AgentPaths& paths = AgentPaths::Get();
+    paths.ResetForTests(program.Path());
+    EXPECT_EQ(paths.DataDir(), home + "/Corvane");
+    EXPECT_EQ(paths.FormerDataDir(), home + "/Tarnel");
 }
 
 TEST(OsVersion, KernelRelease)

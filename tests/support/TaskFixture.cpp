@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/TaskFixture.h"
 
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "net/CertificateTrust.h"
 #include "net/ProxyChoiceRules.h"
 #include "ui/CertificateReviewDialog.h"

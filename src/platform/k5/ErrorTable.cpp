@@ -34,8 +34,6 @@ constexpr size_t kTextBytes = 512;
 std::array<char[kTextBytes], kRecentTexts> recentTexts{};
 std::array<const char*, kFixed + kRecentTexts> messages = [] {
     std::array<const char*, kFixed + kRecentTexts> table{};
-    table[static_cast<int>(FixedError::kNoSecurityProvider)] = "No security support provider on this system";
-    table[static_cast<int>(FixedError::kNoLogonTicket)] = "No system logon ticket to import on this system";
     table[static_cast<int>(FixedError::kEmptyServiceOrHost)] = "The service principal has no service name or no host";
     table[static_cast<int>(FixedError::kBadArgument)] = "Invalid argument to the Kerberos library";
     for (int i = 0; i < kRecentTexts; ++i)

@@ -9,9 +9,7 @@
 namespace k5 {
 
 enum class FixedError : int {
-    kNoSecurityProvider = 0,
-    kNoLogonTicket,
-    kEmptyServiceOrHost,
+    kEmptyServiceOrHost = 0,
     kBadArgument,
     kCount
 };

@@ -8,9 +8,9 @@
 
 #include <new>
 
-struct k5_context_data {
-    bool useSecurityProvider = false;
-};
+// Nothing per context yet: GSS-API keeps its state itself. The handle stays so that a request
+// is always made within an initialised library.
+struct k5_context_data {};
 
 using k5::ErrorCode;
 using k5::FixedError;
@@ -30,37 +30,12 @@ long k5_init_context(k5_context* context, void* reserved)
     return *context != nullptr ? 0 : ErrorCode(FixedError::kBadArgument);
 }
 
-long k5_set_use_sspi(k5_context context, int use)
-{
-    if (context == nullptr)
-        return ErrorCode(FixedError::kBadArgument);
-    context->useSecurityProvider = use != 0;
-    return 0;
-}
-
 long k5_get_service_ticket_gss(k5_context context, const char* service, const char* host, k5_ticket* ticket)
 {
     if (context == nullptr || service == nullptr || host == nullptr || ticket == nullptr)
         return ErrorCode(FixedError::kBadArgument);
     k5::ClearTicket(*ticket);
-    if (context->useSecurityProvider)
-        return ErrorCode(FixedError::kNoSecurityProvider);
     return k5::RequestServiceTicket(service, host, *ticket);
-}
-
-int k5_mslsa_check_registry(void)
-{
-    return 0;
-}
-
-long k5_mslsa_set_registry(int)
-{
-    return 0;
-}
-
-long k5_ms2mit(k5_context)
-{
-    return ErrorCode(FixedError::kNoLogonTicket);
 }
 
 void k5_clear_ticket(k5_context, k5_ticket* ticket)

@@ -2,10 +2,7 @@
 /* Kerberos service tickets for the agent's single sign-on, over GSS-API with the krb5
  * mechanism and the user's default credential cache. Every call that can fail returns 0 on
  * success or a com_err code: error_message() gives its text, which for a failed ticket request
- * is what GSS-API itself says (gss_display_status), so it may name the cache or the principal.
- *
- * The calls for the operating system's own security provider and logon-ticket import exist so
- * that callers keep one sequence everywhere; on this system they fail with their own error. */
+ * is what GSS-API itself says (gss_display_status), so it may name the cache or the principal. */
 #ifndef CORVANE_K5_H
 #define CORVANE_K5_H
 
@@ -25,16 +22,9 @@ typedef struct k5_ticket {
 
 /* `reserved` must be null. Fails when the Kerberos configuration cannot be loaded. */
 long k5_init_context(k5_context* context, void* reserved);
-/* 1 selects the operating system's security provider for the next requests, 0 GSS-API. */
-long k5_set_use_sspi(k5_context context, int use);
 /* A ticket for "service@host" (a host-based service name). Neither part may be empty: an
  * empty host would silently mean this machine. `ticket` must be zeroed or cleared. */
 long k5_get_service_ticket_gss(k5_context context, const char* service, const char* host, k5_ticket* ticket);
-/* Non-zero when the logon-ticket registry setting needs changing; never on this system. */
-int k5_mslsa_check_registry(void);
-long k5_mslsa_set_registry(int allow);
-/* Imports the operating system's logon ticket into the credential cache; there is none here. */
-long k5_ms2mit(k5_context context);
 void k5_clear_ticket(k5_context context, k5_ticket* ticket);
 void k5_free_context(k5_context context);
 

@@ -2,7 +2,7 @@
 #include "ui/connect/ConnectDialog.h"
 
 #include "base/Log.h"
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "base/ProductIdentity.h"
 #include "net/HostPort.h"
 #include "net/ProxyChoiceRules.h"

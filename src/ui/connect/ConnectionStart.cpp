@@ -7,13 +7,13 @@
 
 namespace {
 
-class CnxDialogStart : public ConnectionStartDialog {
+class ConnectDialogForStart : public ConnectionStartDialog {
 public:
-    explicit CnxDialogStart(ConnectDialog::LanguageLoader loadLanguage) : dialog(new AgentConnectDialog)
+    explicit ConnectDialogForStart(ConnectDialog::LanguageLoader loadLanguage) : dialog(new AgentConnectDialog)
     {
         dialog->SetLanguageLoader(std::move(loadLanguage));
     }
-    ~CnxDialogStart() override { delete dialog; }
+    ~ConnectDialogForStart() override { delete dialog; }
 
     bool ApplyOptions(AgentOptions& options) override { return dialog->ApplyOptions(options); }
     bool TryAutoConnect() override
@@ -38,5 +38,5 @@ private:
 
 std::unique_ptr<ConnectionStartDialog> CreateConnectionStartDialog(ConnectDialog::LanguageLoader loadLanguage)
 {
-    return std::make_unique<CnxDialogStart>(std::move(loadLanguage));
+    return std::make_unique<ConnectDialogForStart>(std::move(loadLanguage));
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/modal_dialogs.h"
+#include "platform/gtk/modal_dialogs.h"
 
 #include <gtk/gtk.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/gauge_colour.h"
+#include "platform/gtk/gauge_colour.h"
 
 #include <wx/gauge.h>
 

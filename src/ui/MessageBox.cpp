@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "base/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include "base/Log.h"
 #include "base/ProductIdentity.h"

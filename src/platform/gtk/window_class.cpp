@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/window_class.h"
+#include "platform/gtk/window_class.h"
 
 #include <wx/toplevel.h>
 
