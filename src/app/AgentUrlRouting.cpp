@@ -7,43 +7,43 @@
 #include "engines/ExternalBrowser.h"
 #include "settings/AgentSettings.h"
 
-AgentUrlRouting::AgentUrlRouting(AgentApp& app) : app_(app), router_(*this)
+AgentUrlRouting::AgentUrlRouting(AgentApp& application) : app(application), router(*this)
 {
 }
 
 bool AgentUrlRouting::OpenUrl(const OpenUrlRequest& request)
 {
-    return router_.OpenUrl(request);
+    return router.OpenUrl(request);
 }
 
 bool AgentUrlRouting::OpenBrowser()
 {
-    return router_.OpenBrowser();
+    return router.OpenBrowser();
 }
 
 bool AgentUrlRouting::HasOpenSessions() const
 {
-    return app_.HasOpenSessions();
+    return app.HasOpenSessions();
 }
 
 void AgentUrlRouting::OnBrowserAck()
 {
-    router_.OnBrowserAck();
+    router.OnBrowserAck();
 }
 
 AgentConfiguration* AgentUrlRouting::Configuration() const
 {
-    return app_.Configuration();
+    return app.Configuration();
 }
 
 EnginePrograms* AgentUrlRouting::Programs() const
 {
-    return app_.Engines().Programs();
+    return app.Engines().Programs();
 }
 
 bool AgentUrlRouting::StartOpenRun(const OpenRunRequest& run)
 {
-    return app_.Task().StartOpen(run.url, run.configurationId, run.requester, run.onlyExtract,
+    return app.Task().StartOpen(run.url, run.configurationId, run.requester, run.onlyExtract,
                                  run.displayError, run.openBrowser);
 }
 

@@ -11,7 +11,7 @@ class AgentApp;
 
 class AgentUrlRouting : public UrlRouting, private RoutingHost {
 public:
-    explicit AgentUrlRouting(AgentApp& app);
+    explicit AgentUrlRouting(AgentApp& application);
 
     bool OpenUrl(const OpenUrlRequest& request) override;
     bool OpenBrowser() override;
@@ -20,7 +20,7 @@ public:
 
     void ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify)
     {
-        router_.ReportError(message, displayError, requester, notify);
+        router.ReportError(message, displayError, requester, notify);
     }
 
 private:
@@ -34,6 +34,6 @@ private:
     ExternalBrowserSetting ExternalBrowser() const override;
     bool OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message) override;
 
-    AgentApp& app_;
-    UrlRouter router_;
+    AgentApp& app;
+    UrlRouter router;
 };

@@ -50,14 +50,14 @@ void CreateIfMissing(const wxString& base)
 
 }  // namespace
 
-DirectoryResolutionScope::DirectoryResolutionScope() : outer_(activeScope)
+DirectoryResolutionScope::DirectoryResolutionScope() : outer(activeScope)
 {
     activeScope = this;
 }
 
 DirectoryResolutionScope::~DirectoryResolutionScope()
 {
-    activeScope = outer_;
+    activeScope = outer;
 }
 
 wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create)

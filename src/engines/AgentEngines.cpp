@@ -21,33 +21,33 @@ wxString InstanceLockDirectory()
 void AgentEngines::CreateService(UrlRouting& routing)
 {
     const wxString lockDirectory = InstanceLockDirectory();
-    ipc_.CreateService({lockDirectory, RuntimeDirectoryPath(lockDirectory), LoginName()}, routing);
+    ipc.CreateService({lockDirectory, RuntimeDirectoryPath(lockDirectory), LoginName()}, routing);
 }
 
 bool AgentEngines::ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook)
 {
-    if (!ipc_.AnotherInstanceRunning())
+    if (!ipc.AnotherInstanceRunning())
         return false;
     LogPrintf("forwarding cmdline");
-    (void)ipc_.ForwardCommandLine(session, url, browserHook);
+    (void)ipc.ForwardCommandLine(session, url, browserHook);
     return true;
 }
 
 void AgentEngines::ConfigurationChanged(AgentConfiguration* configuration)
 {
-    programs_.reset();
+    programs.reset();
     if (configuration != nullptr)
-        programs_ = std::make_unique<EnginePrograms>(*configuration, &ipc_);
+        programs = std::make_unique<EnginePrograms>(*configuration, &ipc);
 }
 
 void AgentEngines::KillAll()
 {
-    if (programs_)
-        programs_->KillAll();
+    if (programs)
+        programs->KillAll();
 }
 
 void AgentEngines::TearDown()
 {
-    programs_.reset();
-    ipc_.TearDown();
+    programs.reset();
+    ipc.TearDown();
 }

@@ -23,22 +23,22 @@ public:
     // When another agent of this user runs, hands it this start's request and answers true.
     bool ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook);
     // Once the log is open: what became of the service before.
-    void LogDeferredLines() { ipc_.LogDeferredLines(); }
+    void LogDeferredLines() { ipc.LogDeferredLines(); }
 
     // The application has replaced its configuration (or dropped it, with null). The programs
     // of the previous one keep running, out of the agent's reach.
     void ConfigurationChanged(AgentConfiguration* configuration);
-    EnginePrograms* Programs() const { return programs_.get(); }
-    int RunningCount() const { return programs_ ? programs_->RunningCount() : 0; }
+    EnginePrograms* Programs() const { return programs.get(); }
+    int RunningCount() const { return programs ? programs->RunningCount() : 0; }
     // Asks every running program to end (the agent is quitting).
     void KillAll();
     void TearDown();
 
-    SingleInstance& Ipc() { return ipc_; }
+    SingleInstance& Ipc() { return ipc; }
 
 private:
-    SingleInstance ipc_;
-    std::unique_ptr<EnginePrograms> programs_;
+    SingleInstance ipc;
+    std::unique_ptr<EnginePrograms> programs;
 };
 
 // Where the single-instance lock lives: the data directory of the product, whatever the

@@ -26,9 +26,9 @@ int64_t NowMs()
 
 }  // namespace
 
-SingleInstance::SingleInstance() : clock_(NowMs)
+SingleInstance::SingleInstance() : clock(NowMs)
 {
-    flushTimer_.Bind(wxEVT_TIMER, &SingleInstance::OnTimer, this);
+    flushTimer.Bind(wxEVT_TIMER, &SingleInstance::OnTimer, this);
 }
 
 SingleInstance::~SingleInstance()
@@ -36,19 +36,19 @@ SingleInstance::~SingleInstance()
     TearDown();
 }
 
-void SingleInstance::CreateService(const ServiceLocation& where, UrlRouting& routing)
+void SingleInstance::CreateService(const ServiceLocation& location, UrlRouting& routing)
 {
     FrameworkErrorScope quiet;
-    where_ = where;
-    const wxString name = AgentInstanceName(where.login);
+    where = location;
+    const wxString name = AgentInstanceName(location.login);
     // The lock needs its directory, which a first start has not made yet.
-    if (!wxFileName::DirExists(where.lockDirectory))
-        wxFileName::Mkdir(where.lockDirectory, 0755, wxPATH_MKDIR_FULL);
-    checker_ = std::make_unique<wxSingleInstanceChecker>();
-    if (!checker_->Create(name, where.lockDirectory))
-        Note(wxString::Format("cannot take the single-instance lock %s/%s", where.lockDirectory, name));
-    serviceName_ = where.runtimeDirectory + "/" + name + kSocketSuffix;
-    runtimeDirectoryPrivate_ = PrepareRuntimeDirectory();
+    if (!wxFileName::DirExists(location.lockDirectory))
+        wxFileName::Mkdir(location.lockDirectory, 0755, wxPATH_MKDIR_FULL);
+    checker = std::make_unique<wxSingleInstanceChecker>();
+    if (!checker->Create(name, location.lockDirectory))
+        Note(wxString::Format("cannot take the single-instance lock %s/%s", location.lockDirectory, name));
+    serviceName = location.runtimeDirectory + "/" + name + kSocketSuffix;
+    runtimeDirectoryPrivate = PrepareRuntimeDirectory();
     if (AnotherInstanceRunning())
         return;
     StartServer(routing);
@@ -57,7 +57,7 @@ void SingleInstance::CreateService(const ServiceLocation& where, UrlRouting& rou
 bool SingleInstance::PrepareRuntimeDirectory()
 {
     wxString problem;
-    if (PreparePrivateDirectory(where_.runtimeDirectory, problem))
+    if (PreparePrivateDirectory(where.runtimeDirectory, problem))
         return true;
     Note("IPC socket directory refused: " + problem);
     return false;
@@ -65,14 +65,14 @@ bool SingleInstance::PrepareRuntimeDirectory()
 
 void SingleInstance::StartServer(UrlRouting& routing)
 {
-    auto server = std::make_unique<IpcServer>(routing);
-    Note(wxString::Format("IPC Server: %p %s", static_cast<void*>(this), serviceName_));
-    if (!runtimeDirectoryPrivate_ || !RemoveStaleSocket() || !server->Create(serviceName_) ||
-        !RestrictSocketToOwner(serviceName_)) {
+    auto started = std::make_unique<IpcServer>(routing);
+    Note(wxString::Format("IPC Server: %p %s", static_cast<void*>(this), serviceName));
+    if (!runtimeDirectoryPrivate || !RemoveStaleSocket() || !started->Create(serviceName) ||
+        !RestrictSocketToOwner(serviceName)) {
         Note("Daemon Failed to create an IPC service.");
         return;
     }
-    server_ = std::move(server);
+    server = std::move(started);
     Note("Ipc Daemon running");
 }
 
@@ -80,43 +80,43 @@ void SingleInstance::StartServer(UrlRouting& routing)
 // all the same, and is never taken over.
 bool SingleInstance::RemoveStaleSocket()
 {
-    if (!FitsSocketAddress(serviceName_)) {
-        Note("IPC socket path too long: " + serviceName_);
+    if (!FitsSocketAddress(serviceName)) {
+        Note("IPC socket path too long: " + serviceName);
         return false;
     }
-    if (!wxFileName::Exists(serviceName_))
+    if (!wxFileName::Exists(serviceName))
         return true;
-    if (SomeoneListensOn(serviceName_)) {
-        Note("IPC socket in use by another program: " + serviceName_);
+    if (SomeoneListensOn(serviceName)) {
+        Note("IPC socket in use by another program: " + serviceName);
         return false;
     }
-    Note("IPC replacing the stale socket " + serviceName_);
-    return wxRemoveFile(serviceName_);
+    Note("IPC replacing the stale socket " + serviceName);
+    return wxRemoveFile(serviceName);
 }
 
 bool SingleInstance::AnotherInstanceRunning() const
 {
     FrameworkErrorScope quiet;
-    return checker_ && checker_->IsAnotherRunning();
+    return checker && checker->IsAnotherRunning();
 }
 
 bool SingleInstance::Execute(const wxString& topic, const wxString& data, const wxString& service)
 {
-    PendingIpcCommand command{0, topic, data, service.empty() ? serviceName_ : service};
-    if (busy_.TryWait() != wxSEMA_NO_ERROR) {
+    PendingIpcCommand command{0, topic, data, service.empty() ? serviceName : service};
+    if (busy.TryWait() != wxSEMA_NO_ERROR) {
         LogPrintfWide("IPC Execute %s: delayed", topic);
-        command.deadline = clock_() + kPendingLifetimeMs;
+        command.deadline = clock() + kPendingLifetimeMs;
         Queue(std::move(command));
         return true;
     }
     const bool answer = ExecuteNow(command);
-    busy_.Post();
+    busy.Post();
     return answer;
 }
 
 bool SingleInstance::ExecuteNow(const PendingIpcCommand& command)
 {
-    if (!runtimeDirectoryPrivate_) {
+    if (!runtimeDirectoryPrivate) {
         // Another user could have put a socket there; nothing is sent into it.
         LogPrintfWide("IPC Connection: %s", command.service);
         LogPrintf("IPC Connection failed\n");
@@ -127,9 +127,9 @@ bool SingleInstance::ExecuteNow(const PendingIpcCommand& command)
 
 void SingleInstance::Queue(PendingIpcCommand command)
 {
-    pending_.push_back(std::move(command));
-    if (!flushTimer_.IsRunning())
-        flushTimer_.StartOnce(kFlushDelayMs);
+    pending.push_back(std::move(command));
+    if (!flushTimer.IsRunning())
+        flushTimer.StartOnce(kFlushDelayMs);
 }
 
 void SingleInstance::OnTimer(wxTimerEvent&)
@@ -139,19 +139,19 @@ void SingleInstance::OnTimer(wxTimerEvent&)
 
 void SingleInstance::FlushPending()
 {
-    const int64_t now = clock_();
-    const size_t count = pending_.size();
+    const int64_t now = clock();
+    const size_t count = pending.size();
     LogPrintf("KwsingleChecker::FlushPending(%d)", static_cast<int>(count));
-    for (size_t i = 0; i < count && !pending_.empty(); ++i) {
-        PendingIpcCommand command = std::move(pending_.front());
-        pending_.pop_front();
-        if (busy_.TryWait() != wxSEMA_NO_ERROR) {
+    for (size_t i = 0; i < count && !pending.empty(); ++i) {
+        PendingIpcCommand command = std::move(pending.front());
+        pending.pop_front();
+        if (busy.TryWait() != wxSEMA_NO_ERROR) {
             if (command.deadline >= now)
                 Queue(std::move(command));
             continue;
         }
         (void)ExecuteNow(command);
-        busy_.Post();
+        busy.Post();
     }
 }
 
@@ -168,7 +168,7 @@ bool SingleInstance::ForwardCommandLine(const wxString& session, const wxString&
 
 wxString SingleInstance::ProgramService(const wxString& key) const
 {
-    return where_.runtimeDirectory + "/" + ProgramServiceName(where_.login, key);
+    return where.runtimeDirectory + "/" + ProgramServiceName(where.login, key);
 }
 
 void SingleInstance::Note(const wxString& text)
@@ -176,20 +176,20 @@ void SingleInstance::Note(const wxString& text)
     if (IsLoggingEnabled())
         LogLine(text);
     else
-        deferredLines_.push_back(text);
+        deferredLines.push_back(text);
 }
 
 void SingleInstance::LogDeferredLines()
 {
-    for (const wxString& text : deferredLines_)
+    for (const wxString& text : deferredLines)
         LogLine(text);
-    deferredLines_.clear();
+    deferredLines.clear();
 }
 
 void SingleInstance::TearDown()
 {
-    serviceName_.clear();
-    flushTimer_.Stop();
-    server_.reset();
-    checker_.reset();
+    serviceName.clear();
+    flushTimer.Stop();
+    server.reset();
+    checker.reset();
 }

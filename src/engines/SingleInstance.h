@@ -42,21 +42,21 @@ public:
 
     // Takes the lock and, unless another agent holds it, listens under the agent's name with
     // `routing` serving the requests. Runs once, at start-up, before the log is open.
-    void CreateService(const ServiceLocation& where, UrlRouting& routing);
+    void CreateService(const ServiceLocation& location, UrlRouting& routing);
     bool AnotherInstanceRunning() const;
-    bool HasServer() const { return server_ != nullptr; }
+    bool HasServer() const { return server != nullptr; }
 
     // The single entry point for outgoing requests; an empty service is the agent's own.
     bool Execute(const wxString& topic, const wxString& data, const wxString& service = wxString());
     void FlushPending();
-    size_t PendingCount() const { return pending_.size(); }
+    size_t PendingCount() const { return pending.size(); }
 
     // Hands this start's request to the agent that holds the lock.
     bool ForwardCommandLine(const wxString& session, const wxString& url, const wxString& browserHook);
 
     // The agent's socket path ("TN_AGENT_IPC" of its programs) and the directory of all sockets.
-    const wxString& ServiceName() const { return serviceName_; }
-    const wxString& RuntimeDirectory() const { return where_.runtimeDirectory; }
+    const wxString& ServiceName() const { return serviceName; }
+    const wxString& RuntimeDirectory() const { return where.runtimeDirectory; }
     // The socket path of the program keyed `key` ("default" for the browser).
     wxString ProgramService(const wxString& key) const;
 
@@ -67,7 +67,7 @@ public:
     void TearDown();
 
     // Tests move time forward to see deadlines pass.
-    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    void SetClock(std::function<int64_t()> now) { clock = std::move(now); }
 
 private:
     bool PrepareRuntimeDirectory();
@@ -78,14 +78,14 @@ private:
     void OnTimer(wxTimerEvent& event);
     void Note(const wxString& text);
 
-    std::unique_ptr<wxSingleInstanceChecker> checker_;
-    wxString serviceName_;
-    std::unique_ptr<IpcServer> server_;
-    wxSemaphore busy_{1, 1};
-    std::deque<PendingIpcCommand> pending_;
-    wxTimer flushTimer_;
-    ServiceLocation where_;
-    bool runtimeDirectoryPrivate_ = false;
-    std::vector<wxString> deferredLines_;
-    std::function<int64_t()> clock_;
+    std::unique_ptr<wxSingleInstanceChecker> checker;
+    wxString serviceName;
+    std::unique_ptr<IpcServer> server;
+    wxSemaphore busy{1, 1};
+    std::deque<PendingIpcCommand> pending;
+    wxTimer flushTimer;
+    ServiceLocation where;
+    bool runtimeDirectoryPrivate = false;
+    std::vector<wxString> deferredLines;
+    std::function<int64_t()> clock;
 };

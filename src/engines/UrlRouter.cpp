@@ -17,14 +17,14 @@ constexpr wxChar kFieldSeparator = 0x1E;
 
 }  // namespace
 
-UrlRouter::UrlRouter(RoutingHost& host) : host_(host)
+UrlRouter::UrlRouter(RoutingHost& routingHost) : host(routingHost)
 {
-    ackTimer_.Bind(wxEVT_TIMER, &UrlRouter::OnTimer, this);
+    ackTimer.Bind(wxEVT_TIMER, &UrlRouter::OnTimer, this);
 }
 
 UrlRouter::~UrlRouter()
 {
-    ackTimer_.Stop();
+    ackTimer.Stop();
 }
 
 void UrlRouter::OnTimer(wxTimerEvent&)
@@ -34,7 +34,7 @@ void UrlRouter::OnTimer(wxTimerEvent&)
 
 bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
 {
-    AgentConfiguration* configuration = host_.Configuration();
+    AgentConfiguration* configuration = host.Configuration();
     if (configuration == nullptr || !configuration->configured)
         return false;
     RouteDecision decision;
@@ -50,11 +50,11 @@ bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
         DecideForEngine(*configuration, request, decision);
         result = OpenWithEngine(decision, request);
     } else {
-        DecideWithoutEngine(*configuration, request, host_.ExternalBrowser(), decision);
+        DecideWithoutEngine(*configuration, request, host.ExternalBrowser(), decision);
         result = OpenElsewhere(decision, request, handledElsewhere);
     }
     if (!request.requester.empty() && (handledElsewhere || (!result && !request.displayError)))
-        (void)host_.SendToBrowser(kHandledWithoutYou, request.requester);
+        (void)host.SendToBrowser(kHandledWithoutYou, request.requester);
     return result;
 }
 
@@ -62,7 +62,7 @@ bool UrlRouter::OpenWithEngine(const RouteDecision& decision, const OpenUrlReque
 {
     switch (decision.route) {
     case Route::kFetchPackages:
-        return host_.StartOpenRun({decision.url, request.configurationId, request.requester, decision.onlyExtract,
+        return host.StartOpenRun({decision.url, request.configurationId, request.requester, decision.onlyExtract,
                                    request.displayError, false});
     case Route::kPackagesStillMissing:
         ReportError(decision.message, request.displayError, request.requester, false);
@@ -71,7 +71,7 @@ bool UrlRouter::OpenWithEngine(const RouteDecision& decision, const OpenUrlReque
         break;
     }
     wxString error;
-    if (host_.OpenWithEngine(*decision.engine, decision.url, request.requester, error, request.noFrameMerging))
+    if (host.OpenWithEngine(*decision.engine, decision.url, request.requester, error, request.noFrameMerging))
         return true;
     ReportError(error, request.displayError, request.requester, false);
     return false;
@@ -81,7 +81,7 @@ bool UrlRouter::OpenElsewhere(const RouteDecision& decision, const OpenUrlReques
 {
     if (decision.route == Route::kExternalBrowser) {
         wxString message;
-        handledElsewhere = host_.OpenInExternalBrowser(decision.url, host_.ExternalBrowser().command, message);
+        handledElsewhere = host.OpenInExternalBrowser(decision.url, host.ExternalBrowser().command, message);
         if (!handledElsewhere)
             ReportError(message, request.displayError, request.requester, false);
         return handledElsewhere;
@@ -93,28 +93,28 @@ bool UrlRouter::OpenElsewhere(const RouteDecision& decision, const OpenUrlReques
 void UrlRouter::ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify)
 {
     if (displayError) {
-        (void)host_.SendToBrowser("DisplayError", requester + kFieldSeparator + message);
+        (void)host.SendToBrowser("DisplayError", requester + kFieldSeparator + message);
         return;
     }
     if (notify && !requester.empty())
-        (void)host_.SendToBrowser(kHandledWithoutYou, requester);
-    host_.ShowError(message);
+        (void)host.SendToBrowser(kHandledWithoutYou, requester);
+    host.ShowError(message);
 }
 
 bool UrlRouter::OpenBrowser()
 {
-    AgentConfiguration* configuration = host_.Configuration();
+    AgentConfiguration* configuration = host.Configuration();
     if (configuration == nullptr || !configuration->configured)
         return false;
     bool onlyExtract = true;
     if (FindMissingPackages(*configuration, nullptr, onlyExtract))
-        return host_.StartOpenRun({wxString(), wxString(), wxString(), onlyExtract, false, true});
+        return host.StartOpenRun({wxString(), wxString(), wxString(), onlyExtract, false, true});
     return StartBrowserAndAsk();
 }
 
 bool UrlRouter::StartBrowserAndAsk()
 {
-    EnginePrograms* programs = host_.Programs();
+    EnginePrograms* programs = host.Programs();
     if (programs == nullptr)
         return false;
     for (;;) {
@@ -133,24 +133,24 @@ bool UrlRouter::StartBrowserAndAsk()
         if (wait != BrowserWait::kGone || !wasRunning)
             return false;
     }
-    ackPending_ = true;
-    ackTimer_.StartOnce(kAckTimeoutMs);
+    ackPending = true;
+    ackTimer.StartOnce(kAckTimeoutMs);
     if (programs->SendToBrowser("OpenBrowser", wxString()))
         return true;
-    ackTimer_.Stop();
+    ackTimer.Stop();
     return false;
 }
 
 void UrlRouter::OnBrowserAck()
 {
     LogPrintf("browser acknowledged");
-    ackPending_ = false;
-    ackTimer_.Stop();
+    ackPending = false;
+    ackTimer.Stop();
 }
 
 void UrlRouter::OnAckTimeout()
 {
-    if (!ackPending_)
+    if (!ackPending)
         return;
     LogPrintf("ACK message not received in time. Opening default home url");
     OpenUrlRequest request;

@@ -14,7 +14,7 @@ class UrlRouter {
 public:
     static constexpr int kAckTimeoutMs = 2000;
 
-    explicit UrlRouter(RoutingHost& host);
+    explicit UrlRouter(RoutingHost& routingHost);
     ~UrlRouter();
     UrlRouter(const UrlRouter&) = delete;
     UrlRouter& operator=(const UrlRouter&) = delete;
@@ -28,7 +28,7 @@ public:
     // handled.
     void ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify);
 
-    bool AckPending() const { return ackPending_; }
+    bool AckPending() const { return ackPending; }
 
 private:
     bool OpenWithEngine(const RouteDecision& decision, const OpenUrlRequest& request);
@@ -36,8 +36,8 @@ private:
     bool StartBrowserAndAsk();
     void OnTimer(wxTimerEvent& event);
 
-    RoutingHost& host_;
+    RoutingHost& host;
     // The browser's acknowledgement is awaited this long (OnAckTimeout).
-    wxTimer ackTimer_;
-    bool ackPending_ = false;
+    wxTimer ackTimer;
+    bool ackPending = false;
 };

@@ -23,21 +23,21 @@ AgentPaths& AgentPaths::Get()
 
 int32_t AgentPaths::Mode()
 {
-    if (mode_ != kUndecided)
-        return mode_;
+    if (mode != kUndecided)
+        return mode;
     const bool portable = wxFileName::FileExists(DefaultConfigFile()) ||
                           wxFileName::FileExists(ProgramDir() + "/portable-flag");
-    mode_ = portable ? kPortable : kInstalled;
-    return mode_;
+    mode = portable ? kPortable : kInstalled;
+    return mode;
 }
 
 wxString AgentPaths::ProgramDir()
 {
-    if (programDir_.empty()) {
-        programDir_ = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-        LogPrintfWide("program path: %s", programDir_);
+    if (programDir.empty()) {
+        programDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+        LogPrintfWide("program path: %s", programDir);
     }
-    return programDir_;
+    return programDir;
 }
 
 wxString AgentPaths::InstalledCatalogueDir()
@@ -55,20 +55,20 @@ wxString AgentPaths::DefaultConfigFile()
 wxString AgentPaths::ConfigLocation()
 {
     wxString location;
-    if (configFile_.empty())
+    if (configFile.empty())
         location = DefaultConfigFile();
-    else if (IsAbsolutePathText(configFile_))
-        location = configFile_;
+    else if (IsAbsolutePathText(configFile))
+        location = configFile;
     else
-        location = ProgramDir() + "/" + configFile_;
+        location = ProgramDir() + "/" + configFile;
     LogPrintfWide("config-location: %s", location);
     return location;
 }
 
 wxString AgentPaths::TempDir()
 {
-    if (!tempDir_.empty())
-        return tempDir_;
+    if (!tempDir.empty())
+        return tempDir;
     if (Mode() == kPortable) {
         const wxString dir = ProgramDir() + "/tmp";
         FrameworkErrorScope quiet;
@@ -99,7 +99,7 @@ wxString AgentPaths::DataDir()
 {
     if (Mode() == kPortable)
         return ProgramDir() + "/data";
-    return UserDataDirFor(applicationName_);
+    return UserDataDirFor(applicationName);
 }
 
 wxString AgentPaths::FormerDataDir()
@@ -119,8 +119,8 @@ wxString AgentPaths::OsVersion()
     return OsVersionString();
 }
 
-void AgentPaths::ResetForTests(const wxString& programDir)
+void AgentPaths::ResetForTests(const wxString& dir)
 {
     *this = AgentPaths();
-    programDir_ = programDir;
+    programDir = dir;
 }

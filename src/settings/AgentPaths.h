@@ -17,14 +17,14 @@ public:
     static AgentPaths& Get();
 
     // Option values from the command line or an option string.
-    void SetConfigFile(const wxString& value) { configFile_ = value; }
-    void SetTempDirOption(const wxString& value) { tempDir_ = value; }
-    void SetSharedDir(const wxString& value) { sharedDir_ = value; }
-    void SetCacheDir(const wxString& value) { cacheDir_ = value; }
-    void ForcePortable() { mode_ = kPortable; }
+    void SetConfigFile(const wxString& value) { configFile = value; }
+    void SetTempDirOption(const wxString& value) { tempDir = value; }
+    void SetSharedDir(const wxString& value) { sharedDir = value; }
+    void SetCacheDir(const wxString& value) { cacheDir = value; }
+    void ForcePortable() { mode = kPortable; }
     // The name the installed data directory is named after; the product's until start-up
     // gives the application's.
-    void SetApplicationName(const wxString& name) { applicationName_ = name; }
+    void SetApplicationName(const wxString& name) { applicationName = name; }
     // The debug switch: opens "corvane-log.txt" in the temporary directory as the active log.
     void SwitchToDebugLog();
 
@@ -32,7 +32,7 @@ public:
     wxString ProgramDir();
     wxString ConfigLocation();
     wxString DefaultConfigFile();
-    wxString ConfigFileOption() const { return configFile_; }
+    wxString ConfigFileOption() const { return configFile; }
     wxString TempDir();
     wxString TempFilePath(const wxString& name, bool withProductPrefix);
     // The one data directory: below the program in portable mode, else named after the
@@ -45,23 +45,23 @@ public:
     // The message catalogues of an installed agent (<prefix>/share/locale), found from the
     // program's directory (<prefix>/bin), so that an installation under any prefix finds them.
     wxString InstalledCatalogueDir();
-    wxString SharedDir() const { return sharedDir_; }
-    wxString CacheDir() const { return cacheDir_; }
+    wxString SharedDir() const { return sharedDir; }
+    wxString CacheDir() const { return cacheDir; }
     wxString OsVersion();
 
-    // Tests only: forget every decision and option, and use `programDir` as program directory.
-    void ResetForTests(const wxString& programDir = wxString());
+    // Tests only: forget every decision and option, and use `dir` as program directory.
+    void ResetForTests(const wxString& dir = wxString());
 
 private:
     AgentPaths() = default;
 
-    int32_t mode_ = kUndecided;
-    wxString configFile_;
-    wxString tempDir_;
-    wxString programDir_;
-    wxString sharedDir_;
-    wxString cacheDir_;
-    wxString applicationName_ = kProductName;
+    int32_t mode = kUndecided;
+    wxString configFile;
+    wxString tempDir;
+    wxString programDir;
+    wxString sharedDir;
+    wxString cacheDir;
+    wxString applicationName = kProductName;
 };
 
 // True for "/x" and "\x": the forms a configured path is taken as absolute in.
