@@ -17,10 +17,10 @@ constexpr int kBorder = 6;
 
 }  // namespace
 
-AgentWindow::AgentWindow(TrayMenuOwner& owner)
+AgentWindow::AgentWindow(TrayMenuOwner& menuOwner)
     : wxFrame(nullptr, wxID_ANY, kProductName, wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
-      owner(owner)
+      owner(menuOwner)
 {
     SetWindowClassName(*this, kClassName);
     const AgentImages images;

@@ -17,7 +17,7 @@ public:
     // The window-system class that tells this window from the agent's dialogs.
     static constexpr char kClassName[] = "corvane-agent-window";
 
-    explicit AgentWindow(TrayMenuOwner& owner);
+    explicit AgentWindow(TrayMenuOwner& menuOwner);
 
     // Lays the buttons out again from the owner's menu, which changes with the agent's state.
     void Rebuild();

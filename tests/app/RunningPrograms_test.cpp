@@ -29,7 +29,7 @@ std::unique_ptr<AgentConfiguration> BrowserConfiguration(const std::string& host
     const std::string text = document.dump();
     wxMemoryBuffer bytes;
     bytes.AppendData(text.data(), text.size());
-    struct NoCacheState : CacheStateStore {
+    struct DiscardingCacheState : CacheStateStore {
         void Read(AgentConfiguration&) override {}
         bool Write(AgentConfiguration&) override { return true; }
     } none;

@@ -56,7 +56,7 @@ std::unique_ptr<AgentConfiguration> EngineFixture::Configuration(const std::stri
 {
     wxMemoryBuffer bytes;
     bytes.AppendData(document.data(), document.size());
-    struct NoCacheState : CacheStateStore {
+    struct DiscardingCacheState : CacheStateStore {
         void Read(AgentConfiguration&) override {}
         bool Write(AgentConfiguration&) override { return true; }
     } none;
