@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every CTest test under a private X server, then replays the
-# fuzz targets on their corpora for a few seconds each.
+# UndefinedBehaviorSanitizer, warnings in our own code as errors, runs every CTest test under a
+# private X server, then replays the fuzz targets on their corpora for a few seconds each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CORVANE_TEST_BUILD:-$here/build/test}"
@@ -12,7 +12,7 @@ jobs="$(nproc)"
 # Objects compiled in another checkout are reused: ccache sees paths relative to this one.
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
