@@ -27,6 +27,12 @@ UrlRouter::~UrlRouter()
     ackTimer_.Stop();
 }
 
+bool UrlRouter::HasOpenSessions() const
+{
+    const EnginePrograms* programs = host_.Programs();
+    return programs != nullptr && programs->RunningCount() > 0;
+}
+
 void UrlRouter::OnTimer(wxTimerEvent&)
 {
     OnAckTimeout();
