@@ -115,7 +115,7 @@ void AgentApp::OnUnhandledException()
 
 bool AgentApp::HasOpenSessions() const
 {
-    return RunningEngineCount() > 0;
+    return urlRouting.HasOpenSessions();
 }
 
 int AgentApp::RunningEngineCount() const

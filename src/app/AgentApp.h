@@ -6,8 +6,9 @@
 
 #include "app/AgentLanguage.h"
 #include "app/AgentTaskWindows.h"
-#include "app/AgentUrlRouting.h"
+#include "app/AgentRoutingHost.h"
 #include "engines/AgentEngines.h"
+#include "engines/UrlRouter.h"
 #include "protocol/RunOutcome.h"
 #include "settings/AgentOptions.h"
 #include "task/ConnectionTask.h"
@@ -73,7 +74,7 @@ public:
     wxFrame* MainFrame() const { return mainFrame; }
     ConnectionTask& Task() { return task; }
     AgentEngines& Engines() { return engines; }
-    AgentUrlRouting& Routing() { return urlRouting; }
+    UrlRouter& Routing() { return urlRouting; }
     // A URL the user typed or asked for from the menu: no external browser, strict.
     bool OpenUrlForUser(const wxString& url);
 
@@ -120,7 +121,8 @@ private:
     wxFrame* mainFrame = nullptr;
     AgentLanguage language;
     // After the configuration: its programs go before it does.
-    AgentUrlRouting urlRouting{*this};
+    AgentRoutingHost routingHost{*this};
+    UrlRouter urlRouting{routingHost};
     AgentEngines engines;
     static bool helpShown;
     static bool handedOver;

@@ -27,6 +27,12 @@ UrlRouter::~UrlRouter()
     ackTimer.Stop();
 }
 
+bool UrlRouter::HasOpenSessions() const
+{
+    const EnginePrograms* programs = host.Programs();
+    return programs != nullptr && programs->RunningCount() > 0;
+}
+
 void UrlRouter::OnTimer(wxTimerEvent&)
 {
     OnAckTimeout();

@@ -10,18 +10,19 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
-class UrlRouter {
+class UrlRouter : public UrlRouting {
 public:
     static constexpr int kAckTimeoutMs = 2000;
 
     explicit UrlRouter(RoutingHost& routingHost);
-    ~UrlRouter();
+    ~UrlRouter() override;
     UrlRouter(const UrlRouter&) = delete;
     UrlRouter& operator=(const UrlRouter&) = delete;
 
-    bool OpenUrl(const OpenUrlRequest& request);
-    bool OpenBrowser();
-    void OnBrowserAck();
+    bool OpenUrl(const OpenUrlRequest& request) override;
+    bool OpenBrowser() override;
+    bool HasOpenSessions() const override;
+    void OnBrowserAck() override;
     void OnAckTimeout();
     // One report of a failure: through the browser to the requester, or the local dialog.
     // With `notify`, a requester that gets no report through the browser is told it was not

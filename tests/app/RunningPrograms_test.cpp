@@ -56,7 +56,8 @@ TEST(RunningPrograms, QuitQuestionCountsThemAndQuittingEndsThem)
             delete app;
             wxApp::SetInstance(previous);
         });
-        AgentUrlRouting routing(*app);
+        AgentRoutingHost routingHost(*app);
+        UrlRouter routing(routingHost);
         app->Engines().CreateService(routing);
         ASSERT_TRUE(app->Engines().Ipc().HasServer()) << log.Text();
         ASSERT_TRUE(app->SetConfiguration(BrowserConfiguration(root / "host.log")));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/AgentUrlRouting.h"
+#include "app/AgentRoutingHost.h"
 
 #include "app/AgentApp.h"
 #include "ui/MessageBox.h"
@@ -7,65 +7,41 @@
 #include "engines/ExternalBrowser.h"
 #include "settings/AgentSettings.h"
 
-AgentUrlRouting::AgentUrlRouting(AgentApp& application) : app(application), router(*this)
-{
-}
-
-bool AgentUrlRouting::OpenUrl(const OpenUrlRequest& request)
-{
-    return router.OpenUrl(request);
-}
-
-bool AgentUrlRouting::OpenBrowser()
-{
-    return router.OpenBrowser();
-}
-
-bool AgentUrlRouting::HasOpenSessions() const
-{
-    return app.HasOpenSessions();
-}
-
-void AgentUrlRouting::OnBrowserAck()
-{
-    router.OnBrowserAck();
-}
-
-AgentConfiguration* AgentUrlRouting::Configuration() const
+AgentConfiguration* AgentRoutingHost::Configuration() const
 {
     return app.Configuration();
 }
 
-EnginePrograms* AgentUrlRouting::Programs() const
+EnginePrograms* AgentRoutingHost::Programs() const
 {
     return app.Engines().Programs();
 }
 
-bool AgentUrlRouting::StartOpenRun(const OpenRunRequest& run)
+bool AgentRoutingHost::StartOpenRun(const OpenRunRequest& run)
 {
     return app.Task().StartOpen(run.url, run.configurationId, run.requester, run.onlyExtract,
                                  run.displayError, run.openBrowser);
 }
 
-bool AgentUrlRouting::OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
+bool AgentRoutingHost::OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
                                      wxString& error, bool noFrameMerging)
 {
     EnginePrograms* programs = Programs();
     return programs != nullptr && programs->OpenUrlWithEngine(engine, url, requester, error, noFrameMerging);
 }
 
-bool AgentUrlRouting::SendToBrowser(const wxString& command, const wxString& argument)
+bool AgentRoutingHost::SendToBrowser(const wxString& command, const wxString& argument)
 {
     EnginePrograms* programs = Programs();
     return programs != nullptr && programs->SendToBrowser(command, argument);
 }
 
-void AgentUrlRouting::ShowError(const wxString& message)
+void AgentRoutingHost::ShowError(const wxString& message)
 {
     ShowErrorBox(message);
 }
 
-ExternalBrowserSetting AgentUrlRouting::ExternalBrowser() const
+ExternalBrowserSetting AgentRoutingHost::ExternalBrowser() const
 {
     const AgentSettings* settings = AgentSettings::Get();
     if (settings == nullptr)
@@ -73,7 +49,7 @@ ExternalBrowserSetting AgentUrlRouting::ExternalBrowser() const
     return {settings->IsDefaultBrowserEnabled(), settings->GetDefaultBrowser()};
 }
 
-bool AgentUrlRouting::OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message)
+bool AgentRoutingHost::OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message)
 {
     DesktopBrowserDiscovery discovery;
     return StartExternalBrowser(BuildExternalBrowserCommand(configuredCommand, url, discovery), url, message);

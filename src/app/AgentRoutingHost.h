@@ -1,29 +1,16 @@
 // SPDX-License-Identifier: MIT
-// URL routing as the application holds it: the router over the application's configuration,
-// its programs, its connection task and its settings.
+// What URL routing needs that only the application knows: its configuration and programs, its
+// connection task for open runs, its error dialog and the user's external browser setting.
 #pragma once
 
 #include "engines/RoutingHost.h"
-#include "engines/UrlRouter.h"
-#include "engines/UrlRouting.h"
 
 class AgentApp;
 
-class AgentUrlRouting : public UrlRouting, private RoutingHost {
+class AgentRoutingHost : public RoutingHost {
 public:
-    explicit AgentUrlRouting(AgentApp& application);
+    explicit AgentRoutingHost(AgentApp& application) : app(application) {}
 
-    bool OpenUrl(const OpenUrlRequest& request) override;
-    bool OpenBrowser() override;
-    bool HasOpenSessions() const override;
-    void OnBrowserAck() override;
-
-    void ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify)
-    {
-        router.ReportError(message, displayError, requester, notify);
-    }
-
-private:
     AgentConfiguration* Configuration() const override;
     EnginePrograms* Programs() const override;
     bool StartOpenRun(const OpenRunRequest& run) override;
@@ -34,6 +21,6 @@ private:
     ExternalBrowserSetting ExternalBrowser() const override;
     bool OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message) override;
 
+private:
     AgentApp& app;
-    UrlRouter router;
 };
