@@ -63,7 +63,7 @@ DirectoryResolutionScope::~DirectoryResolutionScope()
 wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create)
 {
     DirectoryResolutionScope::Entry fresh;
-    DirectoryResolutionScope::Entry& entry = activeScope ? activeScope->entries_[static_cast<size_t>(kind)] : fresh;
+    DirectoryResolutionScope::Entry& entry = activeScope ? activeScope->entries[static_cast<size_t>(kind)] : fresh;
     if (!entry.known) {
         entry.base = BaseDirectory(kind);
         entry.known = true;

@@ -40,6 +40,6 @@ public:
 private:
     friend wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create);
     static constexpr size_t kKinds = static_cast<size_t>(DirectoryKind::kData) + 1;
-    Entry entries_[kKinds];
+    Entry entries[kKinds];
     DirectoryResolutionScope* outer;
 };

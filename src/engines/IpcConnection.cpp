@@ -14,7 +14,7 @@ constexpr char kNo[] = "0";
 
 const void* IpcConnection::OnRequest(const wxString& topic, const wxString& item, size_t* size, wxIPCFormat)
 {
-    const bool answer = routing_ != nullptr && DispatchIncomingCommand(topic.utf8_string(), item.utf8_string(), *routing_);
+    const bool answer = routing != nullptr && DispatchIncomingCommand(topic.utf8_string(), item.utf8_string(), *routing);
     *size = 2;
     return answer ? kYes : kNo;
 }
@@ -28,7 +28,7 @@ bool IpcConnection::OnExecute(const wxString& topic, const void*, size_t, wxIPCF
 bool IpcConnection::OnDisconnect()
 {
     // The opener still holds a connection whose peer went away in the middle of a request.
-    if (routing_ == nullptr)
+    if (routing == nullptr)
         return true;
     delete this;
     return true;

@@ -13,7 +13,7 @@ class IpcConnection : public wxTCPConnection {
 public:
     // A connection the server accepted: its requests are carried out with `routing`. The
     // framework deletes it when the other side disconnects.
-    explicit IpcConnection(UrlRouting& routing) : routing_(&routing) {}
+    explicit IpcConnection(UrlRouting& urlRouting) : routing(&urlRouting) {}
     // A connection this side opened to send requests; its opener deletes it.
     IpcConnection() = default;
 
@@ -23,5 +23,5 @@ public:
     bool OnDisconnect() override;
 
 private:
-    UrlRouting* routing_ = nullptr;
+    UrlRouting* routing = nullptr;
 };
