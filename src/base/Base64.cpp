@@ -31,41 +31,41 @@ constexpr std::array<signed char, 256> kTable = BuildTable();
 // Collects four-character groups and turns them into bytes.
 class Decoder {
 public:
-    Decoder(unsigned char* out, size_t outSize) : out_(out), outSize_(outSize) {}
+    Decoder(unsigned char* output, size_t outputSize) : out(output), outSize(outputSize) {}
 
     // Feeds one alphabet value or a padding character; false on a decode error.
     bool Take(signed char value)
     {
         if (value == static_cast<signed char>(CharClass::Pad))
             return TakePad();
-        if (padded_ || pads_ > 0)
+        if (padded || pads > 0)
             return false;  // alphabet character after padding
-        group_[filled_++] = static_cast<unsigned char>(value);
-        if (filled_ == 4)
+        group[filled++] = static_cast<unsigned char>(value);
+        if (filled == 4)
             return Emit(3);
         return true;
     }
 
     // A final incomplete group is an error.
-    bool Finish() const { return filled_ == 0 && pads_ == 0; }
-    bool Overflowed() const { return overflow_; }
-    size_t Count() const { return count_; }
+    bool Finish() const { return filled == 0 && pads == 0; }
+    bool Overflowed() const { return overflow; }
+    size_t Count() const { return count; }
 
 private:
     bool TakePad()
     {
         // "=" may stand only at position 3 of a group, or at 2 when position 3 is "=" too.
-        if (filled_ == 3 && pads_ == 0) {
-            padded_ = true;
+        if (filled == 3 && pads == 0) {
+            padded = true;
             return Emit(2);
         }
-        if (filled_ == 2 && pads_ == 0) {
-            ++pads_;
+        if (filled == 2 && pads == 0) {
+            ++pads;
             return true;
         }
-        if (filled_ == 2 && pads_ == 1) {
-            pads_ = 0;
-            padded_ = true;
+        if (filled == 2 && pads == 1) {
+            pads = 0;
+            padded = true;
             return Emit(1);
         }
         return false;
@@ -73,33 +73,33 @@ private:
 
     bool Emit(size_t bytes)
     {
-        for (size_t i = filled_; i < 4; ++i)
-            group_[i] = 0;
+        for (size_t i = filled; i < 4; ++i)
+            group[i] = 0;
         const unsigned char decoded[3] = {
-            static_cast<unsigned char>(group_[0] << 2 | group_[1] >> 4),
-            static_cast<unsigned char>(group_[1] << 4 | group_[2] >> 2),
-            static_cast<unsigned char>(group_[2] << 6 | group_[3]),
+            static_cast<unsigned char>(group[0] << 2 | group[1] >> 4),
+            static_cast<unsigned char>(group[1] << 4 | group[2] >> 2),
+            static_cast<unsigned char>(group[2] << 6 | group[3]),
         };
-        filled_ = 0;
-        if (out_ != nullptr) {
-            if (count_ + bytes > outSize_) {
-                overflow_ = true;
+        filled = 0;
+        if (out != nullptr) {
+            if (count + bytes > outSize) {
+                overflow = true;
                 return false;
             }
-            memcpy(out_ + count_, decoded, bytes);
+            memcpy(out + count, decoded, bytes);
         }
-        count_ += bytes;
+        count += bytes;
         return true;
     }
 
-    unsigned char* out_;
-    size_t outSize_;
-    size_t count_ = 0;
-    unsigned char group_[4] = {};
-    size_t filled_ = 0;
-    int pads_ = 0;
-    bool padded_ = false;
-    bool overflow_ = false;
+    unsigned char* out;
+    size_t outSize;
+    size_t count = 0;
+    unsigned char group[4] = {};
+    size_t filled = 0;
+    int pads = 0;
+    bool padded = false;
+    bool overflow = false;
 };
 
 bool Skips(signed char value, int mode)

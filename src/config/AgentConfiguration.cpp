@@ -30,26 +30,26 @@ const Json& Section(const Json& root, const char* name)
 // which would make stamping thousands of packages quadratic.
 class StampSetter {
 public:
-    StampSetter(Json& object, int64_t stamp) : members_(object.get_ref<Json::object_t&>()), stamp_(stamp)
+    StampSetter(Json& object, int64_t seconds) : members(object.get_ref<Json::object_t&>()), stamp(seconds)
     {
-        for (size_t i = 0; i < members_.size(); ++i)
-            index_.emplace((members_.begin() + static_cast<ptrdiff_t>(i))->first, i);
+        for (size_t i = 0; i < members.size(); ++i)
+            index.emplace((members.begin() + static_cast<ptrdiff_t>(i))->first, i);
     }
 
     void Set(const wxString& key)
     {
         const std::string utf8 = key.utf8_string();
-        const auto [it, added] = index_.try_emplace(utf8, members_.size());
+        const auto [it, added] = index.try_emplace(utf8, members.size());
         if (added)
-            members_.emplace_back(utf8, stamp_);
+            members.emplace_back(utf8, stamp);
         else
-            (members_.begin() + static_cast<ptrdiff_t>(it->second))->second = stamp_;
+            (members.begin() + static_cast<ptrdiff_t>(it->second))->second = stamp;
     }
 
 private:
-    Json::object_t& members_;
-    int64_t stamp_;
-    std::unordered_map<std::string, size_t> index_;
+    Json::object_t& members;
+    int64_t stamp;
+    std::unordered_map<std::string, size_t> index;
 };
 
 void ObjectMember(Json& state, const char* name)

@@ -142,7 +142,7 @@ bool EqualsIgnoringCase(std::string_view word, std::string_view lower)
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    explicit Parser(std::string_view document) : text(document) {}
 
     Json Run();
 
@@ -155,7 +155,7 @@ private:
     void Report(const char* kind, size_t at, const std::string& what);
     void Error(size_t at, const std::string& what);
     void Warning(size_t at, const std::string& what);
-    bool Stopped() const { return stopped_ || errors >= TolerantJsonReader::kMaxErrors; }
+    bool Stopped() const { return stopped || errors >= TolerantJsonReader::kMaxErrors; }
 
     // Lexing.
     Token Next();
@@ -183,33 +183,33 @@ private:
     void Finish();
     void Unexpected(Token token);
 
-    std::string_view text_;
-    size_t pos_ = 0;
-    size_t tokenStart_ = 0;
-    std::string string_;
-    Json scalar_;
+    std::string_view text;
+    size_t pos = 0;
+    size_t tokenStart = 0;
+    std::string string;
+    Json scalar;
     // Frames are kept when their container closes and reused by the next one at the same depth,
     // so their buffers grow once instead of once per container.
-    std::vector<Frame> frames_;
-    size_t depth_ = 0;
-    Frame& Top() { return frames_[depth_ - 1]; }
-    Expect expect_ = Expect::kRoot;
-    Json root_;
-    bool stopped_ = false;
+    std::vector<Frame> frames;
+    size_t depth = 0;
+    Frame& Top() { return frames[depth - 1]; }
+    Expect expect = Expect::kRoot;
+    Json root;
+    bool stopped = false;
     // Line numbers are counted lazily from the last reported position, which only moves forward.
-    size_t linePos_ = 0;
-    size_t line_ = 1;
+    size_t linePos = 0;
+    size_t line = 1;
 };
 
 void Parser::Report(const char* kind, size_t at, const std::string& what)
 {
     if (messages.size() >= TolerantJsonReader::kMaxMessages)
         return;
-    at = std::max(std::min(at, text_.size()), linePos_);
-    line_ += static_cast<size_t>(std::count(text_.begin() + static_cast<ptrdiff_t>(linePos_),
-                                            text_.begin() + static_cast<ptrdiff_t>(at), '\n'));
-    linePos_ = at;
-    messages.push_back("line " + std::to_string(line_) + ": " + kind + ": " + what);
+    at = std::max(std::min(at, text.size()), linePos);
+    line += static_cast<size_t>(std::count(text.begin() + static_cast<ptrdiff_t>(linePos),
+                                            text.begin() + static_cast<ptrdiff_t>(at), '\n'));
+    linePos = at;
+    messages.push_back("line " + std::to_string(line) + ": " + kind + ": " + what);
 }
 
 void Parser::Error(size_t at, const std::string& what)
@@ -226,8 +226,8 @@ void Parser::Warning(size_t at, const std::string& what)
 
 Json Parser::Run()
 {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF")
-        pos_ = 3;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        pos = 3;
     while (!Stopped()) {
         const Token token = Next();
         if (token == Token::kEnd) {
@@ -236,18 +236,18 @@ Json Parser::Run()
         }
         Handle(token);
     }
-    return std::move(root_);
+    return std::move(root);
 }
 
 void Parser::SkipSpaceAndComments()
 {
-    while (pos_ < text_.size()) {
-        const char c = text_[pos_];
+    while (pos < text.size()) {
+        const char c = text[pos];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            ++pos_;
-        } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
+            ++pos;
+        } else if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '/') {
             SkipLineComment();
-        } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
+        } else if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
             SkipBlockComment();
         } else {
             return;
@@ -257,46 +257,46 @@ void Parser::SkipSpaceAndComments()
 
 void Parser::SkipLineComment()
 {
-    Warning(pos_, "comment");
-    const size_t end = text_.find('\n', pos_);
-    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    Warning(pos, "comment");
+    const size_t end = text.find('\n', pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
 }
 
 void Parser::SkipBlockComment()
 {
-    Warning(pos_, "comment");
-    const size_t end = text_.find("*/", pos_ + 2);
+    Warning(pos, "comment");
+    const size_t end = text.find("*/", pos + 2);
     if (end == std::string_view::npos) {
-        Error(pos_, "comment not closed");
-        pos_ = text_.size();
+        Error(pos, "comment not closed");
+        pos = text.size();
         return;
     }
-    pos_ = end + 2;
+    pos = end + 2;
 }
 
 bool Parser::ExpectsValue() const
 {
-    return expect_ == Expect::kRoot || expect_ == Expect::kValue || expect_ == Expect::kValueOrEnd;
+    return expect == Expect::kRoot || expect == Expect::kValue || expect == Expect::kValueOrEnd;
 }
 
 Token Parser::Next()
 {
     SkipSpaceAndComments();
-    if (pos_ >= text_.size())
+    if (pos >= text.size())
         return Token::kEnd;
-    tokenStart_ = pos_;
-    const char c = text_[pos_];
+    tokenStart = pos;
+    const char c = text[pos];
     switch (c) {
-    case '{': ++pos_; return Token::kBeginObject;
-    case '}': ++pos_; return Token::kEndObject;
-    case '[': ++pos_; return Token::kBeginArray;
-    case ']': ++pos_; return Token::kEndArray;
-    case ':': ++pos_; return Token::kColon;
-    case ',': ++pos_; return Token::kComma;
+    case '{': ++pos; return Token::kBeginObject;
+    case '}': ++pos; return Token::kEndObject;
+    case '[': ++pos; return Token::kBeginArray;
+    case ']': ++pos; return Token::kEndArray;
+    case ':': ++pos; return Token::kColon;
+    case ',': ++pos; return Token::kComma;
     case '"':
-        LexString(string_);
+        LexString(string);
         if (ExpectsValue())
-            LexConcatenatedStrings(string_);
+            LexConcatenatedStrings(string);
         return Token::kString;
     default: break;
     }
@@ -304,14 +304,14 @@ Token Parser::Next()
         return LexNumber();
     if (IsWordChar(c))
         return LexWord();
-    Error(pos_, "unexpected character");
-    ++pos_;
+    Error(pos, "unexpected character");
+    ++pos;
     return Token::kSkipped;
 }
 
 bool Parser::LexString(std::string& out)
 {
-    const size_t start = pos_++;
+    const size_t start = pos++;
     out.clear();
     bool tooLong = false;
     std::string discarded;
@@ -322,47 +322,47 @@ bool Parser::LexString(std::string& out)
             tooLong = true;
             return;
         }
-        out.append(text_.data() + from, to - from);
+        out.append(text.data() + from, to - from);
     };
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-    size_t run = pos_;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t run = pos;
     for (;;) {
-        while (pos_ < text_.size() && !kStringStops[bytes[pos_]])
-            ++pos_;
-        if (pos_ >= text_.size()) {
+        while (pos < text.size() && !kStringStops[bytes[pos]])
+            ++pos;
+        if (pos >= text.size()) {
             Error(start, "string not closed");
             return false;
         }
-        const unsigned char b = bytes[pos_];
+        const unsigned char b = bytes[pos];
         if (b >= 0x80) {
-            const size_t length = Utf8SequenceLength(bytes + pos_, text_.size() - pos_);
+            const size_t length = Utf8SequenceLength(bytes + pos, text.size() - pos);
             if (length != 0) {
-                pos_ += length;
+                pos += length;
                 continue;
             }
         }
-        flush(run, pos_);
+        flush(run, pos);
         if (b == '"') {
-            ++pos_;
+            ++pos;
             break;
         }
         if (b == '\\') {
             discarded.clear();
-            if (!LexEscape(tooLong ? discarded : out) && pos_ >= text_.size())
+            if (!LexEscape(tooLong ? discarded : out) && pos >= text.size())
                 return false;
         } else if (b >= 0x80) {
-            Error(pos_++, "invalid UTF-8 in string");
+            Error(pos++, "invalid UTF-8 in string");
         } else if (b == '\n' || b == '\r' || b == '\t') {
-            Warning(pos_, "string split over lines");
+            Warning(pos, "string split over lines");
             if (!tooLong)
                 out += static_cast<char>(b);
-            ++pos_;
+            ++pos;
         } else {
-            Error(pos_++, "control character in string");
+            Error(pos++, "control character in string");
         }
         if (out.size() > TolerantJsonReader::kMaxStringBytes)
             tooLong = true;
-        run = pos_;
+        run = pos;
     }
     if (tooLong) {
         Error(start, "string too long");
@@ -374,12 +374,12 @@ bool Parser::LexString(std::string& out)
 
 bool Parser::LexEscape(std::string& out)
 {
-    ++pos_;
-    if (pos_ >= text_.size()) {
-        Error(pos_, "string not closed");
+    ++pos;
+    if (pos >= text.size()) {
+        Error(pos, "string not closed");
         return false;
     }
-    const char e = text_[pos_++];
+    const char e = text[pos++];
     switch (e) {
     case '"': out += '"'; return true;
     case '\\': out += '\\'; return true;
@@ -390,25 +390,25 @@ bool Parser::LexEscape(std::string& out)
     case 'r': out += '\r'; return true;
     case 't': out += '\t'; return true;
     case 'u': return LexUnicodeEscape(out);
-    default: Error(pos_ - 2, "invalid escape in string"); return false;
+    default: Error(pos - 2, "invalid escape in string"); return false;
     }
 }
 
 bool Parser::ReadHex4(uint32_t& value)
 {
-    if (text_.size() - pos_ < 4)
+    if (text.size() - pos < 4)
         return false;
-    const char* first = text_.data() + pos_;
+    const char* first = text.data() + pos;
     const auto [end, ec] = std::from_chars(first, first + 4, value, 16);
     if (ec != std::errc() || end != first + 4)
         return false;
-    pos_ += 4;
+    pos += 4;
     return true;
 }
 
 bool Parser::LexUnicodeEscape(std::string& out)
 {
-    const size_t at = pos_ - 2;
+    const size_t at = pos - 2;
     uint32_t cp = 0;
     if (!ReadHex4(cp)) {
         Error(at, "invalid \\u escape");
@@ -416,7 +416,7 @@ bool Parser::LexUnicodeEscape(std::string& out)
     }
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         uint32_t low = 0;
-        if (text_.substr(pos_, 2) != "\\u" || (pos_ += 2, !ReadHex4(low)) || low < 0xDC00 || low > 0xDFFF) {
+        if (text.substr(pos, 2) != "\\u" || (pos += 2, !ReadHex4(low)) || low < 0xDC00 || low > 0xDFFF) {
             Error(at, "unpaired surrogate in \\u escape");
             return false;
         }
@@ -434,12 +434,12 @@ void Parser::LexConcatenatedStrings(std::string& out)
     std::string more;
     for (;;) {
         SkipSpaceAndComments();
-        if (pos_ >= text_.size() || text_[pos_] != '"')
+        if (pos >= text.size() || text[pos] != '"')
             return;
-        Warning(pos_, "string split over lines");
+        Warning(pos, "string split over lines");
         LexString(more);
         if (out.size() + more.size() > TolerantJsonReader::kMaxStringBytes) {
-            Error(pos_, "string too long");
+            Error(pos, "string too long");
             return;
         }
         out += more;
@@ -448,55 +448,55 @@ void Parser::LexConcatenatedStrings(std::string& out)
 
 Token Parser::LexNumber()
 {
-    const size_t start = pos_;
+    const size_t start = pos;
     auto digits = [&] {
-        const size_t from = pos_;
-        while (pos_ < text_.size() && IsDigit(text_[pos_]))
-            ++pos_;
-        return pos_ > from;
+        const size_t from = pos;
+        while (pos < text.size() && IsDigit(text[pos]))
+            ++pos;
+        return pos > from;
     };
     bool wellFormed = true;
     bool integer = true;
-    if (text_[pos_] == '-')
-        ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '0')
-        ++pos_;
+    if (text[pos] == '-')
+        ++pos;
+    if (pos < text.size() && text[pos] == '0')
+        ++pos;
     else
         wellFormed = digits();
-    if (wellFormed && pos_ < text_.size() && text_[pos_] == '.') {
-        ++pos_;
+    if (wellFormed && pos < text.size() && text[pos] == '.') {
+        ++pos;
         integer = false;
         wellFormed = digits();
     }
-    if (wellFormed && pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-        ++pos_;
+    if (wellFormed && pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        ++pos;
         integer = false;
-        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-'))
-            ++pos_;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+            ++pos;
         wellFormed = digits();
     }
     // "01", "1.2.3" and "12px" are one bad token, not a number followed by something else.
-    while (pos_ < text_.size() && (IsWordChar(text_[pos_]) || text_[pos_] == '.' || text_[pos_] == '+' ||
-                                   text_[pos_] == '-')) {
+    while (pos < text.size() && (IsWordChar(text[pos]) || text[pos] == '.' || text[pos] == '+' ||
+                                   text[pos] == '-')) {
         wellFormed = false;
-        ++pos_;
+        ++pos;
     }
-    scalar_ = nullptr;
+    scalar = nullptr;
     if (!wellFormed) {
         Error(start, "invalid number");
         return Token::kScalar;
     }
-    const char* first = text_.data() + start;
-    const char* last = text_.data() + pos_;
+    const char* first = text.data() + start;
+    const char* last = text.data() + pos;
     if (integer) {
         int64_t value = 0;
         if (std::from_chars(first, last, value).ec == std::errc()) {
-            scalar_ = value;
+            scalar = value;
             return Token::kScalar;
         }
         uint64_t unsignedValue = 0;
         if (*first != '-' && std::from_chars(first, last, unsignedValue).ec == std::errc()) {
-            scalar_ = unsignedValue;
+            scalar = unsignedValue;
             return Token::kScalar;
         }
     }
@@ -505,21 +505,21 @@ Token Parser::LexNumber()
         Error(start, "number out of range");
         return Token::kScalar;
     }
-    scalar_ = value;
+    scalar = value;
     return Token::kScalar;
 }
 
 Token Parser::LexWord()
 {
-    const size_t start = pos_;
-    while (pos_ < text_.size() && IsWordChar(text_[pos_]))
-        ++pos_;
-    const std::string_view word = text_.substr(start, pos_ - start);
-    scalar_ = nullptr;
+    const size_t start = pos;
+    while (pos < text.size() && IsWordChar(text[pos]))
+        ++pos;
+    const std::string_view word = text.substr(start, pos - start);
+    scalar = nullptr;
     if (EqualsIgnoringCase(word, "true"))
-        scalar_ = true;
+        scalar = true;
     else if (EqualsIgnoringCase(word, "false"))
-        scalar_ = false;
+        scalar = false;
     else if (!EqualsIgnoringCase(word, "null")) {
         Error(start, "unknown word");
         return Token::kScalar;
@@ -533,7 +533,7 @@ void Parser::Handle(Token token)
 {
     if (token == Token::kSkipped)
         return;
-    switch (expect_) {
+    switch (expect) {
     case Expect::kRoot:
     case Expect::kValue:
     case Expect::kValueOrEnd: HandleValuePosition(token); break;
@@ -541,14 +541,14 @@ void Parser::Handle(Token token)
     case Expect::kKey: HandleKeyPosition(token); break;
     case Expect::kColon:
         if (token == Token::kColon)
-            expect_ = Expect::kValue;
+            expect = Expect::kValue;
         else
             Unexpected(token);
         break;
     case Expect::kCommaOrEnd: HandleCommaOrEnd(token); break;
     case Expect::kDone:
-        Error(tokenStart_, "text after the end of the document");
-        stopped_ = true;
+        Error(tokenStart, "text after the end of the document");
+        stopped = true;
         break;
     }
 }
@@ -558,10 +558,10 @@ void Parser::HandleValuePosition(Token token)
     switch (token) {
     case Token::kBeginObject: Open(true); break;
     case Token::kBeginArray: Open(false); break;
-    case Token::kString: AddValue(Json(std::move(string_))); break;
-    case Token::kScalar: AddValue(std::move(scalar_)); break;
+    case Token::kString: AddValue(Json(std::move(string))); break;
+    case Token::kScalar: AddValue(std::move(scalar)); break;
     case Token::kEndArray:
-        if (expect_ == Expect::kValueOrEnd) {
+        if (expect == Expect::kValueOrEnd) {
             Close();
             break;
         }
@@ -573,13 +573,13 @@ void Parser::HandleValuePosition(Token token)
 void Parser::HandleKeyPosition(Token token)
 {
     if (token == Token::kString) {
-        Top().key = std::move(string_);
-        expect_ = Expect::kColon;
+        Top().key = std::move(string);
+        expect = Expect::kColon;
         return;
     }
     if (token == Token::kEndObject) {
-        if (expect_ == Expect::kKey)
-            Error(tokenStart_, "comma before '}'");
+        if (expect == Expect::kKey)
+            Error(tokenStart, "comma before '}'");
         Close();
         return;
     }
@@ -590,7 +590,7 @@ void Parser::HandleCommaOrEnd(Token token)
 {
     const bool inObject = Top().isObject;
     if (token == Token::kComma) {
-        expect_ = inObject ? Expect::kKey : Expect::kValue;
+        expect = inObject ? Expect::kKey : Expect::kValue;
     } else if ((token == Token::kEndObject && inObject) || (token == Token::kEndArray && !inObject)) {
         Close();
     } else {
@@ -602,24 +602,24 @@ void Parser::Unexpected(Token token)
 {
     switch (token) {
     case Token::kEndObject:
-    case Token::kEndArray: Error(tokenStart_, "unexpected closing bracket"); break;
-    case Token::kColon: Error(tokenStart_, "unexpected ':'"); break;
-    case Token::kComma: Error(tokenStart_, "unexpected ','"); break;
-    default: Error(tokenStart_, expect_ == Expect::kCommaOrEnd ? "missing ','" : "value not expected here"); break;
+    case Token::kEndArray: Error(tokenStart, "unexpected closing bracket"); break;
+    case Token::kColon: Error(tokenStart, "unexpected ':'"); break;
+    case Token::kComma: Error(tokenStart, "unexpected ','"); break;
+    default: Error(tokenStart, expect == Expect::kCommaOrEnd ? "missing ','" : "value not expected here"); break;
     }
 }
 
 void Parser::Open(bool isObject)
 {
-    if (depth_ >= TolerantJsonReader::kMaxDepth) {
-        Error(tokenStart_, "nesting too deep");
-        stopped_ = true;
+    if (depth >= TolerantJsonReader::kMaxDepth) {
+        Error(tokenStart, "nesting too deep");
+        stopped = true;
         return;
     }
-    if (depth_ == frames_.size())
-        frames_.emplace_back();
-    frames_[depth_++].isObject = isObject;
-    expect_ = isObject ? Expect::kKeyOrEnd : Expect::kValueOrEnd;
+    if (depth == frames.size())
+        frames.emplace_back();
+    frames[depth++].isObject = isObject;
+    expect = isObject ? Expect::kKeyOrEnd : Expect::kValueOrEnd;
 }
 
 void Parser::Close()
@@ -643,15 +643,15 @@ void Parser::Close()
     frame.elements.clear();
     // An index sized for a huge object must not make clearing every later small one costly.
     frame.index.reset();
-    --depth_;
+    --depth;
     AddValue(std::move(value));
 }
 
 void Parser::AddValue(Json&& value)
 {
-    if (depth_ == 0) {
-        root_ = std::move(value);
-        expect_ = Expect::kDone;
+    if (depth == 0) {
+        root = std::move(value);
+        expect = Expect::kDone;
         return;
     }
     Frame& frame = Top();
@@ -659,7 +659,7 @@ void Parser::AddValue(Json&& value)
         InsertMember(frame, std::move(value));
     else
         frame.elements.push_back(std::move(value));
-    expect_ = Expect::kCommaOrEnd;
+    expect = Expect::kCommaOrEnd;
 }
 
 // A repeated key keeps its first position and takes the last value.
@@ -691,19 +691,19 @@ void Parser::InsertMember(Frame& frame, Json&& value)
 
 void Parser::Finish()
 {
-    if (expect_ == Expect::kDone)
+    if (expect == Expect::kDone)
         return;
-    if (depth_ == 0) {
-        Error(pos_, "no value in the document");
+    if (depth == 0) {
+        Error(pos, "no value in the document");
         return;
     }
-    if (expect_ == Expect::kValue || expect_ == Expect::kKey || expect_ == Expect::kColon)
-        Error(pos_, "document ends inside a member");
-    while (depth_ != 0) {
-        Warning(pos_, Top().isObject ? "missing '}'" : "missing ']'");
-        if (expect_ == Expect::kColon || expect_ == Expect::kValue) {
+    if (expect == Expect::kValue || expect == Expect::kKey || expect == Expect::kColon)
+        Error(pos, "document ends inside a member");
+    while (depth != 0) {
+        Warning(pos, Top().isObject ? "missing '}'" : "missing ']'");
+        if (expect == Expect::kColon || expect == Expect::kValue) {
             // Whatever was started stays out of the value; the document is invalid anyway.
-            expect_ = Expect::kCommaOrEnd;
+            expect = Expect::kCommaOrEnd;
         }
         Close();
     }

@@ -71,31 +71,31 @@ public:
     {
         const int fd = open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0)
-            file_ = fdopen(fd, "wb");
-        if (fd >= 0 && !file_)
+            file = fdopen(fd, "wb");
+        if (fd >= 0 && !file)
             close(fd);
-        if (file_)
-            setvbuf(file_, nullptr, _IOFBF, kOutputBufferBytes);
+        if (file)
+            setvbuf(file, nullptr, _IOFBF, kOutputBufferBytes);
     }
     ~OutputFile()
     {
-        if (file_)
-            fclose(file_);
+        if (file)
+            fclose(file);
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr; }
-    bool Write(const void* data, size_t length) { return fwrite(data, 1, length, file_) == length; }
+    bool IsOpen() const { return file != nullptr; }
+    bool Write(const void* data, size_t length) { return fwrite(data, 1, length, file) == length; }
     bool Close()
     {
-        FILE* file = file_;
-        file_ = nullptr;
-        return fclose(file) == 0;
+        FILE* closing = file;
+        file = nullptr;
+        return fclose(closing) == 0;
     }
 
 private:
-    FILE* file_ = nullptr;
+    FILE* file = nullptr;
 };
 
 }  // namespace

@@ -27,33 +27,33 @@ bool SetNonBlocking(int fd)
 
 class ConnectAttempts {
 public:
-    ConnectAttempts(const wxString& description, std::span<const AddressEntry> entries)
-        : description_(description), entries_(entries), count_(static_cast<unsigned>(entries.size()))
+    ConnectAttempts(const wxString& targetText, std::span<const AddressEntry> addresses)
+        : description(targetText), entries(addresses), count(static_cast<unsigned>(addresses.size()))
     {
     }
 
     ~ConnectAttempts()
     {
-        for (int fd : watched_) {
-            if (fd != winner_)
+        for (int fd : watched) {
+            if (fd != winner)
                 ::close(fd);
         }
     }
 
-    int Winner() const { return winner_; }
-    int LastErrorCode() const { return lastErrorCode_; }
-    const wxString& LastMessage() const { return lastMessage_; }
+    int Winner() const { return winner; }
+    int LastErrorCode() const { return lastErrorCode; }
+    const wxString& LastMessage() const { return lastMessage; }
 
     // Runs until a winner, a failure of every attempt, a failed wait or cancellation.
     template <typename Cancelled>
     void Run(Cancelled cancelled)
     {
         for (;;) {
-            if (next_ >= count_ && watched_.empty()) {
+            if (next >= count && watched.empty()) {
                 LogPrintf("No more open sockets and nothing to open\n");
                 return;
             }
-            if (next_ < count_ && (lastWait_ == 0 || watched_.empty())) {
+            if (next < count && (lastWait == 0 || watched.empty())) {
                 const Start started = StartNext();
                 if (started == Start::Connected)
                     return;
@@ -62,7 +62,7 @@ public:
             }
             if (!Wait())
                 return;
-            if (lastWait_ > 0 && CollectResults())
+            if (lastWait > 0 && CollectResults())
                 return;
             if (cancelled())
                 return;
@@ -74,23 +74,23 @@ private:
 
     Start StartNext()
     {
-        const unsigned index = next_++;
-        const int fd = ::socket(entries_[index].ss_family, SOCK_STREAM, 0);
+        const unsigned index = next++;
+        const int fd = ::socket(entries[index].ss_family, SOCK_STREAM, 0);
         if (fd < 0)
             return NoSocket(index);
         LogPrintf("new socket %d for entry %u\n", fd, index);
         if (!SetNonBlocking(fd)) {
             LogPrintf("Unable to create non-blocked socket\n");
-            lastMessage_ = _("Unable to enable non-blocking mode on $N$");
+            lastMessage = _("Unable to enable non-blocking mode on $N$");
             ::close(fd);
             return NoSocket(index);
         }
         const bool connected =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&entries_[index]), AddressLength(entries_[index])) == 0;
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&entries[index]), AddressLength(entries[index])) == 0;
         const int connectError = errno;
         if (connected) {
             LogPrintf("immediate connect for entry %u (!!)\n", index);
-            winner_ = fd;
+            winner = fd;
             return Start::Connected;
         }
         if (connectError != EINPROGRESS && connectError != EWOULDBLOCK && connectError != EAGAIN) {
@@ -98,11 +98,11 @@ private:
             ::close(fd);
             return NoSocket(index);
         }
-        if (watched_.size() >= ParallelConnect::kMaxParallelAttempts) {
+        if (watched.size() >= ParallelConnect::kMaxParallelAttempts) {
             ::close(fd);
             return NoSocket(index);
         }
-        watched_.push_back(fd);
+        watched.push_back(fd);
         return Start::Watching;
     }
 
@@ -114,26 +114,26 @@ private:
 
     void Refused(int errorCode)
     {
-        lastErrorCode_ = errorCode;
-        lastMessage_ = wxString::Format(_("Unable to connect to %s"), wxString::Format("%s: $E$", description_));
+        lastErrorCode = errorCode;
+        lastMessage = wxString::Format(_("Unable to connect to %s"), wxString::Format("%s: $E$", description));
     }
 
     // One wait of at most a second; false when the wait itself failed.
     bool Wait()
     {
-        polled_.clear();
-        for (int fd : watched_)
-            polled_.push_back({fd, POLLOUT, 0});
-        lastWait_ = poll(polled_.data(), polled_.size(), ParallelConnect::kPollSeconds * 1000);
-        const int waitError = lastWait_ < 0 ? errno : 0;
-        LogPrintf("select rc %d/%d\n", lastWait_, waitError);
-        if (lastWait_ < 0) {
+        polled.clear();
+        for (int fd : watched)
+            polled.push_back({fd, POLLOUT, 0});
+        lastWait = poll(polled.data(), polled.size(), ParallelConnect::kPollSeconds * 1000);
+        const int waitError = lastWait < 0 ? errno : 0;
+        LogPrintf("select rc %d/%d\n", lastWait, waitError);
+        if (lastWait < 0) {
             if (waitError == EINTR) {
-                lastWait_ = 0;
+                lastWait = 0;
                 return true;
             }
-            lastErrorCode_ = waitError;
-            lastMessage_ = _("Error while waiting for TCP connection on $N$: $E$");
+            lastErrorCode = waitError;
+            lastMessage = _("Error while waiting for TCP connection on $N$: $E$");
             return false;
         }
         return true;
@@ -142,7 +142,7 @@ private:
     // Writable, failed or hung up: the attempt on `fd` has news.
     bool HasNews(int fd) const
     {
-        for (const pollfd& entry : polled_) {
+        for (const pollfd& entry : polled) {
             if (entry.fd == fd)
                 return (entry.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
         }
@@ -152,7 +152,7 @@ private:
     // Visits the sockets that have news; true when one of them connected.
     bool CollectResults()
     {
-        std::vector<int> ordered = watched_;
+        std::vector<int> ordered = watched;
         std::sort(ordered.begin(), ordered.end());
         for (int fd : ordered) {
             if (!HasNews(fd))
@@ -163,26 +163,26 @@ private:
                 error = errno;
             LogPrintf("cnx information available for %d: %d\n", fd, error);
             if (error == 0) {
-                winner_ = fd;
+                winner = fd;
                 return true;
             }
             Refused(error);
             ::close(fd);
-            std::erase(watched_, fd);
+            std::erase(watched, fd);
         }
         return false;
     }
 
-    const wxString description_;
-    const std::span<const AddressEntry> entries_;
-    const unsigned count_;
-    unsigned next_ = 0;
-    std::vector<int> watched_;
-    int lastWait_ = 0;
-    int winner_ = -1;
-    int lastErrorCode_ = 0;
-    wxString lastMessage_;
-    std::vector<pollfd> polled_;
+    const wxString description;
+    const std::span<const AddressEntry> entries;
+    const unsigned count;
+    unsigned next = 0;
+    std::vector<int> watched;
+    int lastWait = 0;
+    int winner = -1;
+    int lastErrorCode = 0;
+    wxString lastMessage;
+    std::vector<pollfd> polled;
 };
 
 }  // namespace

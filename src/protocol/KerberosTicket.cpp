@@ -32,15 +32,15 @@ ServicePrincipal SplitServicePrincipal(const wxString& text)
 // Owns the library's ticket record; what it holds is wiped when released.
 class TicketRecord {
 public:
-    explicit TicketRecord(k5_context context) : context_(context) {}
-    ~TicketRecord() { k5_clear_ticket(context_, &ticket_); }
+    explicit TicketRecord(k5_context k5Context) : context(k5Context) {}
+    ~TicketRecord() { k5_clear_ticket(context, &ticket); }
     TicketRecord(const TicketRecord&) = delete;
     TicketRecord& operator=(const TicketRecord&) = delete;
-    k5_ticket* Get() { return &ticket_; }
+    k5_ticket* Get() { return &ticket; }
 
 private:
-    k5_context context_;
-    k5_ticket ticket_{};
+    k5_context context;
+    k5_ticket ticket{};
 };
 
 // The login has put the user's tickets into the credential cache; GSS-API asks the KDC for the

@@ -32,16 +32,16 @@ class Bzip2Reader {
 public:
     Bzip2Reader(const uint8_t* data, size_t length)
     {
-        ok_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
+        ok = BZ2_bzDecompressInit(&stream, 0, 0) == BZ_OK;
         // bzlib takes unsigned int lengths; a longer slice is simply cut, and reading past the
         // cut reports a truncated stream.
-        stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
-        stream_.avail_in = static_cast<unsigned int>(std::min<size_t>(length, UINT_MAX));
+        stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
+        stream.avail_in = static_cast<unsigned int>(std::min<size_t>(length, UINT_MAX));
     }
     ~Bzip2Reader()
     {
-        if (ok_)
-            BZ2_bzDecompressEnd(&stream_);
+        if (ok)
+            BZ2_bzDecompressEnd(&stream);
     }
     Bzip2Reader(const Bzip2Reader&) = delete;
     Bzip2Reader& operator=(const Bzip2Reader&) = delete;
@@ -50,17 +50,17 @@ public:
     [[nodiscard]] bool Read(uint8_t* out, size_t length)
     {
         while (length > 0) {
-            if (!ok_ || ended_)
+            if (!ok || ended)
                 return false;
             const unsigned int asked = static_cast<unsigned int>(std::min<size_t>(length, UINT_MAX));
-            stream_.next_out = reinterpret_cast<char*>(out);
-            stream_.avail_out = asked;
-            const int result = BZ2_bzDecompress(&stream_);
-            const size_t produced = asked - stream_.avail_out;
+            stream.next_out = reinterpret_cast<char*>(out);
+            stream.avail_out = asked;
+            const int result = BZ2_bzDecompress(&stream);
+            const size_t produced = asked - stream.avail_out;
             if (result == BZ_STREAM_END)
-                ended_ = true;
-            else if (result != BZ_OK || (produced == 0 && stream_.avail_in == 0))
-                ok_ = false;
+                ended = true;
+            else if (result != BZ_OK || (produced == 0 && stream.avail_in == 0))
+                ok = false;
             out += produced;
             length -= produced;
         }
@@ -68,9 +68,9 @@ public:
     }
 
 private:
-    bz_stream stream_{};
-    bool ok_ = false;
-    bool ended_ = false;
+    bz_stream stream{};
+    bool ok = false;
+    bool ended = false;
 };
 
 struct Header {
@@ -101,21 +101,21 @@ bool ReadHeader(const uint8_t* delta, size_t deltaSize, uint64_t maxNewSize, Hea
 
 class DeltaApplier {
 public:
-    DeltaApplier(const uint8_t* delta, size_t deltaSize, const Header& header, const uint8_t* old, size_t oldSize,
-                 const ByteSink& sink)
-        : control_(delta + kHeaderBytes, header.controlBytes),
-          diff_(delta + kHeaderBytes + header.controlBytes, header.diffBytes),
-          extra_(delta + kHeaderBytes + header.controlBytes + header.diffBytes,
+    DeltaApplier(const uint8_t* delta, size_t deltaSize, const Header& header, const uint8_t* oldBytes,
+                 size_t oldLength, const ByteSink& output)
+        : control(delta + kHeaderBytes, header.controlBytes),
+          diff(delta + kHeaderBytes + header.controlBytes, header.diffBytes),
+          extra(delta + kHeaderBytes + header.controlBytes + header.diffBytes,
                  deltaSize - kHeaderBytes - header.controlBytes - header.diffBytes),
-          old_(old), oldSize_(oldSize), newSize_(header.newSize), sink_(sink), buffer_(kChunkBytes)
+          old(oldBytes), oldSize(oldLength), newSize(header.newSize), sink(output), buffer(kChunkBytes)
     {
     }
 
     bool Run(std::string& error)
     {
         uint64_t triples = 0;
-        while (newPos_ < newSize_) {
-            if (++triples > newSize_ + kSpareControlTriples)
+        while (newPos < newSize) {
+            if (++triples > newSize + kSpareControlTriples)
                 return Fail(error, "too many BSDIFF40 control entries");
             if (!Step(error))
                 return false;
@@ -127,7 +127,7 @@ private:
     bool Step(std::string& error)
     {
         uint8_t raw[3 * kOffsetBytes];
-        if (!control_.Read(raw, sizeof raw))
+        if (!control.Read(raw, sizeof raw))
             return Fail(error, "truncated BSDIFF40 control block");
         const int64_t diffLength = ReadOffset(raw);
         const int64_t extraLength = ReadOffset(raw + 8);
@@ -136,29 +136,29 @@ private:
             return Fail(error, "BSDIFF40 control values out of range");
         const auto x = static_cast<uint64_t>(diffLength);
         const auto y = static_cast<uint64_t>(extraLength);
-        if (x > newSize_ - newPos_ || x > oldSize_ - oldPos_ || y > newSize_ - newPos_ - x)
+        if (x > newSize - newPos || x > oldSize - oldPos || y > newSize - newPos - x)
             return Fail(error, "BSDIFF40 control values out of range");
         if (!CopyDiff(x, error) || !CopyExtra(y, error))
             return false;
         // The next old position must stay inside the old file.
-        if (seek < -static_cast<int64_t>(oldPos_) || (seek > 0 && static_cast<uint64_t>(seek) > oldSize_ - oldPos_))
+        if (seek < -static_cast<int64_t>(oldPos) || (seek > 0 && static_cast<uint64_t>(seek) > oldSize - oldPos))
             return Fail(error, "BSDIFF40 control values out of range");
-        oldPos_ = static_cast<uint64_t>(static_cast<int64_t>(oldPos_) + seek);
+        oldPos = static_cast<uint64_t>(static_cast<int64_t>(oldPos) + seek);
         return true;
     }
 
     bool CopyDiff(uint64_t length, std::string& error)
     {
         while (length > 0) {
-            const size_t part = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
-            if (!diff_.Read(buffer_.data(), part))
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(length, buffer.size()));
+            if (!diff.Read(buffer.data(), part))
                 return Fail(error, "truncated BSDIFF40 diff block");
-            const uint8_t* from = old_ + oldPos_;
+            const uint8_t* from = old + oldPos;
             for (size_t i = 0; i < part; ++i)
-                buffer_[i] = static_cast<uint8_t>(buffer_[i] + from[i]);
+                buffer[i] = static_cast<uint8_t>(buffer[i] + from[i]);
             if (!Emit(part, error))
                 return false;
-            oldPos_ += part;
+            oldPos += part;
             length -= part;
         }
         return true;
@@ -167,8 +167,8 @@ private:
     bool CopyExtra(uint64_t length, std::string& error)
     {
         while (length > 0) {
-            const size_t part = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
-            if (!extra_.Read(buffer_.data(), part))
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(length, buffer.size()));
+            if (!extra.Read(buffer.data(), part))
                 return Fail(error, "truncated BSDIFF40 extra block");
             if (!Emit(part, error))
                 return false;
@@ -179,9 +179,9 @@ private:
 
     bool Emit(size_t length, std::string& error)
     {
-        if (!sink_(buffer_.data(), length))
+        if (!sink(buffer.data(), length))
             return Fail(error, "unable to write the patched file");
-        newPos_ += length;
+        newPos += length;
         return true;
     }
 
@@ -191,16 +191,16 @@ private:
         return false;
     }
 
-    Bzip2Reader control_;
-    Bzip2Reader diff_;
-    Bzip2Reader extra_;
-    const uint8_t* old_;
-    uint64_t oldSize_;
-    uint64_t newSize_;
-    uint64_t oldPos_ = 0;
-    uint64_t newPos_ = 0;
-    const ByteSink& sink_;
-    std::vector<uint8_t> buffer_;
+    Bzip2Reader control;
+    Bzip2Reader diff;
+    Bzip2Reader extra;
+    const uint8_t* old;
+    uint64_t oldSize;
+    uint64_t newSize;
+    uint64_t oldPos = 0;
+    uint64_t newPos = 0;
+    const ByteSink& sink;
+    std::vector<uint8_t> buffer;
 };
 
 }  // namespace

@@ -86,13 +86,13 @@ class OperationSet {
 public:
     bool Add(const TreeOperation& op, std::string& error)
     {
-        std::set<std::string>& paths = op.kind == TreeOpKind::kDelete ? deleted_ : written_;
+        std::set<std::string>& paths = op.kind == TreeOpKind::kDelete ? deleted : written;
         if (!paths.insert(op.path).second)
             return Fail(error, "path named twice in manifest: " + op.path);
-        if (!op.data.empty() && !data_.insert(op.data).second)
+        if (!op.data.empty() && !data.insert(op.data).second)
             return Fail(error, "data entry named twice in manifest: " + op.data);
         if (op.kind == TreeOpKind::kAdd || op.kind == TreeOpKind::kPatch)
-            files_.insert(op.path);
+            files.insert(op.path);
         return true;
     }
 
@@ -100,14 +100,14 @@ public:
     bool CheckNesting(const std::vector<TreeOperation>& operations, std::string& error) const
     {
         for (const TreeOperation& op : operations) {
-            if (op.kind == TreeOpKind::kPatch && deleted_.count(op.path) != 0)
+            if (op.kind == TreeOpKind::kPatch && deleted.count(op.path) != 0)
                 return Fail(error, "patch of a deleted path in manifest: " + op.path);
             for (const std::string& ancestor : Ancestors(op.path)) {
-                if (files_.count(ancestor) != 0)
+                if (files.count(ancestor) != 0)
                     return Fail(error, "path below a file in manifest: " + op.path);
-                if (deleted_.count(ancestor) != 0 && (op.kind == TreeOpKind::kDelete || op.kind == TreeOpKind::kPatch))
+                if (deleted.count(ancestor) != 0 && (op.kind == TreeOpKind::kDelete || op.kind == TreeOpKind::kPatch))
                     return Fail(error, "path below a deleted directory in manifest: " + op.path);
-                if (op.kind == TreeOpKind::kDelete && written_.count(ancestor) != 0)
+                if (op.kind == TreeOpKind::kDelete && written.count(ancestor) != 0)
                     return Fail(error, "deletion below a written path in manifest: " + op.path);
             }
         }
@@ -115,10 +115,10 @@ public:
     }
 
 private:
-    std::set<std::string> deleted_;
-    std::set<std::string> written_;
-    std::set<std::string> data_;
-    std::set<std::string> files_;
+    std::set<std::string> deleted;
+    std::set<std::string> written;
+    std::set<std::string> data;
+    std::set<std::string> files;
 };
 
 }  // namespace

@@ -77,35 +77,35 @@ public:
         struct stat info {};
         if (!fd.Valid() || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
             return;
-        mode_ = info.st_mode & 07777;
-        size_ = static_cast<size_t>(info.st_size);
-        if (size_ > 0) {
-            void* data = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
-            if (data == MAP_FAILED)
+        mode = info.st_mode & 07777;
+        size = static_cast<size_t>(info.st_size);
+        if (size > 0) {
+            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
+            if (mapped == MAP_FAILED)
                 return;
-            data_ = static_cast<const uint8_t*>(data);
-            madvise(data, size_, MADV_SEQUENTIAL);
+            data = static_cast<const uint8_t*>(mapped);
+            madvise(mapped, size, MADV_SEQUENTIAL);
         }
-        ok_ = true;
+        ok = true;
     }
     ~MappedFile()
     {
-        if (data_)
-            munmap(const_cast<uint8_t*>(data_), size_);
+        if (data)
+            munmap(const_cast<uint8_t*>(data), size);
     }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    bool Ok() const { return ok_; }
-    const uint8_t* Data() const { return data_; }
-    size_t Size() const { return size_; }
-    mode_t Mode() const { return mode_; }
+    bool Ok() const { return ok; }
+    const uint8_t* Data() const { return data; }
+    size_t Size() const { return size; }
+    mode_t Mode() const { return mode; }
 
 private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    mode_t mode_ = 0;
-    bool ok_ = false;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    mode_t mode = 0;
+    bool ok = false;
 };
 
 std::string StagedName(size_t index)

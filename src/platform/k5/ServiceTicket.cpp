@@ -19,14 +19,14 @@ public:
     ~ImportedName()
     {
         OM_uint32 minor = 0;
-        if (name_ != GSS_C_NO_NAME)
-            gss_release_name(&minor, &name_);
+        if (name != GSS_C_NO_NAME)
+            gss_release_name(&minor, &name);
     }
-    gss_name_t* Out() { return &name_; }
-    gss_name_t Get() const { return name_; }
+    gss_name_t* Out() { return &name; }
+    gss_name_t Get() const { return name; }
 
 private:
-    gss_name_t name_ = GSS_C_NO_NAME;
+    gss_name_t name = GSS_C_NO_NAME;
 };
 
 // The token is the credential the server accepts: wiped before GSS-API frees it.
@@ -35,15 +35,15 @@ public:
     ~WipedToken()
     {
         OM_uint32 minor = 0;
-        if (buffer_.value != nullptr)
-            SecureWipe(buffer_.value, buffer_.length);
-        gss_release_buffer(&minor, &buffer_);
+        if (buffer.value != nullptr)
+            SecureWipe(buffer.value, buffer.length);
+        gss_release_buffer(&minor, &buffer);
     }
-    gss_buffer_t Out() { return &buffer_; }
-    const gss_buffer_desc& Get() const { return buffer_; }
+    gss_buffer_t Out() { return &buffer; }
+    const gss_buffer_desc& Get() const { return buffer; }
 
 private:
-    gss_buffer_desc buffer_ = GSS_C_EMPTY_BUFFER;
+    gss_buffer_desc buffer = GSS_C_EMPTY_BUFFER;
 };
 
 long Failure(OM_uint32 major, OM_uint32 minor)
