@@ -9,12 +9,15 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <set>
 
 namespace {
 
 // Rounds of event handling that let the window system map and paint a new window.
 constexpr int kSettleRounds = 20;
+// How long a window may take to be mapped and drawn before its picture counts as failed.
+constexpr std::chrono::seconds kDrawnWithin{15};
 
 void Settle(wxWindow& window)
 {
@@ -45,17 +48,15 @@ size_t Colours(const wxImage& image, size_t enough)
     return seen.size();
 }
 
-}  // namespace
-
-testing::AssertionResult SavesPicture(wxWindow& window, const std::string& name)
+// One capture of the window into `path`: success once it is on screen, has its size and is
+// drawn (more than one colour).
+testing::AssertionResult CaptureOnce(wxWindow& window, const std::string& name, const std::string& path)
 {
-    Settle(window);
     if (!window.IsShownOnScreen())
         return testing::AssertionFailure() << name << ": the window is not on screen";
     const unsigned long id = XWindowOf(window);
     if (id == 0)
         return testing::AssertionFailure() << name << ": the window has no X window";
-    const std::string path = std::string(CORVANE_BUILD_DIR) + "/" + name + ".png";
     const ProcessResult result = RunProgram({"import", "-window", std::to_string(id), path});
     if (result.exitCode != 0)
         return testing::AssertionFailure() << name << ": import failed: " << result.output;
@@ -69,4 +70,20 @@ testing::AssertionResult SavesPicture(wxWindow& window, const std::string& name)
     if (Colours(picture, 2) < 2)
         return testing::AssertionFailure() << name << ": the picture is blank";
     return testing::AssertionSuccess() << path;
+}
+
+}  // namespace
+
+// A busy machine maps and paints a window late: the picture is taken again until the window is
+// drawn, for a bounded while, and the last failure is what a window that never shows reports.
+testing::AssertionResult SavesPicture(wxWindow& window, const std::string& name)
+{
+    const std::string path = std::string(CORVANE_BUILD_DIR) + "/" + name + ".png";
+    const auto giveUp = std::chrono::steady_clock::now() + kDrawnWithin;
+    testing::AssertionResult taken = testing::AssertionFailure();
+    do {
+        Settle(window);
+        taken = CaptureOnce(window, name, path);
+    } while (!taken && std::chrono::steady_clock::now() < giveUp);
+    return taken;
 }
