@@ -45,9 +45,9 @@ public:
     std::vector<std::unique_ptr<EnginePackage>> packages;
     std::vector<std::unique_ptr<EngineConfig>> engines;
     std::vector<std::unique_ptr<EngineConfig>> invalidEngines;
-    // How many browser and engine programs of this configuration run. The engines, which start
-    // them, keep the count; until they exist nothing runs.
-    int runningPrograms = 0;
+    // The browser's instance has been made (it may have ended since): from then on an empty
+    // request gets the home page, never the last session. The engines set it.
+    bool browserInstanceMade = false;
     wxString homepage;
     bool configured = false;
     bool userHomepage = false;

@@ -28,7 +28,7 @@ wxString StartPage(const AgentConfiguration& configuration, const wxString& requ
         return wxString();
     wxString url = requestedUrl;
     if (url.empty()) {
-        if (configuration.runningPrograms == 0 && ReadUserSetting("general/startup", "homepage") == "lastSession")
+        if (!configuration.browserInstanceMade && ReadUserSetting("general/startup", "homepage") == "lastSession")
             return wxString();
         url = configuration.HomePage();
         if (url.empty())

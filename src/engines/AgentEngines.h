@@ -30,6 +30,7 @@ public:
     void ConfigurationChanged(AgentConfiguration* configuration);
     EnginePrograms* Programs() const { return programs.get(); }
     int RunningCount() const { return programs ? programs->RunningCount() : 0; }
+    int OpenSessionCount() const { return programs ? programs->OpenSessionCount() : 0; }
     // Asks every running program to end (the agent is quitting).
     void KillAll();
     void TearDown();

@@ -180,5 +180,4 @@ void BrowserInstance::ProcessEnded(BrowserProcess* ended)
 void BrowserInstance::SetProcess(BrowserProcess* current)
 {
     process = current;
-    programs.RunningChanged();
 }

@@ -60,9 +60,12 @@ int EnginePrograms::RunningCount() const
     return running;
 }
 
-void EnginePrograms::RunningChanged()
+int EnginePrograms::OpenSessionCount() const
 {
-    configuration.runningPrograms = RunningCount();
+    int open = 0;
+    for (const auto& [engine, instance] : engineInstances)
+        open += instance->IsRunning() ? 1 : 0;
+    return open;
 }
 
 void EnginePrograms::KillAll()
@@ -83,6 +86,8 @@ bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argu
 BrowserInstance& EnginePrograms::AddInstance(const wxString& key)
 {
     instances.push_back(std::make_unique<BrowserInstance>(*this, key));
+    if (key == kBrowserInstanceKey)
+        configuration.browserInstanceMade = true;
     return *instances.back();
 }
 

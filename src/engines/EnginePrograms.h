@@ -40,6 +40,9 @@ public:
     SingleInstance* Ipc() const { return ipc; }
 
     int RunningCount() const;
+    // The engines whose program runs: three engines open in one browser are three sessions, a
+    // browser with no engine open is none.
+    int OpenSessionCount() const;
     void KillAll();
     // To the browser (the first instance) when the configuration has one.
     bool SendToBrowser(const wxString& command, const wxString& argument);
@@ -58,9 +61,6 @@ public:
 
     // Tests shorten the wait.
     void SetPingInterval(std::chrono::milliseconds interval) { pingInterval = interval; }
-
-    // From an instance whose program started or ended.
-    void RunningChanged();
 
 private:
     BrowserInstance& AddInstance(const wxString& key);

@@ -80,13 +80,13 @@ TEST_F(ConfigBackupTest, StartPage)
         EXPECT_EQ(StartPage(*c.configuration, c.requested), c.page) << c.requested;
 }
 
-TEST_F(ConfigBackupTest, LastSessionGivesAnEmptyStartPageOnlyBeforeTheBrowserRuns)
+TEST_F(ConfigBackupTest, LastSessionGivesAnEmptyStartPageOnlyBeforeTheBrowserInstanceIsMade)
 {
     WriteFile(DataDir() + "/userSettings.ini", "[general]\nstartup=lastSession\n");
     const auto configuration = BuildConfiguration(kDocument);
     EXPECT_EQ(StartPage(*configuration, ""), "");
     EXPECT_EQ(StartPage(*configuration, "a.example"), "http://a.example");
-    configuration->runningPrograms = 1;
+    configuration->browserInstanceMade = true;
     EXPECT_EQ(StartPage(*configuration, ""), "http://intra.example/start");
 }
 

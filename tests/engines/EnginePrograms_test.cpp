@@ -80,7 +80,8 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     ASSERT_TRUE(programs->GetBrowserInstance(browser, wasRunning, error)) << error;
     EXPECT_FALSE(wasRunning);
     EXPECT_EQ(programs->RunningCount(), 1);
-    EXPECT_EQ(configuration->runningPrograms, 1);
+    EXPECT_TRUE(configuration->browserInstanceMade);
+    EXPECT_EQ(programs->OpenSessionCount(), 0) << "no engine is open in the browser yet";
     ASSERT_TRUE(WaitForTopic(hostLog, "start")) << log.Text();
 
     const auto env = Topics(hostLog, "start").at(0)["env"];
@@ -103,6 +104,7 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     EXPECT_EQ(opened[1]["fields"].size(), 3u) << "no requester, no fourth field";
     EXPECT_EQ(Launches(), 1);
     EXPECT_EQ(programs->InstanceOf(Engine("office")), browser);
+    EXPECT_EQ(programs->OpenSessionCount(), 1);
 
     wxString unexpected;
     EXPECT_FALSE(browser->StartEmpty(unexpected));
@@ -111,7 +113,7 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     const long pid = browser->Pid();
     programs->KillAll();
     ASSERT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
-    EXPECT_EQ(configuration->runningPrograms, 0);
+    EXPECT_EQ(programs->OpenSessionCount(), 0);
     EXPECT_EQ(Topics(hostLog, "Kill").size(), 1u);
     EXPECT_TRUE(log.Contains("Browser process (" + std::to_string(pid) + ") was finished with exit code 0"))
         << log.Text();
