@@ -87,9 +87,15 @@ void ByteChannel::SetError(ErrorClass errorClass, const wxString& message, bool 
     const int errorCode = errno;
     if (!lastError.empty() && keepFirst)
         return;
+    // Once the user has cancelled, whatever fails is the interrupted step, not the run's error:
+    // the run says it was cancelled.
+    if (IsCancelled()) {
+        Close();
+        return;
+    }
     lastError = FillTemplate(message, errorCode);
     LogPrintfWide("IOError: %s [%d]\n", lastError, static_cast<int>(errorClass));
-    if (!quiet && task != nullptr && !task->IsCancelled())
+    if (!quiet && task != nullptr)
         task->ReportFailure(errorClass, lastError);
     Close();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "task/ConnectionWorker.h"
 
+#include "base/Log.h"
 #include "task/CertificateDecisionRequest.h"
 #include "task/ChallengeAnswerRequest.h"
 
@@ -70,6 +71,8 @@ wxThread::ExitCode ConnectionWorker::Entry()
         RunConnection();
     else
         RunOpen();
+    if (IsCancelled())
+        LogPrintf("run cancelled by the user");
     // The sequence and everything it holds of the connection end with the run.
     sequence.reset();
     return nullptr;

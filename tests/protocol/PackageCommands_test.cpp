@@ -577,7 +577,7 @@ private:
 };
 
 // Cancelling is never an error, wherever the run waits: no message, no backup offer, no
-// question about proxy credentials, and the run ends.
+// question about proxy credentials, no error in the log but the cancel, and the run ends.
 TEST_F(PackageRuns, CancellingAtEveryWaitEndsTheRunWithoutAnError)
 {
     enum Where { kServer, kFullQueue, kSilentTls, kTinyproxyToFullQueue, kStallingProxy };
@@ -657,6 +657,10 @@ TEST_F(PackageRuns, CancellingAtEveryWaitEndsTheRunWithoutAnError)
         ASSERT_TRUE(reached) << runLog.Text();
         EXPECT_TRUE(errors.empty()) << errors.front();
         EXPECT_FALSE(runLog.Contains("CKwTask: event 505/")) << runLog.Text();
+        // The log says the run was cancelled, not what the interrupted step broke (a FEAT
+        // without its reply looks like a server without the features the agent needs).
+        EXPECT_TRUE(runLog.Contains("run cancelled by the user")) << runLog.Text();
+        EXPECT_FALSE(runLog.Contains("IOError: ")) << runLog.Text();
         EXPECT_EQ(host.proxyQuestions, 0);
         EXPECT_EQ(host.quits, 1) << "the run ended: the dialog came back and was closed";
         host.quits = 0;
