@@ -28,3 +28,16 @@ EnginePackage::EnginePackage(const wxString& packageId, const nlohmann::ordered_
     valid = IsPlainName(id) && !name.empty() && file.IsValid() && (!patch || patch->IsValid());
     prefetch = ReadBool(object, "prefetch", true);
 }
+
+EnginePackage::EnginePackage(const EnginePackage& other)
+    : file(other.file),
+      patch(other.patch ? std::make_unique<PackageFile>(*other.patch) : nullptr),
+      id(other.id),
+      name(other.name),
+      directory(other.directory),
+      valid(other.valid),
+      prefetch(other.prefetch),
+      needsExtraction(other.needsExtraction),
+      needsExtractionKnown(other.needsExtractionKnown)
+{
+}

@@ -14,6 +14,9 @@ class EnginePackage {
 public:
     // Reads one member of the document's "packages" object.
     EnginePackage(const wxString& id, const nlohmann::ordered_json& object);
+    // The patch is copied too.
+    EnginePackage(const EnginePackage& other);
+    EnginePackage& operator=(const EnginePackage&) = delete;
 
     PackageFile file;
     // Present exactly when the document has "patch_file".

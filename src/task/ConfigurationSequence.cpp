@@ -3,6 +3,7 @@
 
 #include "base/Log.h"
 #include "config/AgentConfiguration.h"
+#include "config/ConfigurationSnapshot.h"
 #include "protocol/ConfigurationRetrieval.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/RunOutcome.h"
@@ -15,7 +16,11 @@ ConfigurationSequence::ConfigurationSequence(HandOver handOverTo, Current curren
       report(std::move(reportTo)),
       cacheFileTtlDays(ttlDays)
 {
+    if (const AgentConfiguration* held = current ? current() : nullptr)
+        snapshot = SnapshotOf(*held);
 }
+
+ConfigurationSequence::~ConfigurationSequence() = default;
 
 void ConfigurationSequence::GetConfig(ConnectionWorker& worker, const ConnectionParameters& connection,
                                       const wxString& url, const wxString& session)
@@ -40,7 +45,7 @@ bool ConfigurationSequence::PrepareForUrl(ConnectionWorker& worker, const Connec
 {
     ProtocolClient proto(&worker);
     proto.SetQuiet(true);
-    AgentConfiguration* held = current();
+    AgentConfiguration* held = snapshot.get();
     bool prepared = false;
     if (extractOnly) {
         if (held == nullptr)
@@ -56,5 +61,15 @@ bool ConfigurationSequence::PrepareForUrl(ConnectionWorker& worker, const Connec
     }
     if (!prepared)
         error = proto.LastError();
+    else if (held != nullptr)
+        HandPackageLocationsBack(worker);
     return prepared;
+}
+
+void ConfigurationSequence::HandPackageLocationsBack(ConnectionWorker& worker)
+{
+    HandConfigurationOver(worker, std::move(snapshot), [application = current](std::unique_ptr<AgentConfiguration> run) {
+        if (AgentConfiguration* configuration = application())
+            AdoptPackageLocations(*configuration, *run);
+    });
 }
