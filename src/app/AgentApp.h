@@ -26,6 +26,7 @@
 
 class wxMenu;
 class AgentConfiguration;
+class AgentSettings;
 class AgentWindow;
 
 class AgentApp : public wxApp, public TrayMenuOwner, public RunResults {
@@ -83,7 +84,9 @@ private:
     void DisableLogging();
     void CreateSingleInstanceChecker();
     bool ForwardToRunningInstance();
-    void HandLinkToExternalBrowser();
+    // False when the link was not opened.
+    bool HandLinkToExternalBrowser();
+    bool OpenLinkInExternalBrowser(const AgentSettings& settings);
     void SetApplicationNames();
     void OpenAgentLog();
     void InitSocketLayer();

@@ -24,6 +24,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -53,8 +54,8 @@ bool AgentApp::OnInit()
     if (ForwardToRunningInstance())
         return false;
     if (!options.browserHook.empty()) {
-        handedOver = true;
-        HandLinkToExternalBrowser();
+        // A link that reached no browser is a failed start.
+        handedOver = HandLinkToExternalBrowser();
         return false;
     }
     SetApplicationNames();
@@ -75,25 +76,42 @@ bool AgentApp::OnInit()
     return true;
 }
 
-void AgentApp::HandLinkToExternalBrowser()
+bool AgentApp::HandLinkToExternalBrowser()
 {
     // The agent is the desktop's link handler but does not run: the link goes to the user's own
     // browser rather than nowhere.
     if (options.openUrl.empty())
-        return;
+        return true;
     SetApplicationNames();
     OpenAgentLog();
     CreateSettingsStore();
-    LogPrintfWide("browser hook without a running agent: %s goes to the external browser",
-                  HideUrlPasswords(options.openUrl));
-    DesktopBrowserDiscovery discovery;
-    const ExternalBrowserCommand command =
-        BuildExternalBrowserCommand(AgentSettings::Get()->GetDefaultBrowser(), options.openUrl, discovery);
-    wxString message;
-    if (!StartExternalBrowser(command, options.openUrl, message))
-        ShowErrorBox(message);
+    const bool opened = OpenLinkInExternalBrowser(*AgentSettings::Get());
     AgentSettings::Destroy();
     CloseLogFile();
+    return opened;
+}
+
+bool AgentApp::OpenLinkInExternalBrowser(const AgentSettings& settings)
+{
+    const wxString url = HideUrlPasswords(options.openUrl);
+    // A DefaultBrowser that is present and empty means the user's own browser is never used.
+    if (!settings.IsDefaultBrowserEnabled()) {
+        LogPrintfWide("browser hook without a running agent: %s is not opened, DefaultBrowser is empty", url);
+        const wxString why =
+            wxString::Format(_("%s was not opened: no %s agent runs and the DefaultBrowser setting is empty."), url,
+                             kProductName);
+        fprintf(stderr, "%s\n", static_cast<const char*>(why.utf8_str()));
+        return false;
+    }
+    LogPrintfWide("browser hook without a running agent: %s goes to the external browser", url);
+    DesktopBrowserDiscovery discovery;
+    const ExternalBrowserCommand command =
+        BuildExternalBrowserCommand(settings.GetDefaultBrowser(), options.openUrl, discovery);
+    wxString message;
+    if (StartExternalBrowser(command, options.openUrl, message))
+        return true;
+    ShowErrorBox(message);
+    return false;
 }
 
 void AgentApp::DisableLogging()

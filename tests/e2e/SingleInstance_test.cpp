@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -95,25 +96,67 @@ TEST(SingleInstance, SecondStartHandsItsRequestToTheFirst)
 }
 
 // Once the agent is the desktop's link handler, a link clicked while it does not run must not be
-// lost: it goes to the user's own browser, and the hook start ends without a service.
+// lost: it goes to the user's own browser (the DefaultBrowser command, or the desktop's default
+// when the setting is absent), and the hook start ends without a service. A DefaultBrowser that
+// is present and empty forbids the user's own browser: the link is not opened, and the start
+// fails saying why.
 TEST(SingleInstance, BrowserHookWithoutAnAgentHandsTheLinkToTheExternalBrowser)
 {
-    User user;
-    const std::string recorder = user.home / "recorder";
-    const std::string record = user.home / "opened";
-    WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".part && mv " + record + ".part " + record +
-                            "\n");
-    ASSERT_EQ(chmod(recorder.c_str(), 0700), 0);
-    WriteFile(user.home / "config/Halvorn/Corvane.conf", "[Agent]\nDefaultBrowser=" + recorder + "\n");
-    const ProcessResult hook =
-        RunProgram({BuiltProgram("corvane-agent"), "-f", "iexplore", "http://x.example/"}, user.Environment());
-    EXPECT_EQ(hook.exitCode, 0) << hook.output;
-    ASSERT_TRUE(WaitFor("the external browser", 30, [&] { return Exists(record); }));
-    EXPECT_EQ(ReadFile(record), "http://x.example/\n");
-    EXPECT_TRUE(HasLine(user.AgentLog(),
-                        "browser hook without a running agent: http://x.example/ goes to the external browser"))
-        << ReadFile(user.AgentLog());
-    EXPECT_FALSE(Exists(user.Socket()));
+    const struct {
+        const char* name;
+        bool setting;         // DefaultBrowser is present
+        bool settingRecorder; // ...and names the recorder; otherwise it is empty
+        bool opened;
+    } cases[] = {
+        {"DefaultBrowser command", true, true, true},
+        {"desktop default", false, false, true},
+        {"DefaultBrowser present and empty", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        User user;
+        const std::string recorder = user.home / "recorder";
+        const std::string record = user.home / "opened";
+        WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".part && mv " + record + ".part " +
+                                record + "\n");
+        ASSERT_EQ(chmod(recorder.c_str(), 0700), 0);
+        // The desktop's default browser is the recorder too, so that a link handed to it shows.
+        fs::create_directories(user.home / "bin");
+        fs::create_directories(user.home / "data/applications");
+        WriteFile(user.home / "bin/xdg-settings", "#!/bin/sh\necho recorder.desktop\n");
+        ASSERT_EQ(chmod((user.home / "bin/xdg-settings").c_str(), 0700), 0);
+        WriteFile(user.home / "data/applications/recorder.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + recorder + " %u\n");
+        if (c.setting)
+            WriteFile(user.home / "config/Halvorn/Corvane.conf",
+                      "[Agent]\nDefaultBrowser=" + std::string(c.settingRecorder ? recorder : "") + "\n");
+        auto env = user.Environment();
+        const char* path = std::getenv("PATH");
+        env["PATH"] = user.home / "bin:" + (path != nullptr ? path : "");
+
+        const ProcessResult hook =
+            RunProgram({BuiltProgram("corvane-agent"), "-f", "iexplore", "http://x.example/"}, env);
+        EXPECT_FALSE(Exists(user.Socket()));
+        if (c.opened) {
+            EXPECT_EQ(hook.exitCode, 0) << hook.output;
+            ASSERT_TRUE(WaitFor("the external browser", 30, [&] { return Exists(record); }));
+            EXPECT_EQ(ReadFile(record), "http://x.example/\n");
+            EXPECT_TRUE(HasLine(user.AgentLog(),
+                                "browser hook without a running agent: http://x.example/ goes to the external browser"))
+                << ReadFile(user.AgentLog());
+            continue;
+        }
+        EXPECT_NE(hook.exitCode, 0) << hook.output;
+        EXPECT_FALSE(Exists(record));
+        EXPECT_NE(hook.output.find("http://x.example/ was not opened: no Corvane agent runs and the DefaultBrowser "
+                                   "setting is empty."),
+                  std::string::npos)
+            << hook.output;
+        EXPECT_TRUE(HasLine(user.AgentLog(),
+                            "browser hook without a running agent: http://x.example/ is not opened, DefaultBrowser is "
+                            "empty"))
+            << ReadFile(user.AgentLog());
+    }
 }
 
 TEST(SingleInstance, AgentsOfTwoUsersDoNotMeet)
