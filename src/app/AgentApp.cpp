@@ -118,9 +118,9 @@ bool AgentApp::HasOpenSessions() const
     return urlRouting.HasOpenSessions();
 }
 
-int AgentApp::RunningEngineCount() const
+int AgentApp::OpenSessionCount() const
 {
-    return engines.RunningCount();
+    return engines.OpenSessionCount();
 }
 
 bool AgentApp::SetConfiguration(std::unique_ptr<AgentConfiguration> newConfiguration)
@@ -152,7 +152,7 @@ MenuState AgentApp::CurrentMenuState() const
     MenuState state;
     state.configurationLoaded = configuration != nullptr;
     state.authenticated = task.Parameters().auth != AuthMethod::None;
-    state.enginesRunning = RunningEngineCount() > 0;
+    state.enginesRunning = OpenSessionCount() > 0;
     return state;
 }
 
@@ -229,9 +229,9 @@ bool AgentApp::OpenUrlForUser(const wxString& url)
 
 bool AgentApp::ConfirmQuit()
 {
-    const int running = RunningEngineCount();
-    const long icon = running > 0 ? (wxICON_WARNING | wxNO_DEFAULT) : wxICON_QUESTION;
-    if (ShowMessageBox(QuitConfirmationText(running), kProductName, wxYES_NO | icon) != wxID_YES)
+    const int open = OpenSessionCount();
+    const long icon = open > 0 ? (wxICON_WARNING | wxNO_DEFAULT) : wxICON_QUESTION;
+    if (ShowMessageBox(QuitConfirmationText(open), kProductName, wxYES_NO | icon) != wxID_YES)
         return false;
     ReallyQuit();
     return true;

@@ -101,7 +101,9 @@ private:
     void InstallSignalHandlers();
 
     void ReleaseSingletons();
-    int RunningEngineCount() const;
+    // Engines with a running instance, not programs: a browser with no engine open counts
+    // nothing, three engines open in one browser count three.
+    int OpenSessionCount() const;
     MenuState CurrentMenuState() const;
     void AskAndOpenUrl();
     void OpenHomepage();

@@ -18,14 +18,14 @@ void FillMenu(wxMenu& menu, const MenuState& state)
     menu.Append(kMenuQuit, _("Quit"));
 }
 
-wxString QuitConfirmationText(int runningEngines)
+wxString QuitConfirmationText(int openSessions)
 {
-    if (runningEngines <= 0)
+    if (openSessions <= 0)
         return _("Are you sure you want to exit?");
     const wxString warning = wxString::Format(
         wxPLURAL("Warning: You have %d opened session.\n\nIf you exit, it will be immediately closed.",
                  "Warning: You have %d opened sessions.\n\nIf you exit, they will be immediately closed.",
-                 runningEngines),
-        runningEngines);
+                 openSessions),
+        openSessions);
     return warning + "\n\n" + _("Are you sure you want to exit anyway?");
 }

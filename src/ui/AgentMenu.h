@@ -28,5 +28,5 @@ struct MenuState {
 // configuration", "About", "Quit", each only where it applies.
 void FillMenu(wxMenu& menu, const MenuState& state);
 
-// The text of the quit confirmation for `runningEngines` running engine programs.
-wxString QuitConfirmationText(int runningEngines);
+// The text of the quit confirmation for `openSessions` engines with a running instance.
+wxString QuitConfirmationText(int openSessions);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The application with a real browser program running: the quit question counts it, and
-// quitting asks it to end.
+// The application with a real browser program running: the quit question and the reload item
+// count the engines open in it, and quitting asks it to end.
 #include "support/TaskFixture.h"
 
 #include "app/AgentApp.h"
@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -25,7 +26,8 @@ std::unique_ptr<AgentConfiguration> BrowserConfiguration(const std::string& host
 {
     const nlohmann::json document = {
         {"browser", {{"command", {BuiltProgram("corvane-engine-host"), "--log", hostLog}}}},
-        {"configs", {{"office", {{"env", {{"TN_ENGINE_TYPE", "worker"}}}}}}}};
+        {"configs",
+         {{"office", {{"env", {{"TN_ENGINE_TYPE", "worker"}}}}}, {"crm", {{"env", {{"TN_ENGINE_TYPE", "worker"}}}}}}}};
     const std::string text = document.dump();
     wxMemoryBuffer bytes;
     bytes.AppendData(text.data(), text.size());
@@ -36,7 +38,27 @@ std::unique_ptr<AgentConfiguration> BrowserConfiguration(const std::string& host
     return AgentConfiguration::FromDocument(bytes, none);
 }
 
-TEST(RunningPrograms, QuitQuestionCountsThemAndQuittingEndsThem)
+// The question the user would be asked to quit now, answered no.
+std::string QuitQuestion(AgentApp& app)
+{
+    ExpectBox question(wxID_NO);
+    GtestModalHook hook;
+    hook.AddExpectation(question);
+    EXPECT_FALSE(app.ConfirmQuit());
+    hook.CheckUnmetExpectations();
+    return question.seen.size() == 1 ? question.seen[0].utf8_string() : std::string();
+}
+
+bool ReloadEnabled(const AgentApp& app)
+{
+    wxMenu menu;
+    app.BuildMenu(menu);
+    const wxMenuItem* reload = menu.FindItem(kMenuReloadConfiguration);
+    EXPECT_NE(reload, nullptr);
+    return reload != nullptr && reload->IsEnabled();
+}
+
+TEST(RunningPrograms, QuitQuestionAndReloadCountOpenSessionsAndQuittingEndsThem)
 {
     LogCapture log;
     TempDir root;
@@ -70,13 +92,19 @@ TEST(RunningPrograms, QuitQuestionCountsThemAndQuittingEndsThem)
         ASSERT_TRUE(RunEventLoopUntil([&] { return browser->SendIpcCommand("Ping", ""); }, kWaitSeconds));
         EXPECT_TRUE(app->HasOpenSessions());
 
-        ExpectBox question(wxID_NO);
-        GtestModalHook hook;
-        hook.AddExpectation(question);
-        EXPECT_FALSE(app->ConfirmQuit());
-        hook.CheckUnmetExpectations();
-        ASSERT_EQ(question.seen.size(), 1u);
-        EXPECT_EQ(question.seen[0].rfind("Warning: You have 1 opened session.", 0), 0u) << question.seen[0];
+        app->Task().SetParameters(TestParameters());
+        // A browser with no engine open in it holds no session: nothing is lost by quitting or
+        // reloading.
+        EXPECT_EQ(QuitQuestion(*app), "Are you sure you want to exit?");
+        EXPECT_TRUE(ReloadEnabled(*app));
+
+        for (const char* id : {"office", "crm"}) {
+            ASSERT_TRUE(app->Engines().Programs()->OpenUrlWithEngine(*app->Configuration()->FindConfig(id, false),
+                                                                     "http://a.example/", "", error, false))
+                << error;
+        }
+        EXPECT_EQ(QuitQuestion(*app).rfind("Warning: You have 2 opened sessions.", 0), 0u);
+        EXPECT_FALSE(ReloadEnabled(*app));
         EXPECT_TRUE(browser->IsRunning());
 
         app->ReallyQuit();
