@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -56,6 +57,25 @@ protected:
     }
 
     EngineConfig& Engine(const char* id) { return *configuration->FindConfig(id, false); }
+
+    // A configuration with the standalone engine "legacy" running `command` (a JSON array) with
+    // `env` (a JSON object).
+    void LoadStandalone(const std::string& command, const std::string& env = "{}")
+    {
+        Load(R"({"configs": {"legacy": {"name": "Legacy", "command": )" + command + R"(, "env": )" + env + "}}}");
+    }
+
+    // The one instance of a standalone engine.
+    BrowserInstance& Standalone() { return *programs->Instances().at(0); }
+
+    bool Logged(long pid, int exitCode) const
+    {
+        return log.Contains("Browser process (" + std::to_string(pid) + ") was finished with exit code " +
+                            std::to_string(exitCode));
+    }
+
+    // The child has been reaped: not even a zombie is left.
+    static bool Reaped(long pid) { return !Exists("/proc/" + std::to_string(pid)); }
 
     int Launches() const
     {
@@ -115,8 +135,8 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     ASSERT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
     EXPECT_EQ(programs->OpenSessionCount(), 0);
     EXPECT_EQ(Topics(hostLog, "Kill").size(), 1u);
-    EXPECT_TRUE(log.Contains("Browser process (" + std::to_string(pid) + ") was finished with exit code 0"))
-        << log.Text();
+    EXPECT_TRUE(Logged(pid, 0)) << log.Text();
+    EXPECT_TRUE(Reaped(pid));
 }
 
 TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
@@ -200,6 +220,90 @@ TEST_F(Programs, RunningBrowserThatDiedIsStartedOnceMore)
     EXPECT_EQ(opened[1]["fields"][2], "http://b.example/");
     EXPECT_NE(programs->Instances().at(0)->Pid(), pid);
     EXPECT_EQ(programs->RunningCount(), 1);
+    // The program given up on is still reaped, and its end logged.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Reaped(pid); }, kWaitSeconds));
+    EXPECT_TRUE(Logged(pid, -SIGKILL)) << log.Text();
+}
+
+TEST_F(Programs, ProgramThatCannotBeExecutedIsAFailedLaunch)
+{
+    const std::string plainFile = root / "plain-file";
+    WriteFile(plainFile, "not a program\n");
+    const struct {
+        const char* name;
+        std::string program;
+        const char* reason;
+    } cases[] = {
+        {"missing", "/nonexistent", "No such file or directory"},
+        {"name not on the PATH", "corvane-no-such-engine", "No such file or directory"},
+        {"not executable", plainFile, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadStandalone(nlohmann::json::array({c.program}).dump());
+        wxString error;
+        EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false));
+        EXPECT_EQ(error, "Unable to start new browser process");
+        EXPECT_TRUE(log.Contains("Cannot execute " + c.program + ": " + c.reason)) << log.Text();
+        EXPECT_FALSE(Standalone().IsRunning());
+        EXPECT_EQ(programs->RunningCount(), 0);
+        EXPECT_FALSE(wxGetEnv("TN_AGENT_IPC", nullptr));
+        EXPECT_FALSE(wxGetEnv("CORVANE_IPC_DIR", nullptr));
+    }
+}
+
+TEST_F(Programs, ProgramNameIsLookedUpInTheEnginesOwnPath)
+{
+    std::filesystem::create_directories(root / "engine-bin");
+    std::filesystem::create_symlink(BuiltProgram("corvane-engine-host"), root / "engine-bin/legacy-engine");
+    LoadStandalone(nlohmann::json::array({"legacy-engine", "--log", hostLog, "--key", "legacy"}).dump(),
+                   nlohmann::json({{"PATH", root / "engine-bin"}}).dump());
+    wxString error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "start")) << log.Text();
+}
+
+TEST_F(Programs, EndOfAProgramIsReportedWithItsExitCode)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int signal;  // sent once the program runs; 0: none
+        int exitCode;
+    } cases[] = {
+        {"exits with an error", {"--no-such-option"}, 0, 2},
+        {"killed", {}, SIGKILL, -SIGKILL},
+        {"terminated", {}, SIGTERM, -SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caseLog = root / (std::string(c.name) + ".log");
+        LoadStandalone(HostCommand(caseLog, c.args));
+        wxString error;
+        ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+        const long pid = Standalone().Pid();
+        if (c.signal != 0) {
+            ASSERT_TRUE(WaitForTopic(caseLog, "start"));
+            ASSERT_EQ(kill(static_cast<pid_t>(pid), c.signal), 0);
+        }
+        ASSERT_TRUE(RunEventLoopUntil([&] { return !Standalone().IsRunning(); }, kWaitSeconds));
+        EXPECT_TRUE(Logged(pid, c.exitCode)) << log.Text();
+        EXPECT_TRUE(Reaped(pid));
+    }
+}
+
+TEST_F(Programs, ProgramThatOutlivesItsInstanceIsStillReaped)
+{
+    LoadStandalone(HostCommand(hostLog));
+    wxString error;
+    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "start"));
+    const long pid = Standalone().Pid();
+    programs.reset();
+
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Reaped(pid); }, kWaitSeconds));
+    EXPECT_TRUE(Logged(pid, -SIGKILL)) << log.Text();
 }
 
 TEST_F(Programs, NoFrameMergingMarksMshtmlEnginesForGood)
