@@ -12,10 +12,12 @@
 #include "engines/EnginePrograms.h"
 #include "engines/IpcFields.h"
 #include "engines/IpcServiceNames.h"
+#include "engines/PendingAnswer.h"
 #include "engines/SingleInstance.h"
 #include "platform/child_process.h"
 
 #include <wx/intl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -40,6 +42,21 @@ std::vector<std::string> EnvironmentEntries(const wxEnvVariableHashMap& environm
         entries.push_back((name + "=" + value).utf8_string());
     return entries;
 }
+
+// An answer already known, handed over from the event loop.
+class KnownAnswer : public PendingAnswer {
+public:
+    KnownAnswer(bool yes, std::function<void(bool)> answered) : answer(yes), whenAnswered(std::move(answered))
+    {
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { whenAnswered(answer); });
+        timer.StartOnce(1);
+    }
+
+private:
+    bool answer;
+    std::function<void(bool)> whenAnswered;
+    wxTimer timer;
+};
 
 }  // namespace
 
@@ -121,6 +138,12 @@ bool BrowserInstance::SendIpcCommand(const wxString& command, const wxString& ar
         return false;
     }
     return ipc->Execute(command, argument, serviceName);
+}
+
+std::unique_ptr<PendingAnswer> BrowserInstance::SendIpcCommandAsync(const wxString& command, const wxString& argument,
+                                                                    std::function<void(bool yes)> answered)
+{
+    return std::make_unique<KnownAnswer>(SendIpcCommand(command, argument), std::move(answered));
 }
 
 bool BrowserInstance::Kill()

@@ -8,11 +8,13 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class BrowserProcess;
 class EnginePrograms;
+class PendingAnswer;
 
 class BrowserInstance {
 public:
@@ -32,6 +34,10 @@ public:
 
     // The program's yes or no; false without sending when it does not run.
     bool SendIpcCommand(const wxString& command, const wxString& argument);
+    // The same without waiting: `answered` is called from the event loop, never from inside
+    // this call, unless the returned object has been dropped first.
+    [[nodiscard]] std::unique_ptr<PendingAnswer> SendIpcCommandAsync(const wxString& command, const wxString& argument,
+                                                                     std::function<void(bool yes)> answered);
     bool Kill();
     // A standalone engine's "OpenUrl"; false for the browser, which opens URLs for its workers.
     bool OpenUrl(const wxString& url);

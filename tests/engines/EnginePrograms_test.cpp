@@ -12,6 +12,7 @@
 #include "support/TestApp.h"
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -43,7 +44,7 @@ protected:
     void Load(const std::string& document)
     {
         configuration = Configuration(document);
-        programs = std::make_unique<EnginePrograms>(*configuration, ipc.get());
+        programs = std::make_shared<EnginePrograms>(configuration, ipc.get());
         programs->SetPingInterval(std::chrono::milliseconds(5));
     }
 
@@ -77,6 +78,30 @@ protected:
     // The child has been reaped: not even a zombie is left.
     static bool Reaped(long pid) { return !Exists("/proc/" + std::to_string(pid)); }
 
+    // Hands `url` to `engine` and runs the event loop until the outcome is known.
+    bool Open(EngineConfig& engine, const wxString& url, const wxString& requester, wxString& error,
+              bool noFrameMerging)
+    {
+        std::optional<bool> outcome;
+        programs->OpenUrlWithEngine(engine, {url, requester, noFrameMerging}, [&](bool opened, const wxString& why) {
+            outcome = opened;
+            error = why;
+        });
+        EXPECT_TRUE(RunEventLoopUntil([&] { return outcome.has_value(); }, kWaitSeconds));
+        return outcome.value_or(false);
+    }
+
+    BrowserWait WaitForBrowser(BrowserInstance& browser, wxString& error)
+    {
+        std::optional<BrowserWait> outcome;
+        programs->WhenBrowserAnswers(browser, [&](BrowserWait ended, const wxString& why) {
+            outcome = ended;
+            error = why;
+        });
+        EXPECT_TRUE(RunEventLoopUntil([&] { return outcome.has_value(); }, kWaitSeconds));
+        return outcome.value_or(BrowserWait::kGaveUp);
+    }
+
     int Launches() const
     {
         int count = 0;
@@ -86,8 +111,8 @@ protected:
     }
 
     std::string hostLog = root / "host.log";
-    std::unique_ptr<AgentConfiguration> configuration;
-    std::unique_ptr<EnginePrograms> programs;
+    std::shared_ptr<AgentConfiguration> configuration;
+    std::shared_ptr<EnginePrograms> programs;
 };
 
 TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
@@ -114,9 +139,9 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     EXPECT_TRUE(log.Contains("TN_AGENT_IPC = '" + ipc->ServiceName().utf8_string() + "'")) << log.Text();
     EXPECT_TRUE(Exists(root / "program/data/data/browser/prefs.ini"));
 
-    ASSERT_EQ(programs->WaitForBrowser(*browser, error), BrowserWait::kAnswered) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "req-1", error, false)) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://b.example/", "", error, false)) << error;
+    ASSERT_EQ(WaitForBrowser(*browser, error), BrowserWait::kAnswered) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://a.example/", "req-1", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://b.example/", "", error, false)) << error;
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0]["fields"], nlohmann::json({"office", "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker",
@@ -145,7 +170,7 @@ TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
     Load(R"({"configs": {"legacy": {"name": "Legacy", "command": )" + HostCommand(hostLog, {"--key", "legacy"}) +
          R"(, "settings_base64": {"legacy/notice.txt": "aGVsbG8="}}}})");
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), wxString::FromUTF8(url), "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("legacy"), wxString::FromUTF8(url), "", error, false)) << error;
     ASSERT_TRUE(WaitForTopic(hostLog, "start"));
     const auto argv = Topics(hostLog, "start").at(0)["argv"];
     EXPECT_EQ(argv.back(), url);
@@ -158,7 +183,7 @@ TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
 
     // Running now: the next URL goes to the program, which is not started again.
     ASSERT_TRUE(RunEventLoopUntil([&] { return programs->Instances().at(0)->SendIpcCommand("Ping", ""); }, kWaitSeconds));
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://h.example/2", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("legacy"), "http://h.example/2", "", error, false)) << error;
     EXPECT_EQ(Topics(hostLog, "OpenUrl").at(0)["data"], "http://h.example/2");
     EXPECT_EQ(Launches(), 1);
 }
@@ -180,11 +205,11 @@ TEST_F(Programs, BrowserThatNeverAnswersIsGivenUpOn)
 {
     LoadBrowser({"--ready-after", "100000000"});
     wxString error;
-    EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false));
+    EXPECT_FALSE(Open(Engine("office"), "http://a.example/", "", error, false));
     EXPECT_EQ(error, "Could not communicate with browser. Did it fail to start?");
     const auto lines = log.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "KwBrowserInstance::SendIpcCommand Ping "),
-              EnginePrograms::kPingAttempts);
+              BrowserWaiter::kPingAttempts);
     EXPECT_FALSE(Topics(hostLog, "Ping").empty());
     EXPECT_TRUE(Topics(hostLog, "OpenWorkerUrl").empty());
     EXPECT_EQ(programs->RunningCount(), 1) << "a browser that does not answer still runs";
@@ -194,7 +219,7 @@ TEST_F(Programs, FreshBrowserThatDiesIsNotStartedAgain)
 {
     LoadBrowser({"--no-such-option"});
     wxString error;
-    EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false));
+    EXPECT_FALSE(Open(Engine("office"), "http://a.example/", "", error, false));
     EXPECT_EQ(error, "The browser ended before it could be reached.");
     EXPECT_EQ(Launches(), 1);
     EXPECT_EQ(programs->RunningCount(), 0);
@@ -204,7 +229,7 @@ TEST_F(Programs, RunningBrowserThatDiedIsStartedOnceMore)
 {
     LoadBrowser();
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://a.example/", "", error, false)) << error;
     const long pid = programs->Instances().at(0)->Pid();
     ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
     // No event loop runs meanwhile: the agent has not been told of the end yet.
@@ -212,7 +237,7 @@ TEST_F(Programs, RunningBrowserThatDiedIsStartedOnceMore)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(programs->Instances().at(0)->IsRunning());
 
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://b.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://b.example/", "", error, false)) << error;
     EXPECT_EQ(Launches(), 2);
     EXPECT_EQ(Topics(hostLog, "start").size(), 2u);
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
@@ -242,7 +267,7 @@ TEST_F(Programs, ProgramThatCannotBeExecutedIsAFailedLaunch)
         SCOPED_TRACE(c.name);
         LoadStandalone(nlohmann::json::array({c.program}).dump());
         wxString error;
-        EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false));
+        EXPECT_FALSE(Open(Engine("legacy"), "http://a.example/", "", error, false));
         EXPECT_EQ(error, "Unable to start new browser process");
         EXPECT_TRUE(log.Contains("Cannot execute " + c.program + ": " + c.reason)) << log.Text();
         EXPECT_FALSE(Standalone().IsRunning());
@@ -259,7 +284,7 @@ TEST_F(Programs, ProgramNameIsLookedUpInTheEnginesOwnPath)
     LoadStandalone(nlohmann::json::array({"legacy-engine", "--log", hostLog, "--key", "legacy"}).dump(),
                    nlohmann::json({{"PATH", root / "engine-bin"}}).dump());
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
     ASSERT_TRUE(WaitForTopic(hostLog, "start")) << log.Text();
 }
 
@@ -280,7 +305,7 @@ TEST_F(Programs, EndOfAProgramIsReportedWithItsExitCode)
         const std::string caseLog = root / (std::string(c.name) + ".log");
         LoadStandalone(HostCommand(caseLog, c.args));
         wxString error;
-        ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+        ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
         const long pid = Standalone().Pid();
         if (c.signal != 0) {
             ASSERT_TRUE(WaitForTopic(caseLog, "start"));
@@ -296,7 +321,7 @@ TEST_F(Programs, ProgramThatOutlivesItsInstanceIsStillReaped)
 {
     LoadStandalone(HostCommand(hostLog));
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
     ASSERT_TRUE(WaitForTopic(hostLog, "start"));
     const long pid = Standalone().Pid();
     programs.reset();
@@ -310,9 +335,9 @@ TEST_F(Programs, NoFrameMergingMarksMshtmlEnginesForGood)
 {
     LoadBrowser();
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, true)) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("old"), "http://b.example/", "", error, true)) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("old"), "http://c.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://a.example/", "", error, true)) << error;
+    ASSERT_TRUE(Open(Engine("old"), "http://b.example/", "", error, true)) << error;
+    ASSERT_TRUE(Open(Engine("old"), "http://c.example/", "", error, false)) << error;
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0]["fields"][1], "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker");

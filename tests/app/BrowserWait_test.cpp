@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// The application while a URL waits for a browser that is slow to answer: the event loop goes
+// on, and a configuration that replaces the running one meanwhile does not pull the browser,
+// its engine or its configuration from under the waiting request.
+#include "support/TaskFixture.h"
+
+#include "app/AgentApp.h"
+#include "config/AgentConfiguration.h"
+#include "engines/BrowserInstance.h"
+#include "engines/EnginePrograms.h"
+#include "settings/AgentPaths.h"
+#include "support/HostLog.h"
+#include "support/LogCapture.h"
+#include "support/Process.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <filesystem>
+
+namespace {
+
+constexpr double kWaitSeconds = 120;
+
+std::unique_ptr<AgentConfiguration> ConfigurationWithBrowser(const nlohmann::json& command)
+{
+    const nlohmann::json document = {
+        {"browser", {{"command", command}}},
+        {"configs", {{"office", {{"env", {{"TN_ENGINE_TYPE", "worker"}}}, {"zone-allow", {"http://*"}}}}}}};
+    const std::string text = document.dump();
+    wxMemoryBuffer bytes;
+    bytes.AppendData(text.data(), text.size());
+    struct DiscardingCacheState : CacheStateStore {
+        void Read(AgentConfiguration&) override {}
+        bool Write(AgentConfiguration&) override { return true; }
+    } none;
+    return AgentConfiguration::FromDocument(bytes, none);
+}
+
+// A real agent application object with its IPC service, in a private directory.
+class AgentWithBrowser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(root / "program");
+        WriteFile(root / "program/portable-flag", "");
+        AgentPaths::Get().ResetForTests(root / "program");
+        previous = wxApp::GetInstance();
+        app = new AgentApp;
+        wxApp::SetInstance(app);
+        routingHost = std::make_unique<AgentRoutingHost>(*app);
+        routing = std::make_unique<UrlRouter>(*routingHost);
+        app->Engines().CreateService(*routing);
+        ASSERT_TRUE(app->Engines().Ipc().HasServer()) << log.Text();
+    }
+
+    void TearDown() override
+    {
+        app->Engines().TearDown();
+        wxTheApp->ProcessPendingEvents();
+        routing.reset();
+        routingHost.reset();
+        delete app;
+        wxApp::SetInstance(previous);
+        AgentPaths::Get().ResetForTests();
+    }
+
+    LogCapture log;
+    TempDir root;
+    const ScopedEnvironment env{{"XDG_RUNTIME_DIR", root / "run"}};
+    wxAppConsole* previous = nullptr;
+    AgentApp* app = nullptr;
+    std::unique_ptr<AgentRoutingHost> routingHost;
+    std::unique_ptr<UrlRouter> routing;
+};
+
+TEST_F(AgentWithBrowser, ConfigurationReplacedWhileAUrlWaitsForTheBrowser)
+{
+    const std::string hostLog = root / "host.log";
+    ASSERT_TRUE(app->SetConfiguration(ConfigurationWithBrowser(
+        {BuiltProgram("corvane-engine-host"), "--log", hostLog, "--ready-after", "1500"})));
+    OpenUrlRequest request;
+    request.url = "http://a.example/waited";
+    EXPECT_TRUE(routing->OpenUrl(request)) << "on its way: the browser is still starting";
+    std::weak_ptr<EnginePrograms> waiting = app->Engines().Programs()->shared_from_this();
+    const long pid = app->Engines().Programs()->Instances().at(0)->Pid();
+    const ScopeExit stopBrowser([pid] { kill(static_cast<pid_t>(pid), SIGTERM); });
+
+    // The next configuration arrives while the request waits.
+    ASSERT_TRUE(app->SetConfiguration(ConfigurationWithBrowser({"true"})));
+    EXPECT_FALSE(waiting.expired()) << "the waiting request holds the programs it started";
+
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !HostLogTopic(hostLog, "OpenWorkerUrl").empty(); }, kWaitSeconds))
+        << log.Text();
+    EXPECT_NE(HostLogTopic(hostLog, "OpenWorkerUrl").at(0)["data"].get<std::string>().find("http://a.example/waited"),
+              std::string::npos);
+    EXPECT_TRUE(waiting.expired()) << "released once the request has ended";
+}
+
+}  // namespace
