@@ -17,7 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <iostream>
 #include <filesystem>
 
 namespace {
@@ -97,6 +102,43 @@ TEST_F(AgentWithBrowser, ConfigurationReplacedWhileAUrlWaitsForTheBrowser)
     EXPECT_NE(HostLogTopic(hostLog, "OpenWorkerUrl").at(0)["data"].get<std::string>().find("http://a.example/waited"),
               std::string::npos);
     EXPECT_TRUE(waiting.expired()) << "released once the request has ended";
+}
+
+// The longest time between two ticks of a 50 ms timer while a URL waits for a browser that does
+// not answer, until the wait gives up and says so. Printed for the record: a machine may be
+// busy, so the figure is not held against a limit.
+TEST_F(AgentWithBrowser, TheEventLoopTurnsWhileTheBrowserDoesNotAnswer)
+{
+    const std::string hostLog = root / "host.log";
+    ASSERT_TRUE(app->SetConfiguration(ConfigurationWithBrowser(
+        {BuiltProgram("corvane-engine-host"), "--log", hostLog, "--ready-after", "100000000"})));
+    ExpectBox failure(wxID_OK);
+    GtestModalHook hook;
+    hook.AddExpectation(failure);
+    wxTimer ticks;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    ticks.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticks.Start(50);
+    OpenUrlRequest request;
+    request.url = "http://a.example/never";
+    last = std::chrono::steady_clock::now();
+    EXPECT_TRUE(routing->OpenUrl(request));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !failure.seen.empty(); }, kWaitSeconds)) << log.Text();
+    ticks.Stop();
+    // A wait that held the loop until its end had no tick at all.
+    longest = std::max(longest, std::chrono::steady_clock::now() - last);
+    EXPECT_EQ(failure.seen.at(0), "Could not communicate with browser. Did it fail to start?");
+    const auto longestMs = std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
+    std::cout << "longest gap between two 50 ms ticks during the wait: " << longestMs << " ms\n";
+    RecordProperty("longest_gap_ms", static_cast<int>(longestMs));
+    const std::shared_ptr<EnginePrograms> programs = app->Engines().Programs()->shared_from_this();
+    programs->KillAll();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
 }
 
 }  // namespace
