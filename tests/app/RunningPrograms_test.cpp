@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -99,9 +100,15 @@ TEST(RunningPrograms, QuitQuestionAndReloadCountOpenSessionsAndQuittingEndsThem)
         EXPECT_TRUE(ReloadEnabled(*app));
 
         for (const char* id : {"office", "crm"}) {
-            ASSERT_TRUE(app->Engines().Programs()->OpenUrlWithEngine(*app->Configuration()->FindConfig(id, false),
-                                                                     "http://a.example/", "", error, false))
-                << error;
+            std::optional<bool> opened;
+            app->Engines().Programs()->OpenUrlWithEngine(*app->Configuration()->FindConfig(id, false),
+                                                         {"http://a.example/", "", false},
+                                                         [&](bool done, const wxString& why) {
+                                                             opened = done;
+                                                             error = why;
+                                                         });
+            ASSERT_TRUE(RunEventLoopUntil([&] { return opened.has_value(); }, kWaitSeconds));
+            ASSERT_TRUE(*opened) << error;
         }
         EXPECT_EQ(QuitQuestion(*app).rfind("Warning: You have 2 opened sessions.", 0), 0u);
         EXPECT_FALSE(ReloadEnabled(*app));
