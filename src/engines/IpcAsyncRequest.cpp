@@ -137,8 +137,9 @@ void IpcAsyncRequest::Finish(bool yes)
         return;
     stage = Stage::kFinished;
     ticks.Stop();
+    // The loop stops watching at once (a closed peer would keep it busy); the handler object stays.
+    source.reset();
     CallAfter([this, yes] {
-        source.reset();
         socket.Reset();
         Done callback = std::move(done);
         if (callback)

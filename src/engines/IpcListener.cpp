@@ -184,12 +184,15 @@ void IpcListener::Drop(Connection& connection, const char* why)
     Close(connection);
 }
 
-// The peer sees the end at once; the descriptor and its source go when no callback runs.
+// The peer sees the end at once, and the loop stops watching (a closed socket would keep it
+// busy); the descriptor and the handler object the loop may still be calling go when no
+// callback runs.
 void IpcListener::Close(Connection& connection)
 {
     if (connection.state == Connection::State::kClosed)
         return;
     connection.state = Connection::State::kClosed;
+    connection.source.reset();
     shutdown(connection.socket.Get(), SHUT_RDWR);
     ScheduleRemoval();
 }

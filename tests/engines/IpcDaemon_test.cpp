@@ -206,28 +206,42 @@ TEST_F(IpcDaemon, MalformedRequestsAreDroppedUnanswered)
 {
     const std::string url = "http://a.example/";
     EXPECT_EQ(RawAnswer(Frame("OpenUrl", url + std::string(kMaxPayloadBytes - url.size(), 'a'))), "1");
+    EXPECT_EQ(RawAnswer(Frame("OpenUrl", url + std::string(kMaxPayloadBytes + 1 - url.size(), 'a'))), "");
+    EXPECT_TRUE(log.Contains("IPC request dropped without an answer: payload of 1048577 bytes announced, at most "
+                             "1048576 are accepted"));
+    // The lengths below announce what the receiver must not reserve; this side sends a few bytes.
     const struct {
         const char* what;
         std::string bytes;
         const char* logged;
     } cases[] = {
-        {"payload one byte too long", Frame("OpenUrl", url + std::string(kMaxPayloadBytes + 1 - url.size(), 'a')),
-         "payload of 1048577 bytes announced, at most 1048576 are accepted"},
-        {"4 GiB payload announced", Frame("OpenUrl", "", 7, 0xFFFFFFFF), "payload of 4294967295 bytes announced"},
-        {"4 GiB topic announced", Frame("", "", 0xFFFFFFFF, 0).substr(0, 8), "topic of 4294967295 bytes announced"},
-        {"topic one byte too long", Frame(std::string(65, 'T'), ""), "topic of 65 bytes announced, at most 64"},
-        {"wrong magic", "CVI2" + Frame("OpenUrl", url).substr(4), "does not start with CVI1"},
-        {"another protocol", std::string("\x0A\x07\0\0\0OpenUrl", 12), "does not start with CVI1"},
+        {"4 GiB payload announced", Frame("OpenUrl", "", 7, 0xFFFFFFFF),
+         "payload of 4294967295 bytes announced, at most 1048576 are accepted"},
+        {"4 GiB topic announced", Frame("", "", 0xFFFFFFFF, 0).substr(0, 8),
+         "topic of 4294967295 bytes announced, at most 64 are accepted"},
+        {"topic one byte too long", Frame(std::string(65, 'T'), ""), "topic of 65 bytes announced, at most 64 are accepted"},
+        {"wrong magic", "CVI2" + Frame("OpenUrl", url).substr(4), "the request does not start with CVI1"},
+        {"another protocol", std::string("\x0A\x07\0\0\0OpenUrl", 12), "the request does not start with CVI1"},
     };
+    // Sent from this thread: the few bytes fit the socket's buffer, and threads would add their
+    // own memory to what is measured (so would anything allocated here, freed memory being held
+    // back by the address sanitizer).
     const size_t residentBefore = ResidentBytes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(RawAnswer(c.bytes), "");
-        EXPECT_TRUE(log.Contains(c.logged)) << log.Text().substr(0, 2000);
-        EXPECT_TRUE(SendToAgent("OpenUrl", "http://next.example/"));
+        const int fd = ConnectTo(Service());
+        ASSERT_TRUE(WriteAll(fd, c.bytes));
+        char byte;
+        ASSERT_TRUE(RunEventLoopUntil([&] { return recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) >= 0; }, 120));
+        EXPECT_TRUE(Closed(fd)) << "an answer came";
+        close(fd);
     }
-    EXPECT_LT(ResidentBytes(), residentBefore + 16 * 1024 * 1024);
-    EXPECT_EQ(routing.requests.size(), 1u + std::size(cases));
+    EXPECT_LT(ResidentBytes(), residentBefore + 8 * 1024 * 1024);
+    // Read after the measure: the log holds the long request of above.
+    for (const auto& c : cases)
+        EXPECT_TRUE(log.Contains(std::string("IPC request dropped without an answer: ") + c.logged)) << c.what;
+    EXPECT_TRUE(SendToAgent("OpenUrl", "http://next.example/"));
+    EXPECT_EQ(routing.requests.size(), 2u);
 }
 
 // Requests with bytes that are not UTF-8 reach the dispatcher as they are, and it refuses them.

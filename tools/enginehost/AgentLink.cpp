@@ -192,10 +192,12 @@ bool HostServer::TryAnswer(Peer& peer)
     return true;
 }
 
-// The descriptor is closed by Tidy, outside the loop's call for it.
+// The loop stops watching now; the descriptor and the callbacks object go in Tidy, outside the
+// loop's call for them.
 void HostServer::Finish(Peer& peer)
 {
     peer.finished = true;
+    peer.source.reset();
     shutdown(peer.fd, SHUT_RDWR);
 }
 
