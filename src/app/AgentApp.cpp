@@ -57,7 +57,7 @@ void AgentApp::ReleaseSingletons()
         // A worker that does not end may still read the settings and the configuration: they
         // stay for the few moments the process has left.
         LogPrintf("leaving the settings and the configuration to the running worker");
-        (void)configuration.release();
+        (void)new std::shared_ptr<AgentConfiguration>(std::move(configuration));
         return;
     }
     AgentImages::Destroy();
@@ -125,8 +125,8 @@ int AgentApp::RunningEngineCount() const
 
 bool AgentApp::SetConfiguration(std::unique_ptr<AgentConfiguration> newConfiguration)
 {
-    engines.ConfigurationChanged(newConfiguration.get());
     configuration = std::move(newConfiguration);
+    engines.ConfigurationChanged(configuration);
     LogPrintf("configuration installed");
     if (agentWindow != nullptr)
         agentWindow->Rebuild();

@@ -111,7 +111,8 @@ private:
     TrayIcon* notificationIcon = nullptr;
     // Only where the desktop has no notification area.
     AgentWindow* agentWindow = nullptr;
-    std::unique_ptr<AgentConfiguration> configuration;
+    // Shared with the requests that still wait for its browser.
+    std::shared_ptr<AgentConfiguration> configuration;
     // What the current connection run did, from its hand-over until its end.
     std::optional<RunOutcome> pendingOutcome;
     RunNotification notification;

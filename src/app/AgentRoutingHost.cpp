@@ -23,11 +23,14 @@ bool AgentRoutingHost::StartOpenRun(const OpenRunRequest& run)
                                  run.displayError, run.openBrowser);
 }
 
-bool AgentRoutingHost::OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
-                                     wxString& error, bool noFrameMerging)
+void AgentRoutingHost::OpenWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done)
 {
     EnginePrograms* programs = Programs();
-    return programs != nullptr && programs->OpenUrlWithEngine(engine, url, requester, error, noFrameMerging);
+    if (programs == nullptr) {
+        done(false, wxString());
+        return;
+    }
+    programs->OpenUrlWithEngine(engine, request, std::move(done));
 }
 
 bool AgentRoutingHost::SendToBrowser(const wxString& command, const wxString& argument)
@@ -36,9 +39,16 @@ bool AgentRoutingHost::SendToBrowser(const wxString& command, const wxString& ar
     return programs != nullptr && programs->SendToBrowser(command, argument);
 }
 
+// The box has an event loop of its own; the work that reports the error ends first, so nothing
+// it holds is used again after events the box dispatched.
 void AgentRoutingHost::ShowError(const wxString& message)
 {
-    ShowErrorBox(message);
+    app.CallAfter([message] { ShowErrorBox(message); });
+}
+
+void AgentRoutingHost::Later(std::function<void()> work)
+{
+    app.CallAfter(std::move(work));
 }
 
 ExternalBrowserSetting AgentRoutingHost::ExternalBrowser() const

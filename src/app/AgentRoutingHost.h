@@ -14,10 +14,10 @@ public:
     AgentConfiguration* Configuration() const override;
     EnginePrograms* Programs() const override;
     bool StartOpenRun(const OpenRunRequest& run) override;
-    bool OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester, wxString& error,
-                        bool noFrameMerging) override;
+    void OpenWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done) override;
     bool SendToBrowser(const wxString& command, const wxString& argument) override;
     void ShowError(const wxString& message) override;
+    void Later(std::function<void()> work) override;
     ExternalBrowserSetting ExternalBrowser() const override;
     bool OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message) override;
 

@@ -36,11 +36,14 @@ bool AgentEngines::ForwardIfAnotherRunning(const wxString& session, const wxStri
     return true;
 }
 
-void AgentEngines::ConfigurationChanged(AgentConfiguration* configuration)
+void AgentEngines::ConfigurationChanged(std::shared_ptr<AgentConfiguration> configuration)
 {
+    std::erase_if(replaced, [](const std::weak_ptr<EnginePrograms>& held) { return held.expired(); });
+    if (programs != nullptr)
+        replaced.push_back(programs);
     programs.reset();
     if (configuration != nullptr)
-        programs = std::make_unique<EnginePrograms>(*configuration, &ipc);
+        programs = std::make_shared<EnginePrograms>(std::move(configuration), &ipc);
 }
 
 void AgentEngines::KillAll()
@@ -51,6 +54,13 @@ void AgentEngines::KillAll()
 
 void AgentEngines::TearDown()
 {
+    for (const std::weak_ptr<EnginePrograms>& held : replaced) {
+        if (const std::shared_ptr<EnginePrograms> still = held.lock())
+            still->AbandonWaits();
+    }
+    replaced.clear();
+    if (programs != nullptr)
+        programs->AbandonWaits();
     programs.reset();
     ipc.TearDown();
 }

@@ -9,6 +9,7 @@
 #include <wx/event.h>
 
 #include <memory>
+#include <vector>
 
 class AgentConfiguration;
 class UrlRouting;
@@ -28,8 +29,9 @@ public:
     void LogDeferredLines() { ipc.LogDeferredLines(); }
 
     // The application has replaced its configuration (or dropped it, with null). The programs
-    // of the previous one keep running, out of the agent's reach.
-    void ConfigurationChanged(AgentConfiguration* configuration);
+    // of the previous one keep running, out of the agent's reach; a request still waiting for
+    // its browser keeps that configuration until it has ended.
+    void ConfigurationChanged(std::shared_ptr<AgentConfiguration> configuration);
     EnginePrograms* Programs() const { return programs.get(); }
     int RunningCount() const { return programs ? programs->RunningCount() : 0; }
     int OpenSessionCount() const { return programs ? programs->OpenSessionCount() : 0; }
@@ -41,7 +43,10 @@ public:
 
 private:
     SingleInstance ipc;
-    std::unique_ptr<EnginePrograms> programs;
+    std::shared_ptr<EnginePrograms> programs;
+    // Programs of replaced configurations that requests may still hold, so that the agent's end
+    // stops their waits too.
+    std::vector<std::weak_ptr<EnginePrograms>> replaced;
 };
 
 // Where the single-instance lock lives: the data directory of the product, whatever the

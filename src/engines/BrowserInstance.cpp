@@ -12,12 +12,15 @@
 #include "engines/EnginePrograms.h"
 #include "engines/IpcFields.h"
 #include "engines/IpcServiceNames.h"
+#include "engines/PendingAnswer.h"
 #include "engines/SingleInstance.h"
 #include "platform/child_process.h"
 
 #include <wx/intl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,29 @@ wxArrayString ForTheLog(const wxArrayString& arguments)
     return shown;
 }
 
+std::vector<std::string> EnvironmentEntries(const wxEnvVariableHashMap& environment)
+{
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : environment)
+        entries.push_back((name + "=" + value).utf8_string());
+    return entries;
+}
+
+// An answer already known, handed over from the event loop.
+class KnownAnswer : public PendingAnswer {
+public:
+    KnownAnswer(bool yes, std::function<void(bool)> answered) : answer(yes), whenAnswered(std::move(answered))
+    {
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { whenAnswered(answer); });
+        timer.StartOnce(1);
+    }
+
+private:
+    bool answer;
+    std::function<void(bool)> whenAnswered;
+    wxTimer timer;
+};
+
 }  // namespace
 
 BrowserInstance::BrowserInstance(EnginePrograms& enginePrograms, const wxString& key) : programs(enginePrograms)
@@ -40,11 +66,7 @@ BrowserInstance::BrowserInstance(EnginePrograms& enginePrograms, const wxString&
     serviceName = ipc != nullptr ? ipc->ProgramService(key) : ProgramServiceName(LoginName(), key);
 }
 
-BrowserInstance::~BrowserInstance()
-{
-    for (BrowserProcess* child : launched)
-        child->Detach();
-}
+BrowserInstance::~BrowserInstance() = default;
 
 bool BrowserInstance::StartProcess(const wxArrayString& arguments, const wxString& sessionDir,
                                    const TextMap& settings, const TextMap& settingsBase64, const TextMap& env,
@@ -65,8 +87,8 @@ bool BrowserInstance::Launch(const wxArrayString& arguments, const TextMap& env,
         entries["TN_AGENT_IPC"] = ipc->ServiceName();
         entries["CORVANE_IPC_DIR"] = ipc->RuntimeDirectory();
     }
-    wxExecuteEnv childEnv;
-    if (!BuildChildEnvironment(entries, childEnv.env, error))
+    wxEnvVariableHashMap childEnv;
+    if (!BuildChildEnvironment(entries, childEnv, error))
         return false;
     if (arguments.empty()) {
         error = _("Unable to start new browser process");
@@ -76,26 +98,21 @@ bool BrowserInstance::Launch(const wxArrayString& arguments, const TextMap& env,
     const wxString shown = BuildCommandLine(ForTheLog(arguments));
     LogPrintfWide("Launching cmd %s\n", shown);
     // Each argument reaches the program as it is: no shell and no splitting of a command line.
-    std::vector<std::string> utf8;
+    std::vector<std::string> argv;
     for (const wxString& argument : arguments)
-        utf8.push_back(argument.utf8_string());
-    std::vector<const char*> argv;
-    for (const std::string& argument : utf8)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    auto* started = new BrowserProcess(this);
-    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC, started, &childEnv);
-    LogPrintf("pid: %ld\n", pid);
-    if (pid < 1) {
-        started->Detach();
-        delete started;
+        argv.push_back(argument.utf8_string());
+    const StartedChild started = StartChild(argv, EnvironmentEntries(childEnv));
+    LogPrintf("pid: %ld\n", started.pid);
+    if (started.pid < 1) {
+        LogPrintf("Cannot execute %s: %s", argv.front().c_str(), started.failure.c_str());
         error = _("Unable to start new browser process");
         LogLine(error);
         return false;
     }
-    launched.insert(started);
+    std::erase_if(launched, [](const auto& earlier) { return earlier->IsDone(); });
+    launched.push_back(std::make_unique<BrowserProcess>(this, started.pid));
     if (process == nullptr)
-        SetProcess(started);
+        SetProcess(launched.back().get());
     return true;
 }
 
@@ -121,6 +138,12 @@ bool BrowserInstance::SendIpcCommand(const wxString& command, const wxString& ar
         return false;
     }
     return ipc->Execute(command, argument, serviceName);
+}
+
+std::unique_ptr<PendingAnswer> BrowserInstance::SendIpcCommandAsync(const wxString& command, const wxString& argument,
+                                                                    std::function<void(bool yes)> answered)
+{
+    return std::make_unique<KnownAnswer>(SendIpcCommand(command, argument), std::move(answered));
 }
 
 bool BrowserInstance::Kill()
@@ -152,27 +175,26 @@ bool BrowserInstance::OpenUrlForWorker(const wxString& configurationId, const Te
 
 bool BrowserInstance::HasEnded() const
 {
-    return process == nullptr || ChildHasEnded(process->GetPid());
+    return process == nullptr || ChildHasEnded(process->Pid());
 }
 
 void BrowserInstance::ForgetEndedProcess()
 {
     if (process == nullptr)
         return;
-    // The process object stays until the framework reports the end; it no longer counts.
-    launched.erase(process);
+    // The process object stays until the watch reports the end; it no longer counts.
     process->Detach();
     SetProcess(nullptr);
 }
 
 long BrowserInstance::Pid() const
 {
-    return process != nullptr ? process->GetPid() : 0;
+    return process != nullptr ? process->Pid() : 0;
 }
 
 void BrowserInstance::ProcessEnded(BrowserProcess* ended)
 {
-    launched.erase(ended);
+    // `ended` is still running its own report: it goes when the next process starts.
     if (process == ended)
         SetProcess(nullptr);
 }

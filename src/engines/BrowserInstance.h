@@ -8,10 +8,13 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include <set>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class BrowserProcess;
 class EnginePrograms;
+class PendingAnswer;
 
 class BrowserInstance {
 public:
@@ -31,6 +34,10 @@ public:
 
     // The program's yes or no; false without sending when it does not run.
     bool SendIpcCommand(const wxString& command, const wxString& argument);
+    // The same without waiting: `answered` is called from the event loop, never from inside
+    // this call, unless the returned object has been dropped first.
+    [[nodiscard]] std::unique_ptr<PendingAnswer> SendIpcCommandAsync(const wxString& command, const wxString& argument,
+                                                                     std::function<void(bool yes)> answered);
     bool Kill();
     // A standalone engine's "OpenUrl"; false for the browser, which opens URLs for its workers.
     bool OpenUrl(const wxString& url);
@@ -38,14 +45,15 @@ public:
                           const wxString& requester);
 
     bool IsRunning() const { return process != nullptr; }
-    // The program has ended, even if the framework has not reported it yet.
+    // The program has ended, even if its watch has not reported it yet.
     bool HasEnded() const;
-    // Makes the instance idle at once, before the framework reports the end.
+    // Makes the instance idle at once, before the watch reports the end.
     void ForgetEndedProcess();
     long Pid() const;
     const wxString& ServiceName() const { return serviceName; }
 
-    // From the watching process, when the program ends or the process object goes.
+    // From the watching process, when the program has ended. Whatever this sets off must not
+    // destroy the instance, whose process is still reporting.
     void ProcessEnded(BrowserProcess* ended);
 
 private:
@@ -53,8 +61,10 @@ private:
     void SetProcess(BrowserProcess* current);
 
     EnginePrograms& programs;
+    // The program that counts as this instance's, one of `launched`.
     BrowserProcess* process = nullptr;
-    // Every process started for this instance that still runs, so none is left pointing here.
-    std::set<BrowserProcess*> launched;
+    // Every process started for this instance whose end has not been seen when the next one
+    // starts; a child that outlives the instance is left to the process-wide reaper.
+    std::vector<std::unique_ptr<BrowserProcess>> launched;
     wxString serviceName;
 };

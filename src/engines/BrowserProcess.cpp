@@ -4,17 +4,31 @@
 #include "base/Log.h"
 #include "engines/BrowserInstance.h"
 
-BrowserProcess::~BrowserProcess()
+namespace {
+
+void LogEnd(long pid, int exitCode)
 {
-    if (instance != nullptr)
-        instance->ProcessEnded(this);
+    LogPrintf("Browser process (%d) was finished with exit code %d", static_cast<int>(pid), exitCode);
 }
 
-void BrowserProcess::OnTerminate(int pid, int status)
+}  // namespace
+
+BrowserProcess::BrowserProcess(BrowserInstance* owner, long pid)
+    : instance(owner), watch(pid, [this](long ended, int exitCode) { Ended(ended, exitCode); })
 {
-    LogPrintf("Browser process (%d) was finished with exit code %d", pid, status);
-    if (instance != nullptr)
-        instance->ProcessEnded(this);
-    instance = nullptr;
-    wxProcess::OnTerminate(pid, status);
+}
+
+BrowserProcess::~BrowserProcess()
+{
+    watch.ReportEndTo(&LogEnd);
+}
+
+void BrowserProcess::Ended(long pid, int exitCode)
+{
+    LogEnd(pid, exitCode);
+    if (instance == nullptr)
+        return;
+    reporting = true;
+    instance->ProcessEnded(this);
+    reporting = false;
 }

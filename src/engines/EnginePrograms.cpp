@@ -13,7 +13,6 @@
 
 #include <wx/intl.h>
 
-#include <thread>
 
 namespace {
 
@@ -41,13 +40,14 @@ void AddNoFrameMergingEntries(TextMap& env)
         env[name] = "1";
 }
 
-EnginePrograms::EnginePrograms(AgentConfiguration& agentConfiguration, SingleInstance* singleInstance)
-    : configuration(agentConfiguration), ipc(singleInstance)
+EnginePrograms::EnginePrograms(std::shared_ptr<AgentConfiguration> agentConfiguration, SingleInstance* singleInstance)
+    : configuration(std::move(agentConfiguration)), ipc(singleInstance)
 {
 }
 
 EnginePrograms::~EnginePrograms()
 {
+    AbandonWaits();
     engineInstances.clear();
     instances.clear();
 }
@@ -78,7 +78,7 @@ void EnginePrograms::KillAll()
 
 bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument)
 {
-    if (!configuration.hasBrowser || instances.empty())
+    if (!configuration->hasBrowser || instances.empty())
         return false;
     return instances.front()->SendIpcCommand(command, argument);
 }
@@ -87,7 +87,7 @@ BrowserInstance& EnginePrograms::AddInstance(const wxString& key)
 {
     instances.push_back(std::make_unique<BrowserInstance>(*this, key));
     if (key == kBrowserInstanceKey)
-        configuration.browserInstanceMade = true;
+        configuration->browserInstanceMade = true;
     return *instances.back();
 }
 
@@ -98,21 +98,37 @@ bool EnginePrograms::GetBrowserInstance(BrowserInstance*& instance, bool& wasRun
     return wasRunning || instance->StartEmpty(error);
 }
 
-BrowserWait EnginePrograms::WaitForBrowser(BrowserInstance& instance, wxString& error)
+void EnginePrograms::WhenBrowserAnswers(BrowserInstance& instance, BrowserWaiter::Done done)
 {
-    for (int attempt = 0; attempt < kPingAttempts; ++attempt) {
-        std::this_thread::sleep_for(pingInterval);
-        // A "Ping" queued behind another request counts as answered.
-        if (instance.SendIpcCommand("Ping", wxString()))
-            return BrowserWait::kAnswered;
-        if (instance.HasEnded()) {
-            instance.ForgetEndedProcess();
-            error = _("The browser ended before it could be reached.");
-            return BrowserWait::kGone;
-        }
-    }
-    error = _("Could not communicate with browser. Did it fail to start?");
-    return BrowserWait::kGaveUp;
+    Wait& wait = waits[&instance];
+    wait.waiting.push_back(std::move(done));
+    if (wait.waiter != nullptr)
+        return;
+    wait.waiter = std::make_unique<BrowserWaiter>(
+        instance, pingInterval,
+        [this, &instance](BrowserWait outcome, const wxString& error) { BrowserWaitEnded(instance, outcome, error); });
+}
+
+void EnginePrograms::BrowserWaitEnded(BrowserInstance& instance, BrowserWait outcome, const wxString& error)
+{
+    // Whatever the requests do next (a new wait for a restarted browser, or the configuration
+    // replaced), this object and the ended waiter stay until they have all been told.
+    const std::shared_ptr<EnginePrograms> keep = shared_from_this();
+    auto found = waits.find(&instance);
+    if (found == waits.end())
+        return;
+    endedWaiter = std::move(found->second.waiter);
+    std::vector<BrowserWaiter::Done> waiting = std::move(found->second.waiting);
+    waits.erase(found);
+    if (outcome != BrowserWait::kAnswered)
+        LogLine(error);
+    for (BrowserWaiter::Done& done : waiting)
+        done(outcome, error);
+}
+
+void EnginePrograms::AbandonWaits()
+{
+    waits.clear();
 }
 
 BrowserInstance* EnginePrograms::InstanceOf(const EngineConfig& engine) const
@@ -121,45 +137,62 @@ BrowserInstance* EnginePrograms::InstanceOf(const EngineConfig& engine) const
     return it != engineInstances.end() ? it->second : nullptr;
 }
 
-bool EnginePrograms::OpenUrlWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
-                                       wxString& error, bool noFrameMerging)
+void EnginePrograms::OpenUrlWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done)
 {
-    if (configuration.hasBrowser)
-        return OpenInBrowser(engine, url, requester, error, noFrameMerging);
-    LogPrintfWide("Open URL %s", HideUrlPasswords(url));
-    return OpenInOwnProgram(engine, url, error);
+    if (configuration->hasBrowser) {
+        OpenInBrowser(engine, request, std::move(done));
+        return;
+    }
+    LogPrintfWide("Open URL %s", HideUrlPasswords(request.url));
+    wxString error;
+    const bool opened = OpenInOwnProgram(engine, request.url, error);
+    done(opened, error);
 }
 
-bool EnginePrograms::OpenInBrowser(EngineConfig& engine, const wxString& url, const wxString& requester,
-                                   wxString& error, bool noFrameMerging)
+void EnginePrograms::OpenInBrowser(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done)
 {
-    for (;;) {
-        LogPrintfWide("Open URL %s", HideUrlPasswords(url));
-        BrowserInstance* browser = nullptr;
-        bool wasRunning = false;
-        if (!GetBrowserInstance(browser, wasRunning, error))
-            return false;
-        engineInstances[&engine] = browser;
-        if (!engine.settingsWritten) {
-            wxString sessionDir;
-            if (!SessionDirectory(engine, sessionDir, error) ||
-                !WriteSettingsFiles(error, engine.settings, sessionDir, engine.settingsBase64,
-                                    engine.fileSubstitutionList))
-                return false;
-            engine.settingsWritten = true;
-        }
-        if (url.empty())
-            return true;
-        if (noFrameMerging && IsMshtml(engine.env))
-            AddNoFrameMergingEntries(engine.env);
-        const BrowserWait wait = WaitForBrowser(*browser, error);
-        if (wait == BrowserWait::kAnswered)
-            return browser->OpenUrlForWorker(engine.id, engine.env, url, requester);
-        LogLine(error);
-        // A browser that had been running and died is started once more; a fresh one is not.
-        if (wait != BrowserWait::kGone || !wasRunning)
-            return false;
+    LogPrintfWide("Open URL %s", HideUrlPasswords(request.url));
+    BrowserInstance* browser = nullptr;
+    bool wasRunning = false;
+    wxString error;
+    if (!GetBrowserInstance(browser, wasRunning, error)) {
+        done(false, error);
+        return;
     }
+    engineInstances[&engine] = browser;
+    if (!PrepareWorker(engine, request, error) || request.url.empty()) {
+        done(error.empty(), error);
+        return;
+    }
+    WhenBrowserAnswers(*browser, [this, keep = shared_from_this(), &engine, browser, request, wasRunning,
+                                  done](BrowserWait outcome, const wxString& waitError) {
+        if (outcome == BrowserWait::kAnswered) {
+            done(browser->OpenUrlForWorker(engine.id, engine.env, request.url, request.requester), wxString());
+            return;
+        }
+        // A browser that had been running and died is started once more; a fresh one is not.
+        if (outcome == BrowserWait::kGone && wasRunning) {
+            OpenInBrowser(engine, request, done);
+            return;
+        }
+        done(false, waitError);
+    });
+}
+
+// The engine's settings files, once, and the entries a caller that wants a window of its own
+// gives an MSHTML engine.
+bool EnginePrograms::PrepareWorker(EngineConfig& engine, const EngineOpenRequest& request, wxString& error)
+{
+    if (!engine.settingsWritten) {
+        wxString sessionDir;
+        if (!SessionDirectory(engine, sessionDir, error) ||
+            !WriteSettingsFiles(error, engine.settings, sessionDir, engine.settingsBase64, engine.fileSubstitutionList))
+            return false;
+        engine.settingsWritten = true;
+    }
+    if (!request.url.empty() && request.noFrameMerging && IsMshtml(engine.env))
+        AddNoFrameMergingEntries(engine.env);
+    return true;
 }
 
 bool EnginePrograms::OpenInOwnProgram(EngineConfig& engine, const wxString& url, wxString& error)

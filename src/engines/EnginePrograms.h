@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The running browser and engine programs of one configuration: starting them, waiting for the
-// browser, handing URLs to engines and stopping them all. Lives as long as its configuration and
-// keeps the configuration's count of running programs.
+// browser, handing URLs to engines and stopping them all. It shares its configuration, and a
+// request still waiting for the browser shares it in turn: a configuration replaced meanwhile
+// stays whole until the last such request has ended.
 #pragma once
 
 #include "config/TextMap.h"
+#include "engines/BrowserWaiter.h"
 
 #include <wx/string.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,25 +21,26 @@ class BrowserInstance;
 class EngineConfig;
 class SingleInstance;
 
-enum class BrowserWait {
-    kAnswered = 0,
-    kGaveUp = 1,
-    kGone = 2,  // the program ended while the agent waited for it
+// A URL for an engine, with who asked for it.
+struct EngineOpenRequest {
+    wxString url;        // empty: only start the browser and prepare the engine
+    wxString requester;  // the browser-side caller, may be empty
+    bool noFrameMerging = false;
 };
 
-class EnginePrograms {
-public:
-    // Waiting for a freshly started browser: a "Ping" after every interval, this many times.
-    static constexpr int kPingAttempts = 600;
-    static constexpr std::chrono::milliseconds kPingInterval{50};
+// The outcome of handing a URL to an engine, told once: at once, or when the browser has been
+// waited for.
+using EngineOpenDone = std::function<void(bool opened, const wxString& error)>;
 
+class EnginePrograms : public std::enable_shared_from_this<EnginePrograms> {
+public:
     // `ipc` may be null: programs then start without the agent's address and cannot be spoken to.
-    EnginePrograms(AgentConfiguration& agentConfiguration, SingleInstance* singleInstance);
+    EnginePrograms(std::shared_ptr<AgentConfiguration> agentConfiguration, SingleInstance* singleInstance);
     ~EnginePrograms();
     EnginePrograms(const EnginePrograms&) = delete;
     EnginePrograms& operator=(const EnginePrograms&) = delete;
 
-    AgentConfiguration& Configuration() const { return configuration; }
+    AgentConfiguration& Configuration() const { return *configuration; }
     SingleInstance* Ipc() const { return ipc; }
 
     int RunningCount() const;
@@ -48,12 +52,14 @@ public:
     bool SendToBrowser(const wxString& command, const wxString& argument);
     // The browser's instance, started when it did not run; `wasRunning` tells which.
     [[nodiscard]] bool GetBrowserInstance(BrowserInstance*& instance, bool& wasRunning, wxString& error);
-    // Blocks the calling thread until the browser answers "Ping", gives up or ends.
-    BrowserWait WaitForBrowser(BrowserInstance& instance, wxString& error);
-    // Hands `url` to `engine`: to its worker in the browser, or to its own program, starting
-    // either when needed. An empty URL only starts the browser.
-    [[nodiscard]] bool OpenUrlWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
-                                         wxString& error, bool noFrameMerging);
+    // Tells `done` from the event loop when the browser answers "Ping", gives up or ends. Requests
+    // for the same browser share one wait.
+    void WhenBrowserAnswers(BrowserInstance& instance, BrowserWaiter::Done done);
+    // Hands the URL to `engine`: to its worker in the browser, or to its own program, starting
+    // either when needed.
+    void OpenUrlWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done);
+    // Drops every wait without telling anybody (the agent is going away).
+    void AbandonWaits();
 
     // The instance `engine` last used, or null.
     BrowserInstance* InstanceOf(const EngineConfig& engine) const;
@@ -64,15 +70,24 @@ public:
 
 private:
     BrowserInstance& AddInstance(const wxString& key);
-    [[nodiscard]] bool OpenInBrowser(EngineConfig& engine, const wxString& url, const wxString& requester,
-                                     wxString& error, bool noFrameMerging);
+    void OpenInBrowser(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done);
+    [[nodiscard]] bool PrepareWorker(EngineConfig& engine, const EngineOpenRequest& request, wxString& error);
     [[nodiscard]] bool OpenInOwnProgram(EngineConfig& engine, const wxString& url, wxString& error);
+    void BrowserWaitEnded(BrowserInstance& instance, BrowserWait outcome, const wxString& error);
 
-    AgentConfiguration& configuration;
+    std::shared_ptr<AgentConfiguration> configuration;
     SingleInstance* ipc;
     std::vector<std::unique_ptr<BrowserInstance>> instances;
     std::map<const EngineConfig*, BrowserInstance*> engineInstances;
-    std::chrono::milliseconds pingInterval = kPingInterval;
+    std::chrono::milliseconds pingInterval = BrowserWaiter::kPingInterval;
+    // One wait per browser instance, with the requests that joined it.
+    struct Wait {
+        std::unique_ptr<BrowserWaiter> waiter;
+        std::vector<BrowserWaiter::Done> waiting;
+    };
+    std::map<const BrowserInstance*, Wait> waits;
+    // The waiter that ended last: it is still on the stack while its requests hear the outcome.
+    std::unique_ptr<BrowserWaiter> endedWaiter;
 };
 
 // Entries an MSHTML engine gets when its request comes from a caller that wants a window of

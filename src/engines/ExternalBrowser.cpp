@@ -47,6 +47,11 @@ wxString NoBrowserMessage(const wxString& url)
     return wxString::Format(_("Failed to open %s in external browser: no browser found."), url);
 }
 
+wxString CommandFailedMessage(const wxString& url)
+{
+    return wxString::Format(_("Failed to open %s in external browser: command failed."), url);
+}
+
 }  // namespace
 
 wxString DesktopBrowserDiscovery::DefaultBrowserId()
@@ -105,8 +110,14 @@ ExternalBrowserCommand BuildExternalBrowserCommand(const wxString& configuredCom
     }
     std::vector<wxString> arguments;
     wxString error;
-    if (command.commandLine.empty() || !SplitCommandLine(command.commandLine, arguments, error)) {
+    if (command.commandLine.Strip(wxString::both).empty()) {
         command.failure = NoBrowserMessage(url);
+        return command;
+    }
+    // A browser is named, but its command line cannot be run as it stands.
+    if (!SplitCommandLine(command.commandLine, arguments, error)) {
+        LogPrintfWide("external browser (%s) command cannot be split: %s", command.source, error);
+        command.failure = CommandFailedMessage(url);
         return command;
     }
     if (desktopEntry)
@@ -135,6 +146,6 @@ bool StartExternalBrowser(const ExternalBrowserCommand& command, const wxString&
         return true;
     }
     LogPrintfWide("external browser (%s) failed: %s", command.source, error);
-    message = wxString::Format(_("Failed to open %s in external browser: command failed."), url);
+    message = CommandFailedMessage(url);
     return false;
 }

@@ -23,7 +23,35 @@ wxString RefusalMessage(const AgentConfiguration& configuration, const wxString&
                             named->name);
 }
 
+bool IsAsciiLetter(wxUniChar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// RFC 3986: a letter, then letters, digits, "+", "-" or ".", up to the first ":".
+bool StartsWithScheme(const wxString& url)
+{
+    const size_t colon = url.find(':');
+    if (colon == wxString::npos || colon == 0 || !IsAsciiLetter(url[0]))
+        return false;
+    for (size_t i = 1; i < colon; ++i) {
+        const wxUniChar c = url[i];
+        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool RefuseWithoutScheme(RouteDecision& decision)
+{
+    if (decision.url.empty() || StartsWithScheme(decision.url))
+        return false;
+    decision.route = Route::kRefused;
+    decision.message = wxString::Format(_("Access to %s is not allowed."), decision.url);
+    return true;
+}
 
 void ChooseEngine(const AgentConfiguration& configuration, const OpenUrlRequest& request, RouteDecision& decision)
 {
@@ -69,6 +97,8 @@ RouteDecision DecideRoute(AgentConfiguration* configuration, const OpenUrlReques
     if (configuration == nullptr || !configuration->configured)
         return decision;
     decision.url = StartPage(*configuration, request.url);
+    if (RefuseWithoutScheme(decision))
+        return decision;
     ChooseEngine(*configuration, request, decision);
     if (decision.engine != nullptr)
         DecideForEngine(*configuration, request, decision);

@@ -45,6 +45,9 @@ RouteDecision DecideRoute(AgentConfiguration* configuration, const OpenUrlReques
                           const ExternalBrowserSetting& externalBrowser);
 
 // The steps of DecideRoute, for a caller that logs between them. `decision.url` is set first.
+// A URL that does not start with a scheme is refused: it would reach a program's command line,
+// where one starting with "-" reads as an option.
+bool RefuseWithoutScheme(RouteDecision& decision);
 // The engine for the URL: with the configuration ID, then, unless the ID is strict, without.
 void ChooseEngine(const AgentConfiguration& configuration, const OpenUrlRequest& request, RouteDecision& decision);
 // `decision.engine` was found: use it, fetch its packages, or give up on them.

@@ -2,13 +2,15 @@
 // What URL routing needs of the application that holds it.
 #pragma once
 
+#include "engines/EnginePrograms.h"
 #include "engines/RouteDecision.h"
 
 #include <wx/string.h>
 
+#include <functional>
+
 class AgentConfiguration;
 class EngineConfig;
-class EnginePrograms;
 
 // A package retrieval that carries a request along; when it ends, the request is tried again.
 struct OpenRunRequest {
@@ -28,11 +30,13 @@ public:
     virtual EnginePrograms* Programs() const = 0;
     // Starts an open run of the connection task; false when one cannot start now.
     virtual bool StartOpenRun(const OpenRunRequest& run) = 0;
-    virtual bool OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester,
-                                wxString& error, bool noFrameMerging) = 0;
+    // Hands a URL to an engine; `done` hears the outcome, at once or after the browser's wait.
+    virtual void OpenWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done) = 0;
     virtual bool SendToBrowser(const wxString& command, const wxString& argument) = 0;
-    // The local error dialog.
+    // The local error dialog. It never holds up its caller: the dialog may come up later.
     virtual void ShowError(const wxString& message) = 0;
+    // Runs `work` from the event loop once the current event has been handled.
+    virtual void Later(std::function<void()> work) = 0;
     virtual ExternalBrowserSetting ExternalBrowser() const = 0;
     // Hands a URL to the user's own browser; on failure `message` holds the user's message.
     virtual bool OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message) = 0;

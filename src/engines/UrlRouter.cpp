@@ -10,6 +10,9 @@
 #include "engines/BrowserInstance.h"
 #include "engines/EnginePrograms.h"
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 constexpr char kHandledWithoutYou[] = "OpenUrlHandledWithoutYou";
@@ -48,39 +51,80 @@ bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
     LogPrintfWide("OpenUrl: %s [%s, %s, %i, %i, %i]\n", HideUrlPasswords(decision.url), request.configurationId,
                   request.requester, request.packagesFetched ? 1 : 0, request.noExternalBrowser ? 1 : 0,
                   request.displayError ? 1 : 0);
+    if (RefuseWithoutScheme(decision)) {
+        ReportError(decision.message, request.displayError, request.requester, false);
+        TellRequester(request, false, false);
+        return false;
+    }
     ChooseEngine(*configuration, request, decision);
-    bool handledElsewhere = false;
-    bool result = false;
     if (decision.engine != nullptr) {
         LogPrintfWide("Engine: %s\n", decision.engine->id);
         DecideForEngine(*configuration, request, decision);
-        result = OpenWithEngine(decision, request);
-    } else {
-        DecideWithoutEngine(*configuration, request, host.ExternalBrowser(), decision);
-        result = OpenElsewhere(decision, request, handledElsewhere);
+        return OpenWithEngine(decision, request);
     }
+    DecideWithoutEngine(*configuration, request, host.ExternalBrowser(), decision);
+    bool handledElsewhere = false;
+    const bool result = OpenElsewhere(decision, request, handledElsewhere);
+    TellRequester(request, result, handledElsewhere);
+    return result;
+}
+
+bool UrlRouter::OpenUrlLater(const OpenUrlRequest& request)
+{
+    const Route route = DecideRoute(host.Configuration(), request, host.ExternalBrowser()).route;
+    if (route == Route::kNotConfigured)
+        return false;
+    host.Later([this, request] { (void)OpenUrl(request); });
+    return route != Route::kRefused && route != Route::kPackagesStillMissing;
+}
+
+bool UrlRouter::OpenBrowserLater()
+{
+    const AgentConfiguration* configuration = host.Configuration();
+    if (configuration == nullptr || !configuration->configured)
+        return false;
+    host.Later([this] { (void)OpenBrowser(); });
+    return true;
+}
+
+// A requester whose URL went elsewhere, or failed without a report through the browser, is told.
+void UrlRouter::TellRequester(const OpenUrlRequest& request, bool result, bool handledElsewhere)
+{
     if (!request.requester.empty() && (handledElsewhere || (!result && !request.displayError)))
         (void)host.SendToBrowser(kHandledWithoutYou, request.requester);
-    return result;
 }
 
 bool UrlRouter::OpenWithEngine(const RouteDecision& decision, const OpenUrlRequest& request)
 {
     switch (decision.route) {
-    case Route::kFetchPackages:
-        return host.StartOpenRun({decision.url, request.configurationId, request.requester, decision.onlyExtract,
-                                   request.displayError, false});
+    case Route::kFetchPackages: {
+        const bool started = host.StartOpenRun({decision.url, request.configurationId, request.requester,
+                                                decision.onlyExtract, request.displayError, false});
+        TellRequester(request, started, false);
+        return started;
+    }
     case Route::kPackagesStillMissing:
         ReportError(decision.message, request.displayError, request.requester, false);
+        TellRequester(request, false, false);
         return false;
     default:
         break;
     }
-    wxString error;
-    if (host.OpenWithEngine(*decision.engine, decision.url, request.requester, error, request.noFrameMerging))
-        return true;
-    ReportError(error, request.displayError, request.requester, false);
-    return false;
+    // Told at once, or once the browser has been waited for: until then the URL is on its way.
+    auto outcome = std::make_shared<std::optional<bool>>();
+    host.OpenWithEngine(*decision.engine, {decision.url, request.requester, request.noFrameMerging},
+                        [this, request, outcome](bool opened, const wxString& error) {
+                            *outcome = opened;
+                            EngineOpened(request, opened, error);
+                        });
+    return outcome->value_or(true);
+}
+
+void UrlRouter::EngineOpened(const OpenUrlRequest& request, bool opened, const wxString& error)
+{
+    if (!opened)
+        ReportError(error, request.displayError, request.requester, false);
+    TellRequester(request, opened, false);
 }
 
 bool UrlRouter::OpenElsewhere(const RouteDecision& decision, const OpenUrlRequest& request, bool& handledElsewhere)
@@ -123,28 +167,31 @@ bool UrlRouter::StartBrowserAndAsk()
     EnginePrograms* programs = host.Programs();
     if (programs == nullptr)
         return false;
-    for (;;) {
-        LogPrintf("Sending request to open the browser");
-        BrowserInstance* browser = nullptr;
-        bool wasRunning = false;
-        wxString error;
-        if (!programs->GetBrowserInstance(browser, wasRunning, error)) {
-            LogLine(error);
-            return false;
-        }
-        const BrowserWait wait = programs->WaitForBrowser(*browser, error);
-        if (wait == BrowserWait::kAnswered)
-            break;
+    LogPrintf("Sending request to open the browser");
+    BrowserInstance* browser = nullptr;
+    bool wasRunning = false;
+    wxString error;
+    if (!programs->GetBrowserInstance(browser, wasRunning, error)) {
         LogLine(error);
-        if (wait != BrowserWait::kGone || !wasRunning)
-            return false;
+        return false;
     }
+    programs->WhenBrowserAnswers(*browser, [this, waited = programs->shared_from_this(), wasRunning](
+                                               BrowserWait outcome, const wxString&) {
+        if (outcome == BrowserWait::kAnswered)
+            AskBrowserToOpen(*waited);
+        // A browser that had been running and died is started once more; a fresh one is not.
+        else if (outcome == BrowserWait::kGone && wasRunning)
+            (void)StartBrowserAndAsk();
+    });
+    return true;
+}
+
+void UrlRouter::AskBrowserToOpen(EnginePrograms& programs)
+{
     ackPending = true;
     ackTimer.StartOnce(kAckTimeoutMs);
-    if (programs->SendToBrowser("OpenBrowser", wxString()))
-        return true;
-    ackTimer.Stop();
-    return false;
+    if (!programs.SendToBrowser("OpenBrowser", wxString()))
+        ackTimer.Stop();
 }
 
 void UrlRouter::OnBrowserAck()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where every URL ends up: OpenUrl picks the engine, makes sure its packages are there and
 // hands the URL over, or passes it to the user's own browser, or refuses it with one report.
-// OpenBrowser brings the browser up and waits for its acknowledgement. GUI thread only.
+// OpenBrowser brings the browser up and waits for its acknowledgement. GUI thread only; nothing
+// here waits: a browser that has to be waited for tells its outcome later.
 #pragma once
 
 #include "engines/RoutingHost.h"
@@ -9,6 +10,8 @@
 
 #include <wx/event.h>
 #include <wx/timer.h>
+
+class EnginePrograms;
 
 class UrlRouter : public UrlRouting {
 public:
@@ -19,8 +22,12 @@ public:
     UrlRouter(const UrlRouter&) = delete;
     UrlRouter& operator=(const UrlRouter&) = delete;
 
-    bool OpenUrl(const OpenUrlRequest& request) override;
-    bool OpenBrowser() override;
+    // True when the URL went to the external browser, a retrieval started for it, or it is on
+    // its way to an engine; a failure on the way is reported when it happens.
+    bool OpenUrl(const OpenUrlRequest& request);
+    bool OpenBrowser();
+    bool OpenUrlLater(const OpenUrlRequest& request) override;
+    bool OpenBrowserLater() override;
     bool HasOpenSessions() const override;
     void OnBrowserAck() override;
     void OnAckTimeout();
@@ -33,8 +40,11 @@ public:
 
 private:
     bool OpenWithEngine(const RouteDecision& decision, const OpenUrlRequest& request);
+    void EngineOpened(const OpenUrlRequest& request, bool opened, const wxString& error);
     bool OpenElsewhere(const RouteDecision& decision, const OpenUrlRequest& request, bool& handledElsewhere);
+    void TellRequester(const OpenUrlRequest& request, bool result, bool handledElsewhere);
     bool StartBrowserAndAsk();
+    void AskBrowserToOpen(EnginePrograms& programs);
     void OnTimer(wxTimerEvent& event);
 
     RoutingHost& host;

@@ -18,11 +18,14 @@ struct OpenUrlRequest {
     bool operator==(const OpenUrlRequest&) const = default;
 };
 
+// For requests from other programs, which get their answer at once: each call answers what can
+// be known now (no configuration, a refused URL) and the work itself runs afterwards from the
+// event loop; what becomes of it later reaches the user or the requester as a report.
 class UrlRouting {
 public:
     virtual ~UrlRouting() = default;
-    virtual bool OpenUrl(const OpenUrlRequest& request) = 0;
-    virtual bool OpenBrowser() = 0;
+    virtual bool OpenUrlLater(const OpenUrlRequest& request) = 0;
+    virtual bool OpenBrowserLater() = 0;
     // Some engine program of the loaded configuration runs.
     virtual bool HasOpenSessions() const = 0;
     // The browser has acknowledged an "OpenBrowser" request.

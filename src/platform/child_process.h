@@ -1,7 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Child processes the agent started.
+// Child processes the agent starts: starting them and asking whether they have ended.
 #pragma once
 
-// True when the child `pid` has ended. The child is not reaped: the framework still collects
-// its exit status and reports the end through its own notification later.
+#include <string>
+#include <vector>
+
+// A started child, or the reason it could not be started.
+struct StartedChild {
+    long pid = 0;         // 0 when nothing runs
+    std::string failure;  // the system's text for why the program could not be executed
+};
+
+// Starts `argv` (program first) with exactly `environment` ("NAME=VALUE" entries), without a
+// shell. A program name without a slash is looked for in the PATH of `environment`, as execvp
+// does. That the program cannot be executed (missing, not executable, not a program) is known
+// when this returns, not later from the child's end. The child starts with no signal blocked or
+// ignored and none of the agent's descriptors but the standard three.
+StartedChild StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+
+// The exit code a wait status stands for: the program's own, or the negated number of the
+// signal that ended it.
+int ExitCodeOf(int waitStatus);
+
+// True when the child `pid` has ended. The child is not reaped: whoever watches it still
+// collects its exit status and reports the end later.
 bool ChildHasEnded(long pid);

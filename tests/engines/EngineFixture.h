@@ -25,14 +25,14 @@
 #include <vector>
 
 struct RecordingRouting : UrlRouting {
-    bool OpenUrl(const OpenUrlRequest& request) override
+    bool OpenUrlLater(const OpenUrlRequest& request) override
     {
         requests.push_back(request);
         if (onOpenUrl)
             onOpenUrl();
         return answer;
     }
-    bool OpenBrowser() override
+    bool OpenBrowserLater() override
     {
         ++browserOpens;
         return answer;

@@ -12,7 +12,9 @@
 #include "support/TestApp.h"
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -42,7 +44,7 @@ protected:
     void Load(const std::string& document)
     {
         configuration = Configuration(document);
-        programs = std::make_unique<EnginePrograms>(*configuration, ipc.get());
+        programs = std::make_shared<EnginePrograms>(configuration, ipc.get());
         programs->SetPingInterval(std::chrono::milliseconds(5));
     }
 
@@ -57,6 +59,49 @@ protected:
 
     EngineConfig& Engine(const char* id) { return *configuration->FindConfig(id, false); }
 
+    // A configuration with the standalone engine "legacy" running `command` (a JSON array) with
+    // `env` (a JSON object).
+    void LoadStandalone(const std::string& command, const std::string& env = "{}")
+    {
+        Load(R"({"configs": {"legacy": {"name": "Legacy", "command": )" + command + R"(, "env": )" + env + "}}}");
+    }
+
+    // The one instance of a standalone engine.
+    BrowserInstance& Standalone() { return *programs->Instances().at(0); }
+
+    bool Logged(long pid, int exitCode) const
+    {
+        return log.Contains("Browser process (" + std::to_string(pid) + ") was finished with exit code " +
+                            std::to_string(exitCode));
+    }
+
+    // The child has been reaped: not even a zombie is left.
+    static bool Reaped(long pid) { return !Exists("/proc/" + std::to_string(pid)); }
+
+    // Hands `url` to `engine` and runs the event loop until the outcome is known.
+    bool Open(EngineConfig& engine, const wxString& url, const wxString& requester, wxString& error,
+              bool noFrameMerging)
+    {
+        std::optional<bool> outcome;
+        programs->OpenUrlWithEngine(engine, {url, requester, noFrameMerging}, [&](bool opened, const wxString& why) {
+            outcome = opened;
+            error = why;
+        });
+        EXPECT_TRUE(RunEventLoopUntil([&] { return outcome.has_value(); }, kWaitSeconds));
+        return outcome.value_or(false);
+    }
+
+    BrowserWait WaitForBrowser(BrowserInstance& browser, wxString& error)
+    {
+        std::optional<BrowserWait> outcome;
+        programs->WhenBrowserAnswers(browser, [&](BrowserWait ended, const wxString& why) {
+            outcome = ended;
+            error = why;
+        });
+        EXPECT_TRUE(RunEventLoopUntil([&] { return outcome.has_value(); }, kWaitSeconds));
+        return outcome.value_or(BrowserWait::kGaveUp);
+    }
+
     int Launches() const
     {
         int count = 0;
@@ -66,8 +111,8 @@ protected:
     }
 
     std::string hostLog = root / "host.log";
-    std::unique_ptr<AgentConfiguration> configuration;
-    std::unique_ptr<EnginePrograms> programs;
+    std::shared_ptr<AgentConfiguration> configuration;
+    std::shared_ptr<EnginePrograms> programs;
 };
 
 TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
@@ -94,9 +139,9 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     EXPECT_TRUE(log.Contains("TN_AGENT_IPC = '" + ipc->ServiceName().utf8_string() + "'")) << log.Text();
     EXPECT_TRUE(Exists(root / "program/data/data/browser/prefs.ini"));
 
-    ASSERT_EQ(programs->WaitForBrowser(*browser, error), BrowserWait::kAnswered) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "req-1", error, false)) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://b.example/", "", error, false)) << error;
+    ASSERT_EQ(WaitForBrowser(*browser, error), BrowserWait::kAnswered) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://a.example/", "req-1", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://b.example/", "", error, false)) << error;
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0]["fields"], nlohmann::json({"office", "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker",
@@ -115,8 +160,8 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     ASSERT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
     EXPECT_EQ(programs->OpenSessionCount(), 0);
     EXPECT_EQ(Topics(hostLog, "Kill").size(), 1u);
-    EXPECT_TRUE(log.Contains("Browser process (" + std::to_string(pid) + ") was finished with exit code 0"))
-        << log.Text();
+    EXPECT_TRUE(Logged(pid, 0)) << log.Text();
+    EXPECT_TRUE(Reaped(pid));
 }
 
 TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
@@ -125,7 +170,7 @@ TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
     Load(R"({"configs": {"legacy": {"name": "Legacy", "command": )" + HostCommand(hostLog, {"--key", "legacy"}) +
          R"(, "settings_base64": {"legacy/notice.txt": "aGVsbG8="}}}})");
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), wxString::FromUTF8(url), "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("legacy"), wxString::FromUTF8(url), "", error, false)) << error;
     ASSERT_TRUE(WaitForTopic(hostLog, "start"));
     const auto argv = Topics(hostLog, "start").at(0)["argv"];
     EXPECT_EQ(argv.back(), url);
@@ -138,7 +183,7 @@ TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
 
     // Running now: the next URL goes to the program, which is not started again.
     ASSERT_TRUE(RunEventLoopUntil([&] { return programs->Instances().at(0)->SendIpcCommand("Ping", ""); }, kWaitSeconds));
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("legacy"), "http://h.example/2", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("legacy"), "http://h.example/2", "", error, false)) << error;
     EXPECT_EQ(Topics(hostLog, "OpenUrl").at(0)["data"], "http://h.example/2");
     EXPECT_EQ(Launches(), 1);
 }
@@ -160,11 +205,11 @@ TEST_F(Programs, BrowserThatNeverAnswersIsGivenUpOn)
 {
     LoadBrowser({"--ready-after", "100000000"});
     wxString error;
-    EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false));
+    EXPECT_FALSE(Open(Engine("office"), "http://a.example/", "", error, false));
     EXPECT_EQ(error, "Could not communicate with browser. Did it fail to start?");
     const auto lines = log.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "KwBrowserInstance::SendIpcCommand Ping "),
-              EnginePrograms::kPingAttempts);
+              BrowserWaiter::kPingAttempts);
     EXPECT_FALSE(Topics(hostLog, "Ping").empty());
     EXPECT_TRUE(Topics(hostLog, "OpenWorkerUrl").empty());
     EXPECT_EQ(programs->RunningCount(), 1) << "a browser that does not answer still runs";
@@ -174,7 +219,7 @@ TEST_F(Programs, FreshBrowserThatDiesIsNotStartedAgain)
 {
     LoadBrowser({"--no-such-option"});
     wxString error;
-    EXPECT_FALSE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false));
+    EXPECT_FALSE(Open(Engine("office"), "http://a.example/", "", error, false));
     EXPECT_EQ(error, "The browser ended before it could be reached.");
     EXPECT_EQ(Launches(), 1);
     EXPECT_EQ(programs->RunningCount(), 0);
@@ -184,7 +229,7 @@ TEST_F(Programs, RunningBrowserThatDiedIsStartedOnceMore)
 {
     LoadBrowser();
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://a.example/", "", error, false)) << error;
     const long pid = programs->Instances().at(0)->Pid();
     ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
     // No event loop runs meanwhile: the agent has not been told of the end yet.
@@ -192,7 +237,7 @@ TEST_F(Programs, RunningBrowserThatDiedIsStartedOnceMore)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(programs->Instances().at(0)->IsRunning());
 
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://b.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://b.example/", "", error, false)) << error;
     EXPECT_EQ(Launches(), 2);
     EXPECT_EQ(Topics(hostLog, "start").size(), 2u);
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
@@ -200,15 +245,99 @@ TEST_F(Programs, RunningBrowserThatDiedIsStartedOnceMore)
     EXPECT_EQ(opened[1]["fields"][2], "http://b.example/");
     EXPECT_NE(programs->Instances().at(0)->Pid(), pid);
     EXPECT_EQ(programs->RunningCount(), 1);
+    // The program given up on is still reaped, and its end logged.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Reaped(pid); }, kWaitSeconds));
+    EXPECT_TRUE(Logged(pid, -SIGKILL)) << log.Text();
+}
+
+TEST_F(Programs, ProgramThatCannotBeExecutedIsAFailedLaunch)
+{
+    const std::string plainFile = root / "plain-file";
+    WriteFile(plainFile, "not a program\n");
+    const struct {
+        const char* name;
+        std::string program;
+        const char* reason;
+    } cases[] = {
+        {"missing", "/nonexistent", "No such file or directory"},
+        {"name not on the PATH", "corvane-no-such-engine", "No such file or directory"},
+        {"not executable", plainFile, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadStandalone(nlohmann::json::array({c.program}).dump());
+        wxString error;
+        EXPECT_FALSE(Open(Engine("legacy"), "http://a.example/", "", error, false));
+        EXPECT_EQ(error, "Unable to start new browser process");
+        EXPECT_TRUE(log.Contains("Cannot execute " + c.program + ": " + c.reason)) << log.Text();
+        EXPECT_FALSE(Standalone().IsRunning());
+        EXPECT_EQ(programs->RunningCount(), 0);
+        EXPECT_FALSE(wxGetEnv("TN_AGENT_IPC", nullptr));
+        EXPECT_FALSE(wxGetEnv("CORVANE_IPC_DIR", nullptr));
+    }
+}
+
+TEST_F(Programs, ProgramNameIsLookedUpInTheEnginesOwnPath)
+{
+    std::filesystem::create_directories(root / "engine-bin");
+    std::filesystem::create_symlink(BuiltProgram("corvane-engine-host"), root / "engine-bin/legacy-engine");
+    LoadStandalone(nlohmann::json::array({"legacy-engine", "--log", hostLog, "--key", "legacy"}).dump(),
+                   nlohmann::json({{"PATH", root / "engine-bin"}}).dump());
+    wxString error;
+    ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "start")) << log.Text();
+}
+
+TEST_F(Programs, EndOfAProgramIsReportedWithItsExitCode)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int signal;  // sent once the program runs; 0: none
+        int exitCode;
+    } cases[] = {
+        {"exits with an error", {"--no-such-option"}, 0, 2},
+        {"killed", {}, SIGKILL, -SIGKILL},
+        {"terminated", {}, SIGTERM, -SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caseLog = root / (std::string(c.name) + ".log");
+        LoadStandalone(HostCommand(caseLog, c.args));
+        wxString error;
+        ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+        const long pid = Standalone().Pid();
+        if (c.signal != 0) {
+            ASSERT_TRUE(WaitForTopic(caseLog, "start"));
+            ASSERT_EQ(kill(static_cast<pid_t>(pid), c.signal), 0);
+        }
+        ASSERT_TRUE(RunEventLoopUntil([&] { return !Standalone().IsRunning(); }, kWaitSeconds));
+        EXPECT_TRUE(Logged(pid, c.exitCode)) << log.Text();
+        EXPECT_TRUE(Reaped(pid));
+    }
+}
+
+TEST_F(Programs, ProgramThatOutlivesItsInstanceIsStillReaped)
+{
+    LoadStandalone(HostCommand(hostLog));
+    wxString error;
+    ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "start"));
+    const long pid = Standalone().Pid();
+    programs.reset();
+
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Reaped(pid); }, kWaitSeconds));
+    EXPECT_TRUE(Logged(pid, -SIGKILL)) << log.Text();
 }
 
 TEST_F(Programs, NoFrameMergingMarksMshtmlEnginesForGood)
 {
     LoadBrowser();
     wxString error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("office"), "http://a.example/", "", error, true)) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("old"), "http://b.example/", "", error, true)) << error;
-    ASSERT_TRUE(programs->OpenUrlWithEngine(Engine("old"), "http://c.example/", "", error, false)) << error;
+    ASSERT_TRUE(Open(Engine("office"), "http://a.example/", "", error, true)) << error;
+    ASSERT_TRUE(Open(Engine("old"), "http://b.example/", "", error, true)) << error;
+    ASSERT_TRUE(Open(Engine("old"), "http://c.example/", "", error, false)) << error;
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0]["fields"][1], "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker");

@@ -37,7 +37,8 @@ TEST(ExternalBrowser, TheUrlIsAlwaysOneArgument)
         const char* configured;
         const char* desktopId;
         const char* exec;
-        std::vector<std::string> arguments;  // empty: no browser found
+        std::vector<std::string> arguments;  // empty: nothing can run
+        const char* failure = "";            // then why, after "in external browser: "
     } cases[] = {
         {"configured without %1", "recorder --new-tab", "", "", {"recorder", "--new-tab", url}},
         {"configured with quoted %1", "recorder \"%1\" --raise", "", "", {"recorder", url, "--raise"}},
@@ -53,9 +54,12 @@ TEST(ExternalBrowser, TheUrlIsAlwaysOneArgument)
         {"desktop entry running the agent", "", "links.desktop", "/usr/bin/corvane-agent --browser-hook=default %u",
          {"x-www-browser", url}},
         {"configured wins over the desktop", "recorder", "b.desktop", "browser %u", {"recorder", url}},
-        {"nothing found", "", "", "", {}},
-        {"desktop id without entry", "", "gone.desktop", "", {}},
-        {"unbalanced quote", "recorder \"%1", "", "", {}},
+        {"nothing found", "", "", "", {}, "no browser found"},
+        {"configured blank", "  ", "", "", {}, "no browser found"},
+        {"desktop id without entry", "", "gone.desktop", "", {}, "no browser found"},
+        // A browser is named but its command line cannot be split: the user is told it failed.
+        {"configured unbalanced quote", "recorder \"%1", "", "", {}, "command failed"},
+        {"desktop entry unbalanced quote", "", "b.desktop", "browser 'x %u", {}, "command failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,8 +68,14 @@ TEST(ExternalBrowser, TheUrlIsAlwaysOneArgument)
         discovery.exec = c.exec;
         const ExternalBrowserCommand command = BuildExternalBrowserCommand(c.configured, url, discovery);
         EXPECT_EQ(Utf8(command.arguments), c.arguments);
+        const std::string failure = c.failure;
         EXPECT_EQ(command.failure.utf8_string(),
-                  c.arguments.empty() ? "Failed to open " + url + " in external browser: no browser found." : "");
+                  failure.empty() ? "" : "Failed to open " + url + " in external browser: " + failure + ".");
+        if (!failure.empty()) {
+            wxString message;
+            EXPECT_FALSE(StartExternalBrowser(command, url, message));
+            EXPECT_EQ(message, command.failure);
+        }
     }
 
     FixedDiscovery none;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,25 @@ struct RecordingHost : RoutingHost {
                " display=" + (run.displayError ? "1" : "0") + (run.openBrowser ? " browser" : ""));
         return true;
     }
-    bool OpenWithEngine(EngineConfig& engine, const wxString& url, const wxString& requester, wxString& error,
-                        bool) override
+    void OpenWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done) override
     {
-        Record("engine " + engine.id + " " + url + (requester.empty() ? "" : " for " + requester));
-        error = "Unable to start new browser process";
-        return engineOpens;
+        Record("engine " + engine.id + " " + request.url + (request.requester.empty() ? "" : " for " + request.requester));
+        if (engineAnswersLater)
+            engineDone = std::move(done);
+        else
+            done(engineOpens, "Unable to start new browser process");
+    }
+    void Later(std::function<void()> work) override
+    {
+        Record("later");
+        later.push_back(std::move(work));
+    }
+    void RunLaterWork()
+    {
+        std::vector<std::function<void()>> due = std::move(later);
+        later.clear();
+        for (auto& work : due)
+            work();
     }
     bool SendToBrowser(const wxString& command, const wxString& argument) override
     {
@@ -55,6 +69,9 @@ struct RecordingHost : RoutingHost {
     AgentConfiguration* configuration = nullptr;
     ExternalBrowserSetting setting;
     bool engineOpens = true;
+    bool engineAnswersLater = false;
+    EngineOpenDone engineDone;
+    std::vector<std::function<void()>> later;
     bool externalOpens = true;
     std::vector<std::string> actions;
 };
@@ -163,6 +180,10 @@ TEST_F(UrlRouterTest, EveryRequestEndsInOneAction)
         {"engine", Request("https://a.example.com/"), desktop, true, {"engine office https://a.example.com/"}},
         {"home page for an empty URL", Request(""), desktop, true, {"engine office https://home.example.com/"}},
         {"no scheme", Request("a.example.com/x"), desktop, true, {"external http://a.example.com/x"}},
+        {"what would read as an option", Request("--kiosk=x:y"), desktop, false,
+         {"dialog Access to --kiosk=x:y is not allowed."}},
+        {"a scheme that is no scheme", FromBrowser(Request("1http://a.example.com/"), "R0", false), desktop, false,
+         {"dialog Access to 1http://a.example.com/ is not allowed.", "browser OpenUrlHandledWithoutYou R0"}},
         {"unmatched to the desktop's browser", Request("https://www.example.org/"), desktop, true,
          {"external https://www.example.org/"}},
         {"unmatched to the configured browser", Request("https://www.example.org/"), configured, true,
@@ -224,13 +245,55 @@ TEST_F(UrlRouterTest, FailuresOfTheChosenTargetAreReportedOnce)
                                         "browser: command failed."}));
 }
 
+TEST_F(UrlRouterTest, AnEngineThatAnswersLaterReportsItsFailureThen)
+{
+    host.engineAnswersLater = true;
+    EXPECT_TRUE(router.OpenUrl(FromBrowser(Request("https://a.example.com/"), "R1", false)))
+        << "on its way to the engine";
+    EXPECT_EQ(host.actions, (std::vector<std::string>{"engine office https://a.example.com/ for R1"}));
+    ASSERT_TRUE(host.engineDone);
+    host.engineDone(false, "Could not communicate with browser. Did it fail to start?");
+    EXPECT_EQ(host.actions, (std::vector<std::string>{"engine office https://a.example.com/ for R1",
+                                                      "dialog Could not communicate with browser. Did it fail to start?",
+                                                      "browser OpenUrlHandledWithoutYou R1"}));
+}
+
+TEST_F(UrlRouterTest, RequestsFromOtherProgramsAreAnsweredBeforeTheWorkRuns)
+{
+    const struct {
+        const char* name;
+        OpenUrlRequest request;
+        bool answer;
+        std::vector<std::string> afterwards;
+    } cases[] = {
+        {"engine", Request("https://a.example.com/"), true, {"engine office https://a.example.com/"}},
+        {"external browser", Request("https://www.example.org/"), true, {"external https://www.example.org/"}},
+        {"retrieval", Request("https://portal.example.net/"), true,
+         {"fetch https://portal.example.net/ [] extract-only=0 display=0"}},
+        {"refused", Request("https://a.example.com/", "portal", true), false,
+         {"dialog Access to https://a.example.com/ is not allowed in the 'Portal' configuration."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.actions.clear();
+        EXPECT_EQ(router.OpenUrlLater(c.request), c.answer);
+        EXPECT_EQ(host.actions, std::vector<std::string>{"later"}) << "nothing done before the answer";
+        host.actions.clear();
+        host.RunLaterWork();
+        EXPECT_EQ(host.actions, c.afterwards);
+    }
+}
+
 TEST_F(UrlRouterTest, NothingHappensWithoutAUsableConfiguration)
 {
     configuration->configured = false;
     EXPECT_FALSE(router.OpenUrl(Request("https://a.example.com/")));
     EXPECT_FALSE(router.OpenBrowser());
+    EXPECT_FALSE(router.OpenUrlLater(Request("https://a.example.com/")));
+    EXPECT_FALSE(router.OpenBrowserLater());
     host.configuration = nullptr;
     EXPECT_FALSE(router.OpenUrl(Request("https://a.example.com/")));
+    EXPECT_FALSE(router.OpenUrlLater(Request("https://a.example.com/")));
     EXPECT_TRUE(host.actions.empty());
 }
 
