@@ -49,6 +49,14 @@ bool Address(const std::string& path, sockaddr_un& address)
     return true;
 }
 
+bool SomebodyListens(const sockaddr_un& address)
+{
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answered = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return answered;
+}
+
 class Callbacks : public wxEventLoopSourceHandler {
 public:
     explicit Callbacks(std::function<void()> ready) : ready_(std::move(ready)) {}
@@ -112,8 +120,15 @@ bool HostServer::Create(const wxString& path)
     if (!Address(path_, address))
         return false;
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listenFd_, 16) != 0)
+    if (listenFd_ < 0)
+        return false;
+    int bound = bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    // A host that was killed leaves its socket file behind; one that still answers keeps it.
+    if (bound != 0 && errno == EADDRINUSE && !SomebodyListens(address)) {
+        unlink(path_.c_str());
+        bound = bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    if (bound != 0 || listen(listenFd_, 16) != 0)
         return false;
     listenCallbacks_ = std::make_unique<Callbacks>([this] { AcceptAll(); });
     listenSource_.reset(wxEventLoopBase::AddSourceForFD(listenFd_, listenCallbacks_.get(),
