@@ -24,12 +24,15 @@ void AgentEngines::CreateService(UrlRouting& routing)
     ipc.CreateService({lockDirectory, RuntimeDirectoryPath(lockDirectory), LoginName()}, routing);
 }
 
-bool AgentEngines::ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook)
+bool AgentEngines::ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook,
+                                           HandOver* handOver)
 {
     if (!ipc.AnotherInstanceRunning())
         return false;
     LogPrintf("forwarding cmdline");
-    (void)ipc.ForwardCommandLine(session, url, browserHook);
+    const HandOver outcome = ipc.ForwardCommandLine(session, url, browserHook);
+    if (handOver != nullptr)
+        *handOver = outcome;
     return true;
 }
 

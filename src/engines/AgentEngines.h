@@ -21,8 +21,10 @@ public:
 
     // Start-up: the lock and the agent's service, before the command line is read.
     void CreateService(UrlRouting& routing);
-    // When another agent of this user runs, hands it this start's request and answers true.
-    bool ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook);
+    // When another agent of this user runs, hands it this start's request and answers true;
+    // `handOver` (when given) says whether the agent took it, and if not, why.
+    bool ForwardIfAnotherRunning(const wxString& session, const wxString& url, const wxString& browserHook,
+                                 HandOver* handOver = nullptr);
     // Once the log is open: what became of the service before.
     void LogDeferredLines() { ipc.LogDeferredLines(); }
 

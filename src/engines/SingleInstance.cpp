@@ -3,9 +3,10 @@
 
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
-#include "engines/IpcClient.h"
+#include "engines/IncomingCommands.h"
 #include "engines/IpcFields.h"
-#include "engines/IpcServer.h"
+#include "engines/IpcListener.h"
+#include "engines/IpcRequest.h"
 #include "engines/IpcServiceNames.h"
 #include "platform/private_directory.h"
 #include "platform/unix_socket.h"
@@ -16,6 +17,8 @@
 #include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+
+#include <cstring>
 
 namespace {
 
@@ -65,9 +68,12 @@ bool SingleInstance::PrepareRuntimeDirectory()
 
 void SingleInstance::StartServer(UrlRouting& routing)
 {
-    auto started = std::make_unique<IpcServer>(routing);
+    auto started = std::make_unique<IpcListener>(
+        [&routing](const std::string& topic, const std::string& payload) {
+            return DispatchIncomingCommand(topic, payload, routing);
+        });
     Note(wxString::Format("IPC Server: %p %s", static_cast<void*>(this), serviceName));
-    if (!runtimeDirectoryPrivate || !RemoveStaleSocket() || !started->Create(serviceName) ||
+    if (!runtimeDirectoryPrivate || !RemoveStaleSocket() || !started->Listen(serviceName) ||
         !RestrictSocketToOwner(serviceName)) {
         Note("Daemon Failed to create an IPC service.");
         return;
@@ -114,6 +120,16 @@ bool SingleInstance::Execute(const wxString& topic, const wxString& data, const 
     return answer;
 }
 
+std::unique_ptr<IpcAsyncRequest> SingleInstance::ExecuteAsync(const wxString& topic, const wxString& data,
+                                                               const wxString& service, IpcAsyncRequest::Done done)
+{
+    // Another user could have put a socket there; nothing is sent into it.
+    const wxString target = service.empty() ? serviceName : service;
+    if (!runtimeDirectoryPrivate)
+        return std::make_unique<IpcAsyncRequest>(wxString(), topic, data, std::move(done));
+    return std::make_unique<IpcAsyncRequest>(target, topic, data, std::move(done));
+}
+
 bool SingleInstance::ExecuteNow(const PendingIpcCommand& command)
 {
     if (!runtimeDirectoryPrivate) {
@@ -155,15 +171,36 @@ void SingleInstance::FlushPending()
     }
 }
 
-bool SingleInstance::ForwardCommandLine(const wxString& session, const wxString& url, const wxString& browserHook)
+HandOver SingleInstance::ForwardCommandLine(const wxString& session, const wxString& url, const wxString& browserHook)
 {
     if (!session.empty())
-        return Execute("OpenSession", session + " " + url);
+        return HandOverNow("OpenSession", session + " " + url);
     if (browserHook.empty())
-        return Execute("OpenUrl", url);
+        return HandOverNow("OpenUrl", url);
     wxString engineId;
     wxGetEnv("TN_ENGINE_ID", &engineId);
-    return Execute("BrowserHook", JoinFields({browserHook, engineId, url}));
+    return HandOverNow("BrowserHook", JoinFields({browserHook, engineId, url}));
+}
+
+HandOver SingleInstance::HandOverNow(const wxString& topic, const wxString& data)
+{
+    if (!runtimeDirectoryPrivate) {
+        (void)ExecuteNow({0, topic, data, serviceName});
+        return {false, "the socket directory " + where.runtimeDirectory + " is not private"};
+    }
+    const IpcOutcome outcome = ExchangeIpcRequest(serviceName, topic, data);
+    switch (outcome.result) {
+    case IpcOutcome::Result::kYes:
+        return {true, wxString()};
+    case IpcOutcome::Result::kNo:
+        return {false, "the running agent refused the request"};
+    case IpcOutcome::Result::kTimedOut:
+        return {false, wxString::Format("the running agent did not answer within %lld s",
+                                        static_cast<long long>(kIpcDeadline.count() / 1000))};
+    case IpcOutcome::Result::kCannotConnect:
+        break;
+    }
+    return {false, "cannot connect to " + serviceName + ": " + wxString::FromUTF8(strerror(outcome.error))};
 }
 
 wxString SingleInstance::ProgramService(const wxString& key) const

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // One agent per user: the single-instance lock, the agent's own IPC service, and the one way
-// out for every request the agent sends. While a request is being sent, the framework goes on
-// dispatching events, and a handler may send a request of its own; such a nested request is
-// queued and sent from the service's own timer instead.
+// out for every request the agent sends. A request is sent without the event loop running, so
+// no handler starts meanwhile; one made while another is on its way all the same (from another
+// thread) is queued and sent from the service's own timer instead.
 #pragma once
 
+#include "engines/IpcAsyncRequest.h"
 #include "engines/PendingIpcCommand.h"
 
 #include <wx/event.h>
@@ -18,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-class IpcServer;
+class IpcListener;
 class UrlRouting;
 class wxSingleInstanceChecker;
 
@@ -27,6 +28,12 @@ struct ServiceLocation {
     wxString lockDirectory;     // the data directory
     wxString runtimeDirectory;  // the private directory of the sockets
     wxString login;
+};
+
+// Why a start could not hand its request to the running agent, or that it did.
+struct HandOver {
+    bool delivered = false;
+    wxString failure;  // for the user: "the running agent did not answer within 2 s", ...
 };
 
 class SingleInstance {
@@ -48,11 +55,15 @@ public:
 
     // The single entry point for outgoing requests; an empty service is the agent's own.
     bool Execute(const wxString& topic, const wxString& data, const wxString& service = wxString());
+    // The same request driven by the event loop; `done` gets the answer from the loop. Dropping
+    // the returned request cancels it.
+    std::unique_ptr<IpcAsyncRequest> ExecuteAsync(const wxString& topic, const wxString& data, const wxString& service,
+                                                  IpcAsyncRequest::Done done);
     void FlushPending();
     size_t PendingCount() const { return pending.size(); }
 
     // Hands this start's request to the agent that holds the lock.
-    bool ForwardCommandLine(const wxString& session, const wxString& url, const wxString& browserHook);
+    HandOver ForwardCommandLine(const wxString& session, const wxString& url, const wxString& browserHook);
 
     // The agent's socket path ("TN_AGENT_IPC" of its programs) and the directory of all sockets.
     const wxString& ServiceName() const { return serviceName; }
@@ -74,13 +85,14 @@ private:
     void StartServer(UrlRouting& routing);
     bool RemoveStaleSocket();
     bool ExecuteNow(const PendingIpcCommand& command);
+    HandOver HandOverNow(const wxString& topic, const wxString& data);
     void Queue(PendingIpcCommand command);
     void OnTimer(wxTimerEvent& event);
     void Note(const wxString& text);
 
     std::unique_ptr<wxSingleInstanceChecker> checker;
     wxString serviceName;
-    std::unique_ptr<IpcServer> server;
+    std::unique_ptr<IpcListener> server;
     wxSemaphore busy{1, 1};
     std::deque<PendingIpcCommand> pending;
     wxTimer flushTimer;

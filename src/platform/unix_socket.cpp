@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,21 @@ bool FitsSocketAddress(const wxString& path)
 {
     return path.utf8_string().size() < sizeof(sockaddr_un::sun_path);
 }
+
+namespace {
+
+// False when `path` does not fit.
+bool FillAddress(const std::string& path, sockaddr_un& address)
+{
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
 
 bool SomeoneListensOn(const wxString& path)
 {
@@ -33,4 +49,40 @@ bool SomeoneListensOn(const wxString& path)
 bool RestrictSocketToOwner(const wxString& path)
 {
     return chmod(path.utf8_string().c_str(), 0600) == 0;
+}
+
+int NewLocalSocket()
+{
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+int ListenOnSocketFile(const std::string& path)
+{
+    sockaddr_un address;
+    if (!FillAddress(path, address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = NewLocalSocket();
+    if (fd < 0)
+        return -1;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int ConnectToSocketFile(int fd, const std::string& path)
+{
+    sockaddr_un address;
+    if (path.empty())
+        return ENOENT;
+    if (!FillAddress(path, address))
+        return ENAMETOOLONG;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return 0;
+    return errno;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "EngineFixture.h"
 
-#include "engines/IpcClient.h"
+#include "engines/IpcRequest.h"
 #include "engines/IpcServiceNames.h"
 #include "settings/AgentPaths.h"
 #include "support/HostLog.h"
@@ -40,7 +40,7 @@ void EngineFixture::StartService()
 
 bool EngineFixture::Send(const std::string& service, const std::string& topic, const std::string& payload)
 {
-    return InLoop(
+    return FromAnotherThread(
         [&] { return SendIpcRequest(wxString::FromUTF8(service), wxString::FromUTF8(topic), wxString::FromUTF8(payload)); });
 }
 

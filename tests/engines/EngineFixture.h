@@ -9,15 +9,19 @@
 #include "engines/UrlRouting.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <wx/event.h>
 #include <wx/evtloop.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct RecordingRouting : UrlRouting {
@@ -59,14 +63,21 @@ protected:
     void StartService();
     std::string RuntimeDir() const { return root / "run/corvane"; }
 
-    // Runs `work` with an event loop active, as the agent's requests always run: while a request
-    // waits for its answer, a service in this process can answer it.
+    // Runs `work` on a thread of its own while this one runs the event loop until it returns: a
+    // request waits for its answer without running the loop, so a service of this process can
+    // only answer one sent from elsewhere.
     template <typename Work>
-    static auto InLoop(Work work)
+    static auto FromAnotherThread(Work work)
     {
-        wxEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        return work();
+        std::optional<decltype(work())> result;
+        std::atomic<bool> finished{false};
+        std::thread thread([&] {
+            result = work();
+            finished = true;
+        });
+        EXPECT_TRUE(RunEventLoopUntil([&] { return finished.load(); }, 120));
+        thread.join();
+        return *result;
     }
 
     // A request on its own connection, as another program sends it; the receiver's answer.

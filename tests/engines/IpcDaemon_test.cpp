@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 
 #include "engines/IncomingCommands.h"
+#include "engines/IpcListener.h"
 #include "support/TestApp.h"
 
 #include <wx/filename.h>
@@ -11,10 +12,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <thread>
+#include <algorithm>
+#include <csignal>
+#include <fstream>
 
 namespace {
 
@@ -41,72 +44,87 @@ std::string Describe(const OpenUrlRequest& r)
            std::to_string(r.strictConfiguration) + std::to_string(r.noFrameMerging);
 }
 
-// The framework's request as bytes: code, then length-prefixed texts (little-endian 32 bits).
-std::string Text(const std::string& bytes)
+// A request as its bytes, with lengths that may lie.
+std::string Frame(const std::string& topic, const std::string& payload, uint32_t topicLength, uint32_t payloadLength)
 {
-    const uint32_t length = static_cast<uint32_t>(bytes.size());
-    std::string out(reinterpret_cast<const char*>(&length), 4);
-    return out + bytes;
+    const auto length = [](uint32_t n) {
+        return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                           static_cast<char>(n)};
+    };
+    return "CVI1" + length(topicLength) + topic + length(payloadLength) + payload;
 }
 
-// Another program that writes the request byte for byte, from a thread of its own so that a
-// payload larger than the socket's buffer cannot block this one.
-class RawSender {
-public:
-    RawSender(const std::string& path, const std::string& topic, const std::string& item)
-        : thread_([=, this] { answer_ = Send(path, topic, item); done_ = true; })
-    {
-    }
-    ~RawSender() { thread_.join(); }
-    bool Done() const { return done_; }
-    // The reply message: "\x08" + length + "1\0" for yes.
-    const std::string& Answer() const { return answer_; }
+std::string Frame(const std::string& topic, const std::string& payload)
+{
+    return Frame(topic, payload, static_cast<uint32_t>(topic.size()), static_cast<uint32_t>(payload.size()));
+}
 
-private:
-    static std::string Send(const std::string& path, const std::string& topic, const std::string& item)
-    {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            return "no connection";
-        const std::string opening = "\x0A" + Text(topic);
-        const std::string request = "\x02" + Text(item) + "\x01";
-        char reply[64];
-        std::string answer;
-        if (write(fd, opening.data(), opening.size()) == static_cast<ssize_t>(opening.size()) &&
-            read(fd, reply, 1) == 1 && WriteAll(fd, request)) {
-            for (ssize_t n; answer.size() < 7 && (n = read(fd, reply, sizeof reply)) > 0;)
-                answer.append(reply, static_cast<size_t>(n));
-        }
+int ConnectTo(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
-        return answer;
+        return -1;
     }
-    static bool WriteAll(int fd, const std::string& bytes)
-    {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
+    return fd;
+}
 
-    std::string answer_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+bool WriteAll(int fd, const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Another program that writes `bytes` and reads until the receiver closes, from a thread of its
+// own so that a payload larger than the socket's buffer cannot block this one. A refusal shows
+// as no answer at all.
+std::string RawExchange(const std::string& path, const std::string& bytes)
+{
+    const int fd = ConnectTo(path);
+    if (fd < 0)
+        return "no connection";
+    std::string answer;
+    // The receiver may close after the lengths, before everything is written.
+    (void)WriteAll(fd, bytes);
+    char reply[64];
+    for (ssize_t n; (n = read(fd, reply, sizeof reply)) > 0;)
+        answer.append(reply, static_cast<size_t>(n));
+    close(fd);
+    return answer;
+}
+
+// The resident set of this process.
+size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The peer has seen the connection end.
+bool Closed(int fd)
+{
+    char byte;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
 
 class IpcDaemon : public EngineFixture {
 protected:
-    std::string RawAnswer(const std::string& topic, const std::string& item)
+    std::string RawAnswer(const std::string& bytes)
     {
-        RawSender sender(ipc->ServiceName().utf8_string(), topic, item);
-        EXPECT_TRUE(RunEventLoopUntil([&] { return sender.Done(); }, 120));
-        return sender.Answer();
+        return FromAnotherThread([&] { return RawExchange(ipc->ServiceName().utf8_string(), bytes); });
     }
+    std::string Service() const { return ipc->ServiceName().utf8_string(); }
 
     void SetUp() override
     {
@@ -182,25 +200,110 @@ TEST_F(IpcDaemon, EveryCommandAndPayloadForm)
     EXPECT_TRUE(log.Contains("BrowserHook mode='iexplore-noframemerging' session='office' url='http://x.example/'"));
 }
 
-TEST_F(IpcDaemon, OversizedPayloadIsRefused)
+// Lengths over their limits and a wrong start are refused as soon as they are read: no answer,
+// nothing of the announced size reserved, and the service goes on answering.
+TEST_F(IpcDaemon, MalformedRequestsAreDroppedUnanswered)
 {
-    const std::string yes("\x08\x02\0\0\0" "1\0", 7);
-    const std::string no("\x08\x02\0\0\0" "0\0", 7);
-    EXPECT_EQ(RawAnswer("OpenUrl", "http://a.example/" + std::string(kMaxPayloadBytes - 17, 'a')), yes);
-    EXPECT_EQ(RawAnswer("OpenUrl", "http://a.example/" + std::string(kMaxPayloadBytes - 16, 'a')), no);
-    EXPECT_EQ(routing.requests.size(), 1u);
-    EXPECT_TRUE(log.Contains("IPC command refused: payload of 1048577 bytes, at most 1048576 are accepted"))
-        << log.Text().substr(0, 2000);
+    const std::string url = "http://a.example/";
+    EXPECT_EQ(RawAnswer(Frame("OpenUrl", url + std::string(kMaxPayloadBytes - url.size(), 'a'))), "1");
+    EXPECT_EQ(RawAnswer(Frame("OpenUrl", url + std::string(kMaxPayloadBytes + 1 - url.size(), 'a'))), "");
+    EXPECT_TRUE(log.Contains("IPC request dropped without an answer: payload of 1048577 bytes announced, at most "
+                             "1048576 are accepted"));
+    // The lengths below announce what the receiver must not reserve; this side sends a few bytes.
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"4 GiB payload announced", Frame("OpenUrl", "", 7, 0xFFFFFFFF),
+         "payload of 4294967295 bytes announced, at most 1048576 are accepted"},
+        {"4 GiB topic announced", Frame("", "", 0xFFFFFFFF, 0).substr(0, 8),
+         "topic of 4294967295 bytes announced, at most 64 are accepted"},
+        {"topic one byte too long", Frame(std::string(65, 'T'), ""), "topic of 65 bytes announced, at most 64 are accepted"},
+        {"wrong magic", "CVI2" + Frame("OpenUrl", url).substr(4), "the request does not start with CVI1"},
+        {"another protocol", std::string("\x0A\x07\0\0\0OpenUrl", 12), "the request does not start with CVI1"},
+    };
+    // Sent from this thread: the few bytes fit the socket's buffer, and threads would add their
+    // own memory to what is measured (so would anything allocated here, freed memory being held
+    // back by the address sanitizer).
+    const size_t residentBefore = ResidentBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = ConnectTo(Service());
+        ASSERT_TRUE(WriteAll(fd, c.bytes));
+        char byte;
+        ASSERT_TRUE(RunEventLoopUntil([&] { return recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) >= 0; }, 120));
+        EXPECT_TRUE(Closed(fd)) << "an answer came";
+        close(fd);
+    }
+    EXPECT_LT(ResidentBytes(), residentBefore + 8 * 1024 * 1024);
+    // Read after the measure: the log holds the long request of above.
+    for (const auto& c : cases)
+        EXPECT_TRUE(log.Contains(std::string("IPC request dropped without an answer: ") + c.logged)) << c.what;
+    EXPECT_TRUE(SendToAgent("OpenUrl", "http://next.example/"));
+    EXPECT_EQ(routing.requests.size(), 2u);
 }
 
-// The framework decodes the texts of a request before the agent sees them; the dispatcher is
-// reached with bytes only directly.
+// Requests with bytes that are not UTF-8 reach the dispatcher as they are, and it refuses them.
 TEST_F(IpcDaemon, PayloadThatIsNotTextIsRefused)
 {
-    EXPECT_FALSE(DispatchIncomingCommand("OpenUrl", "http://\xff\xfe/", routing));
-    EXPECT_FALSE(DispatchIncomingCommand("Open\xc0\xafUrl", "http://a/", routing));
+    EXPECT_EQ(RawAnswer(Frame("OpenUrl", "http://\xff\xfe/")), "0");
+    EXPECT_EQ(RawAnswer(Frame("Open\xc0\xafUrl", "http://a/")), "0");
     EXPECT_TRUE(routing.requests.empty());
     EXPECT_TRUE(log.Contains("IPC command refused: not UTF-8 text"));
+}
+
+// Peers that stall hold no one up: a request is served while they wait, the oldest goes when
+// too many are open, and the rest are dropped once their time is up.
+TEST_F(IpcDaemon, StalledPeersAreDroppedWhileOthersAreServed)
+{
+    std::vector<int> stalled;
+    for (size_t i = 0; i < IpcListener::kMaxConnections; ++i) {
+        stalled.push_back(ConnectTo(Service()));
+        ASSERT_TRUE(WriteAll(stalled.back(), Frame("OpenUrl", "http://half.example/").substr(0, 14)));
+    }
+    EXPECT_TRUE(SendToAgent("OpenUrl", "http://served.example/"));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return Closed(stalled.front()); }, 120));
+    EXPECT_TRUE(log.Contains("IPC request dropped without an answer: too many connections open")) << log.Text();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return std::all_of(stalled.begin(), stalled.end(), Closed); }, 120));
+    EXPECT_TRUE(log.Contains("IPC request dropped without an answer: the request was not complete in time"));
+    for (const int fd : stalled)
+        close(fd);
+    ASSERT_EQ(routing.requests.size(), 1u);
+    EXPECT_TRUE(SendToAgent("OpenUrl", "http://next.example/"));
+}
+
+// The sender is gone by the time the answer is written: closed, or killed outright.
+TEST_F(IpcDaemon, SenderGoneBeforeTheAnswer)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        routing = RecordingRouting();
+        const std::string request = Frame("OpenUrl", "http://gone.example/");
+        int fd = -1;
+        pid_t child = -1;
+        if (killed) {
+            child = fork();
+            if (child == 0) {
+                const int own = ConnectTo(Service());
+                (void)WriteAll(own, request);
+                pause();
+                _exit(0);
+            }
+            routing.onOpenUrl = [&] {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            };
+        } else {
+            fd = ConnectTo(Service());
+            ASSERT_TRUE(WriteAll(fd, request));
+            routing.onOpenUrl = [&] { close(fd); };
+        }
+        ASSERT_TRUE(RunEventLoopUntil([&] { return !routing.requests.empty(); }, 120));
+        routing.onOpenUrl = nullptr;
+        EXPECT_TRUE(SendToAgent("OpenUrl", "http://next.example/"));
+        EXPECT_EQ(routing.requests.size(), 2u);
+    }
 }
 
 TEST_F(IpcDaemon, UrlPasswordsStayOutOfTheLog)

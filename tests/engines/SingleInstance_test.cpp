@@ -51,13 +51,16 @@ TEST_F(Channel, RequestWhileSendingIsQueuedAndFlushedByTheTimer)
     StartService();
     StartHost();
     bool queuedAnswer = false;
-    // The agent sends to itself; the handler of that request sends one of its own.
-    routing.onAck = [&] { queuedAnswer = ipc->Execute("Ping", "", HostService()); };
-    ASSERT_TRUE(InLoop([&] { return ipc->Execute("OpenBrowserACK", ""); }));
+    // The agent sends to itself from another thread; the handler of that request, on this one,
+    // sends one of its own while the first is still on its way.
+    routing.onAck = [&] {
+        queuedAnswer = ipc->Execute("Ping", "", HostService());
+        EXPECT_EQ(ipc->PendingCount(), 1u);
+        EXPECT_TRUE(Topics(root / "host.log", "Ping").empty());
+    };
+    ASSERT_TRUE(FromAnotherThread([&] { return ipc->Execute("OpenBrowserACK", ""); }));
     EXPECT_TRUE(queuedAnswer);
-    EXPECT_EQ(ipc->PendingCount(), 1u);
     EXPECT_TRUE(log.Contains("IPC Execute Ping: delayed")) << log.Text();
-    EXPECT_TRUE(Topics(root / "host.log", "Ping").empty());
 
     ASSERT_TRUE(WaitForTopic(root / "host.log", "Ping")) << log.Text();
     EXPECT_EQ(ipc->PendingCount(), 0u);
@@ -79,7 +82,7 @@ TEST_F(Channel, QueuedRequestPastItsDeadlineIsDropped)
         ipc->FlushPending();
         EXPECT_EQ(ipc->PendingCount(), 1u);
     };
-    ASSERT_TRUE(InLoop([&] { return ipc->Execute("OpenBrowserACK", ""); }));
+    ASSERT_TRUE(FromAnotherThread([&] { return ipc->Execute("OpenBrowserACK", ""); }));
     ASSERT_TRUE(WaitForTopic(root / "host.log", "DisplayError")) << log.Text();
     const auto sent = Topics(root / "host.log", "DisplayError");
     ASSERT_EQ(sent.size(), 1u);
@@ -148,15 +151,16 @@ TEST_F(Channel, SecondServiceForwardsToTheFirst)
     EXPECT_FALSE(second.HasServer());
     EXPECT_EQ(second.ServiceName(), ipc->ServiceName());
 
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    EXPECT_TRUE(second.ForwardCommandLine("", "http://a.example/", ""));
-    EXPECT_TRUE(second.ForwardCommandLine("legacy", "", ""));
+    const auto forward = [&](const char* session, const char* url, const char* hook) {
+        return FromAnotherThread([&] { return second.ForwardCommandLine(session, url, hook); }).delivered;
+    };
+    EXPECT_TRUE(forward("", "http://a.example/", ""));
+    EXPECT_TRUE(forward("legacy", "", ""));
     ScopedEnvironment env;
     env.Remove("TN_ENGINE_ID");
-    EXPECT_TRUE(second.ForwardCommandLine("", "http://b.example/", "iexplore-noframemerging"));
+    EXPECT_TRUE(forward("", "http://b.example/", "iexplore-noframemerging"));
     env.Set("TN_ENGINE_ID", "office");
-    EXPECT_TRUE(second.ForwardCommandLine("", "http://c.example/", "iexplore"));
+    EXPECT_TRUE(forward("", "http://c.example/", "iexplore"));
     env.Remove("TN_ENGINE_ID");
     for (const char* line : {"IPC OpenUrl(http://a.example/)", "IPC OpenSession(legacy )",
                              "IPC BrowserHook(iexplore-noframemerging\x1E\x1Ehttp://b.example/)",
@@ -166,6 +170,38 @@ TEST_F(Channel, SecondServiceForwardsToTheFirst)
     EXPECT_EQ(routing.requests[1].configurationId, "legacy");
     EXPECT_TRUE(routing.requests[2].noFrameMerging);
     EXPECT_EQ(routing.requests[3].configurationId, "office");
+}
+
+// A start that cannot hand its request over says why, for the user.
+TEST_F(Channel, FailedHandOverSaysWhy)
+{
+    StartService();
+    const std::string agentSocket = ipc->ServiceName().utf8_string();
+    SingleInstance second;
+    RecordingRouting unused;
+    second.CreateService({root / "other-lock", RuntimeDir(), LoginName()}, unused);
+    ASSERT_FALSE(second.HasServer());
+    const auto reason = [&] {
+        const HandOver handOver = FromAnotherThread([&] { return second.ForwardCommandLine("", "http://a.example/", ""); });
+        EXPECT_FALSE(handOver.delivered);
+        return handOver.failure.utf8_string();
+    };
+    routing.answer = false;
+    EXPECT_EQ(reason(), "the running agent refused the request");
+
+    // The agent has ended and taken its socket file along.
+    ipc.reset();
+    EXPECT_EQ(reason(), "cannot connect to " + agentSocket + ": No such file or directory");
+
+    // A socket that takes connections into its queue and never accepts them.
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, agentSocket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    EXPECT_EQ(reason(), "the running agent did not answer within 2 s");
+    close(silent);
 }
 
 }  // namespace
