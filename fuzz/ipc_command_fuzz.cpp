@@ -14,14 +14,14 @@ namespace {
 
 class CheckingRouting : public UrlRouting {
 public:
-    bool OpenUrlLater(const OpenUrlRequest& request) override
+    bool OpenUrl(const OpenUrlRequest& request) override
     {
         // Only a field split at the record separator is a requester; it never holds one.
         if (request.requester.find(wxUniChar(0x1E)) != wxString::npos)
             abort();
         return !request.url.empty();
     }
-    bool OpenBrowserLater() override { return true; }
+    bool OpenBrowser() override { return true; }
     bool HasOpenSessions() const override { return sessions; }
     void OnBrowserAck() override {}
     bool sessions = false;

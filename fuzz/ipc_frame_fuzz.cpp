@@ -17,8 +17,8 @@ namespace {
 
 class AnsweringRouting : public UrlRouting {
 public:
-    bool OpenUrlLater(const OpenUrlRequest& request) override { return !request.url.empty(); }
-    bool OpenBrowserLater() override { return true; }
+    bool OpenUrl(const OpenUrlRequest& request) override { return !request.url.empty(); }
+    bool OpenBrowser() override { return true; }
     bool HasOpenSessions() const override { return false; }
     void OnBrowserAck() override {}
 };

@@ -46,10 +46,6 @@ void AgentRoutingHost::ShowError(const wxString& message)
     app.CallAfter([message] { ShowErrorBox(message); });
 }
 
-void AgentRoutingHost::Later(std::function<void()> work)
-{
-    app.CallAfter(std::move(work));
-}
 
 ExternalBrowserSetting AgentRoutingHost::ExternalBrowser() const
 {

@@ -17,7 +17,6 @@ public:
     void OpenWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done) override;
     bool SendToBrowser(const wxString& command, const wxString& argument) override;
     void ShowError(const wxString& message) override;
-    void Later(std::function<void()> work) override;
     ExternalBrowserSetting ExternalBrowser() const override;
     bool OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message) override;
 

@@ -124,10 +124,18 @@ void AgentApp::CreateSingleInstanceChecker()
     engines.CreateService(urlRouting);
 }
 
+// Another agent of this user runs: this start hands its request over and ends. A request the
+// running agent did not take ends the start as a failure, with the reason on standard error.
 bool AgentApp::ForwardToRunningInstance()
 {
-    handedOver = engines.ForwardIfAnotherRunning(options.open, options.openUrl, options.browserHook);
-    return handedOver;
+    HandOver handOver;
+    if (!engines.ForwardIfAnotherRunning(options.open, options.openUrl, options.browserHook, &handOver))
+        return false;
+    handedOver = handOver.delivered;
+    if (!handOver.delivered)
+        fprintf(stderr, "corvane-agent: the request was not handed over: %s\n",
+                static_cast<const char*>(handOver.failure.utf8_str()));
+    return true;
 }
 
 void AgentApp::SetApplicationNames()

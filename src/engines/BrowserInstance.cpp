@@ -12,12 +12,11 @@
 #include "engines/EnginePrograms.h"
 #include "engines/IpcFields.h"
 #include "engines/IpcServiceNames.h"
-#include "engines/PendingAnswer.h"
+#include "engines/IpcAsyncRequest.h"
 #include "engines/SingleInstance.h"
 #include "platform/child_process.h"
 
 #include <wx/intl.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -42,21 +41,6 @@ std::vector<std::string> EnvironmentEntries(const wxEnvVariableHashMap& environm
         entries.push_back((name + "=" + value).utf8_string());
     return entries;
 }
-
-// An answer already known, handed over from the event loop.
-class KnownAnswer : public PendingAnswer {
-public:
-    KnownAnswer(bool yes, std::function<void(bool)> answered) : answer(yes), whenAnswered(std::move(answered))
-    {
-        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { whenAnswered(answer); });
-        timer.StartOnce(1);
-    }
-
-private:
-    bool answer;
-    std::function<void(bool)> whenAnswered;
-    wxTimer timer;
-};
 
 }  // namespace
 
@@ -140,10 +124,31 @@ bool BrowserInstance::SendIpcCommand(const wxString& command, const wxString& ar
     return ipc->Execute(command, argument, serviceName);
 }
 
-std::unique_ptr<PendingAnswer> BrowserInstance::SendIpcCommandAsync(const wxString& command, const wxString& argument,
-                                                                    std::function<void(bool yes)> answered)
+std::unique_ptr<IpcAsyncRequest> BrowserInstance::SendIpcCommandAsync(const wxString& command,
+                                                                      const wxString& argument,
+                                                                      std::function<void(bool yes)> answered)
 {
-    return std::make_unique<KnownAnswer>(SendIpcCommand(command, argument), std::move(answered));
+    LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
+    SingleInstance* ipc = programs.Ipc();
+    if (!IsRunning() || ipc == nullptr) {
+        LogPrintf("No proc or no single checker");
+        return nullptr;
+    }
+    return ipc->ExecuteAsync(command, argument, serviceName, std::move(answered));
+}
+
+void BrowserInstance::PostIpcCommand(const wxString& command, const wxString& argument,
+                                     std::function<void(bool yes)> answered)
+{
+    LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
+    SingleInstance* ipc = programs.Ipc();
+    if (!IsRunning() || ipc == nullptr) {
+        LogPrintf("No proc or no single checker");
+        if (answered)
+            answered(false);
+        return;
+    }
+    ipc->Post(command, argument, serviceName, std::move(answered));
 }
 
 bool BrowserInstance::Kill()
@@ -151,15 +156,17 @@ bool BrowserInstance::Kill()
     return SendIpcCommand("Kill", wxString());
 }
 
-bool BrowserInstance::OpenUrl(const wxString& url)
+void BrowserInstance::OpenUrl(const wxString& url, std::function<void(bool yes)> answered)
 {
-    if (programs.Configuration().hasBrowser)
-        return false;
-    return SendIpcCommand("OpenUrl", url);
+    if (programs.Configuration().hasBrowser) {
+        answered(false);
+        return;
+    }
+    PostIpcCommand("OpenUrl", url, std::move(answered));
 }
 
-bool BrowserInstance::OpenUrlForWorker(const wxString& configurationId, const TextMap& env, const wxString& url,
-                                       const wxString& requester)
+void BrowserInstance::OpenUrlForWorker(const wxString& configurationId, const TextMap& env, const wxString& url,
+                                       const wxString& requester, std::function<void(bool yes)> answered)
 {
     LogPrintfWide("OpenUrlForWorker : %s, %s", configurationId, HideUrlPasswords(url));
     std::vector<wxString> entries;
@@ -170,7 +177,7 @@ bool BrowserInstance::OpenUrlForWorker(const wxString& configurationId, const Te
     std::vector<wxString> fields = {configurationId, JoinFields(entries, kUnitSeparator), url};
     if (!requester.empty())
         fields.push_back(requester);
-    return SendIpcCommand("OpenWorkerUrl", JoinFields(fields));
+    PostIpcCommand("OpenWorkerUrl", JoinFields(fields), std::move(answered));
 }
 
 bool BrowserInstance::HasEnded() const

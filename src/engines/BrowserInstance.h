@@ -14,7 +14,7 @@
 
 class BrowserProcess;
 class EnginePrograms;
-class PendingAnswer;
+class IpcAsyncRequest;
 
 class BrowserInstance {
 public:
@@ -34,15 +34,19 @@ public:
 
     // The program's yes or no; false without sending when it does not run.
     bool SendIpcCommand(const wxString& command, const wxString& argument);
-    // The same without waiting: `answered` is called from the event loop, never from inside
-    // this call, unless the returned object has been dropped first.
-    [[nodiscard]] std::unique_ptr<PendingAnswer> SendIpcCommandAsync(const wxString& command, const wxString& argument,
-                                                                     std::function<void(bool yes)> answered);
+    // The same without waiting: `answered` is called from the event loop unless the returned
+    // request has been dropped first. Null, with nothing sent, when the program does not run.
+    [[nodiscard]] std::unique_ptr<IpcAsyncRequest> SendIpcCommandAsync(const wxString& command,
+                                                                       const wxString& argument,
+                                                                       std::function<void(bool yes)> answered);
+    // Sends without waiting; `answered` hears the program's yes or no from the event loop, or at
+    // once (no) when the program does not run.
+    void PostIpcCommand(const wxString& command, const wxString& argument, std::function<void(bool yes)> answered);
     bool Kill();
-    // A standalone engine's "OpenUrl"; false for the browser, which opens URLs for its workers.
-    bool OpenUrl(const wxString& url);
-    bool OpenUrlForWorker(const wxString& configurationId, const TextMap& env, const wxString& url,
-                          const wxString& requester);
+    // A standalone engine's "OpenUrl"; no for the browser, which opens URLs for its workers.
+    void OpenUrl(const wxString& url, std::function<void(bool yes)> answered);
+    void OpenUrlForWorker(const wxString& configurationId, const TextMap& env, const wxString& url,
+                          const wxString& requester, std::function<void(bool yes)> answered);
 
     bool IsRunning() const { return process != nullptr; }
     // The program has ended, even if its watch has not reported it yet.

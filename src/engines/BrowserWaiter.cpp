@@ -2,7 +2,7 @@
 #include "engines/BrowserWaiter.h"
 
 #include "engines/BrowserInstance.h"
-#include "engines/PendingAnswer.h"
+#include "engines/IpcAsyncRequest.h"
 
 #include <wx/intl.h>
 
@@ -51,6 +51,8 @@ void BrowserWaiter::SendPing()
 {
     ++attempts;
     ping = instance.SendIpcCommandAsync("Ping", wxString(), [this](bool yes) { PingAnswered(yes); });
+    if (ping == nullptr)
+        PingAnswered(false);
 }
 
 void BrowserWaiter::PingAnswered(bool yes)

@@ -14,7 +14,7 @@
 #include <vector>
 
 class BrowserInstance;
-class PendingAnswer;
+class IpcAsyncRequest;
 
 enum class BrowserWait {
     kAnswered = 0,
@@ -51,7 +51,7 @@ private:
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     Done whenEnded;
     wxTimer timer;
-    std::unique_ptr<PendingAnswer> ping;
+    std::unique_ptr<IpcAsyncRequest> ping;
     int attempts = 0;
     bool answered = false;
     bool answerArrived = false;

@@ -32,6 +32,12 @@ bool SessionDirectory(const EngineConfig& engine, wxString& dir, wxString& error
     return EnsureDirectory(dir, error);
 }
 
+// The browser did not take a URL for one of its workers.
+wxString NotOpenedMessage(const wxString& url)
+{
+    return wxString::Format(_("The browser did not open %s."), HideUrlPasswords(url));
+}
+
 }  // namespace
 
 void AddNoFrameMergingEntries(TextMap& env)
@@ -76,11 +82,19 @@ void EnginePrograms::KillAll()
     }
 }
 
-bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument)
+bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument,
+                                   std::function<void(bool yes)> answered)
 {
     if (!configuration->hasBrowser || instances.empty())
         return false;
-    return instances.front()->SendIpcCommand(command, argument);
+    BrowserInstance& browser = *instances.front();
+    if (!browser.IsRunning()) {
+        LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
+        LogPrintf("No proc or no single checker");
+        return false;
+    }
+    browser.PostIpcCommand(command, argument, std::move(answered));
+    return true;
 }
 
 BrowserInstance& EnginePrograms::AddInstance(const wxString& key)
@@ -144,9 +158,7 @@ void EnginePrograms::OpenUrlWithEngine(EngineConfig& engine, const EngineOpenReq
         return;
     }
     LogPrintfWide("Open URL %s", HideUrlPasswords(request.url));
-    wxString error;
-    const bool opened = OpenInOwnProgram(engine, request.url, error);
-    done(opened, error);
+    OpenInOwnProgram(engine, request.url, std::move(done));
 }
 
 void EnginePrograms::OpenInBrowser(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done)
@@ -167,7 +179,10 @@ void EnginePrograms::OpenInBrowser(EngineConfig& engine, const EngineOpenRequest
     WhenBrowserAnswers(*browser, [this, keep = shared_from_this(), &engine, browser, request, wasRunning,
                                   done](BrowserWait outcome, const wxString& waitError) {
         if (outcome == BrowserWait::kAnswered) {
-            done(browser->OpenUrlForWorker(engine.id, engine.env, request.url, request.requester), wxString());
+            browser->OpenUrlForWorker(engine.id, engine.env, request.url, request.requester,
+                                      [url = request.url, done](bool opened) {
+                                          done(opened, opened ? wxString() : NotOpenedMessage(url));
+                                      });
             return;
         }
         // A browser that had been running and died is started once more; a fresh one is not.
@@ -195,18 +210,39 @@ bool EnginePrograms::PrepareWorker(EngineConfig& engine, const EngineOpenRequest
     return true;
 }
 
-bool EnginePrograms::OpenInOwnProgram(EngineConfig& engine, const wxString& url, wxString& error)
+// A running program is asked first; one that is not running, or does not take the URL, is
+// started with it.
+void EnginePrograms::OpenInOwnProgram(EngineConfig& engine, const wxString& url, EngineOpenDone done)
 {
     BrowserInstance*& instance = engineInstances[&engine];
     if (instance == nullptr)
         instance = &AddInstance(engine.id);
-    if (instance->IsRunning() && instance->OpenUrl(url))
-        return true;
+    BrowserInstance& program = *instance;
+    auto launch = [this, &engine, &program, url, done] {
+        wxString error;
+        const bool started = LaunchOwnProgram(engine, program, url, error);
+        done(started, error);
+    };
+    if (!program.IsRunning()) {
+        launch();
+        return;
+    }
+    program.OpenUrl(url, [keep = shared_from_this(), launch, done](bool taken) {
+        if (taken)
+            done(true, wxString());
+        else
+            launch();
+    });
+}
+
+bool EnginePrograms::LaunchOwnProgram(EngineConfig& engine, BrowserInstance& instance, const wxString& url,
+                                      wxString& error)
+{
     wxArrayString arguments = engine.command;
     if (!url.empty())
         arguments.push_back(url);
     const wxString sessionDir = ResolveDirectory(DirectoryKind::kUserExec, engine.id, true);
-    if (!instance->StartProcess(arguments, sessionDir, engine.settings, engine.settingsBase64, engine.env, error))
+    if (!instance.StartProcess(arguments, sessionDir, engine.settings, engine.settingsBase64, engine.env, error))
         return false;
     engine.settingsWritten = true;
     return true;

@@ -48,8 +48,9 @@ public:
     // browser with no engine open is none.
     int OpenSessionCount() const;
     void KillAll();
-    // To the browser (the first instance) when the configuration has one.
-    bool SendToBrowser(const wxString& command, const wxString& argument);
+    // To the browser (the first instance) when the configuration has one, without waiting: false
+    // when there is no browser to send to, else `answered` (may be empty) hears its answer later.
+    bool SendToBrowser(const wxString& command, const wxString& argument, std::function<void(bool yes)> answered = {});
     // The browser's instance, started when it did not run; `wasRunning` tells which.
     [[nodiscard]] bool GetBrowserInstance(BrowserInstance*& instance, bool& wasRunning, wxString& error);
     // Tells `done` from the event loop when the browser answers "Ping", gives up or ends. Requests
@@ -72,7 +73,9 @@ private:
     BrowserInstance& AddInstance(const wxString& key);
     void OpenInBrowser(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done);
     [[nodiscard]] bool PrepareWorker(EngineConfig& engine, const EngineOpenRequest& request, wxString& error);
-    [[nodiscard]] bool OpenInOwnProgram(EngineConfig& engine, const wxString& url, wxString& error);
+    void OpenInOwnProgram(EngineConfig& engine, const wxString& url, EngineOpenDone done);
+    [[nodiscard]] bool LaunchOwnProgram(EngineConfig& engine, BrowserInstance& instance, const wxString& url,
+                                        wxString& error);
     void BrowserWaitEnded(BrowserInstance& instance, BrowserWait outcome, const wxString& error);
 
     std::shared_ptr<AgentConfiguration> configuration;

@@ -15,11 +15,11 @@ constexpr char kNoFrameMergingMode[] = "iexplore-noframemerging";
 bool OpenUrlCommand(const wxString& payload, UrlRouting& routing)
 {
     if (payload.empty() && !routing.HasOpenSessions())
-        return routing.OpenBrowserLater();
+        return routing.OpenBrowser();
     OpenUrlRequest request;
     request.url = payload;
     request.strictConfiguration = true;
-    return routing.OpenUrlLater(request);
+    return routing.OpenUrl(request);
 }
 
 bool BrowserHookCommand(const wxString& payload, UrlRouting& routing)
@@ -32,7 +32,7 @@ bool BrowserHookCommand(const wxString& payload, UrlRouting& routing)
     request.noFrameMerging = mode == kNoFrameMergingMode;
     LogPrintfWide("BrowserHook mode='%s' session='%s' url='%s'", mode, request.configurationId,
                   HideUrlPasswords(request.url));
-    return routing.OpenUrlLater(request);
+    return routing.OpenUrl(request);
 }
 
 bool OpenSessionCommand(const wxString& payload, UrlRouting& routing)
@@ -43,7 +43,7 @@ bool OpenSessionCommand(const wxString& payload, UrlRouting& routing)
     if (space != wxString::npos)
         request.url = payload.substr(space + 1);
     request.strictConfiguration = true;
-    return routing.OpenUrlLater(request);
+    return routing.OpenUrl(request);
 }
 
 bool OpenUrlExCommand(const wxString& payload, UrlRouting& routing)
@@ -56,7 +56,7 @@ bool OpenUrlExCommand(const wxString& payload, UrlRouting& routing)
     request.displayError = FieldAt(fields, 3) == "DisplayError";
     // An empty or missing field counts as strict.
     request.strictConfiguration = FieldAt(fields, 4) != "0";
-    return routing.OpenUrlLater(request);
+    return routing.OpenUrl(request);
 }
 
 bool BrowserAckCommand(const wxString&, UrlRouting& routing)

@@ -7,8 +7,6 @@
 
 #include <wx/string.h>
 
-#include <functional>
-
 class AgentConfiguration;
 class EngineConfig;
 
@@ -35,8 +33,6 @@ public:
     virtual bool SendToBrowser(const wxString& command, const wxString& argument) = 0;
     // The local error dialog. It never holds up its caller: the dialog may come up later.
     virtual void ShowError(const wxString& message) = 0;
-    // Runs `work` from the event loop once the current event has been handled.
-    virtual void Later(std::function<void()> work) = 0;
     virtual ExternalBrowserSetting ExternalBrowser() const = 0;
     // Hands a URL to the user's own browser; on failure `message` holds the user's message.
     virtual bool OpenInExternalBrowser(const wxString& url, const wxString& configuredCommand, wxString& message) = 0;

@@ -130,6 +130,19 @@ std::unique_ptr<IpcAsyncRequest> SingleInstance::ExecuteAsync(const wxString& to
     return std::make_unique<IpcAsyncRequest>(target, topic, data, std::move(done));
 }
 
+void SingleInstance::Post(const wxString& topic, const wxString& data, const wxString& service,
+                          IpcAsyncRequest::Done answered)
+{
+    const uint64_t id = nextPosted++;
+    posted[id] = ExecuteAsync(topic, data, service, [this, id, answered = std::move(answered)](bool yes) {
+        // The request is done with its callback once this one has been called.
+        const std::unique_ptr<IpcAsyncRequest> ended = std::move(posted[id]);
+        posted.erase(id);
+        if (answered)
+            answered(yes);
+    });
+}
+
 bool SingleInstance::ExecuteNow(const PendingIpcCommand& command)
 {
     if (!runtimeDirectoryPrivate) {
@@ -225,6 +238,7 @@ void SingleInstance::LogDeferredLines()
 
 void SingleInstance::TearDown()
 {
+    posted.clear();
     serviceName.clear();
     flushTimer.Stop();
     server.reset();

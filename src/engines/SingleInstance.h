@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,12 @@ public:
     // the returned request cancels it.
     std::unique_ptr<IpcAsyncRequest> ExecuteAsync(const wxString& topic, const wxString& data, const wxString& service,
                                                   IpcAsyncRequest::Done done);
+    // Sends without waiting and keeps the request until it ends: `answered` (may be empty) hears
+    // the answer from the event loop, unless the service is torn down first. Two programs that
+    // send to each other at the same moment never wait for each other this way.
+    void Post(const wxString& topic, const wxString& data, const wxString& service,
+              IpcAsyncRequest::Done answered = {});
+    size_t PostedCount() const { return posted.size(); }
     void FlushPending();
     size_t PendingCount() const { return pending.size(); }
 
@@ -100,4 +107,6 @@ private:
     bool runtimeDirectoryPrivate = false;
     std::vector<wxString> deferredLines;
     std::function<int64_t()> clock;
+    std::map<uint64_t, std::unique_ptr<IpcAsyncRequest>> posted;
+    uint64_t nextPosted = 0;
 };

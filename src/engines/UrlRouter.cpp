@@ -69,24 +69,6 @@ bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
     return result;
 }
 
-bool UrlRouter::OpenUrlLater(const OpenUrlRequest& request)
-{
-    const Route route = DecideRoute(host.Configuration(), request, host.ExternalBrowser()).route;
-    if (route == Route::kNotConfigured)
-        return false;
-    host.Later([this, request] { (void)OpenUrl(request); });
-    return route != Route::kRefused && route != Route::kPackagesStillMissing;
-}
-
-bool UrlRouter::OpenBrowserLater()
-{
-    const AgentConfiguration* configuration = host.Configuration();
-    if (configuration == nullptr || !configuration->configured)
-        return false;
-    host.Later([this] { (void)OpenBrowser(); });
-    return true;
-}
-
 // A requester whose URL went elsewhere, or failed without a report through the browser, is told.
 void UrlRouter::TellRequester(const OpenUrlRequest& request, bool result, bool handledElsewhere)
 {
@@ -190,7 +172,11 @@ void UrlRouter::AskBrowserToOpen(EnginePrograms& programs)
 {
     ackPending = true;
     ackTimer.StartOnce(kAckTimeoutMs);
-    if (!programs.SendToBrowser("OpenBrowser", wxString()))
+    const bool sent = programs.SendToBrowser("OpenBrowser", wxString(), [this](bool yes) {
+        if (!yes)
+            ackTimer.Stop();
+    });
+    if (!sent)
         ackTimer.Stop();
 }
 

@@ -24,10 +24,8 @@ public:
 
     // True when the URL went to the external browser, a retrieval started for it, or it is on
     // its way to an engine; a failure on the way is reported when it happens.
-    bool OpenUrl(const OpenUrlRequest& request);
-    bool OpenBrowser();
-    bool OpenUrlLater(const OpenUrlRequest& request) override;
-    bool OpenBrowserLater() override;
+    bool OpenUrl(const OpenUrlRequest& request) override;
+    bool OpenBrowser() override;
     bool HasOpenSessions() const override;
     void OnBrowserAck() override;
     void OnAckTimeout();

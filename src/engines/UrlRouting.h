@@ -18,14 +18,15 @@ struct OpenUrlRequest {
     bool operator==(const OpenUrlRequest&) const = default;
 };
 
-// For requests from other programs, which get their answer at once: each call answers what can
-// be known now (no configuration, a refused URL) and the work itself runs afterwards from the
-// event loop; what becomes of it later reaches the user or the requester as a report.
+// Requests from other programs get their answer at once, so nothing here ever waits: whatever
+// takes time (the browser's start, a program's answer, a package retrieval, the error dialog)
+// happens afterwards from the event loop, and what becomes of it reaches the user or the
+// requester as a report. The answer tells what is known when it is given.
 class UrlRouting {
 public:
     virtual ~UrlRouting() = default;
-    virtual bool OpenUrlLater(const OpenUrlRequest& request) = 0;
-    virtual bool OpenBrowserLater() = 0;
+    virtual bool OpenUrl(const OpenUrlRequest& request) = 0;
+    virtual bool OpenBrowser() = 0;
     // Some engine program of the loaded configuration runs.
     virtual bool HasOpenSessions() const = 0;
     // The browser has acknowledged an "OpenBrowser" request.

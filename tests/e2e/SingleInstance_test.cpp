@@ -83,8 +83,13 @@ TEST(SingleInstance, SecondStartHandsItsRequestToTheFirst)
         env["TN_ENGINE_ID"] = c.engineId != nullptr ? c.engineId : "\x01";
         std::vector<std::string> argv = {BuiltProgram("corvane-agent"), "-d"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
+        // The first agent waits in its connection dialog: it has no configuration to open
+        // anything with, so it refuses at once, and the second start says so and fails.
         const ProcessResult second = RunProgram(argv, env);
-        EXPECT_EQ(second.exitCode, 0) << second.output;
+        EXPECT_NE(second.exitCode, 0) << second.output;
+        EXPECT_NE(second.output.find("the request was not handed over: the running agent refused the request"),
+                  std::string::npos)
+            << second.output;
         EXPECT_TRUE(HasLine(tmp / "corvane-log.txt", "forwarding cmdline")) << ReadFile(tmp / "corvane-log.txt");
         EXPECT_TRUE(HasLine(user.AgentLog(), c.received)) << ReadFile(user.AgentLog());
     }

@@ -12,11 +12,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -103,6 +110,18 @@ protected:
         return ReadFile(agentLog).find(text) != std::string::npos;
     }
 
+    // The agent's socket, as its log names it.
+    std::string AgentSocket() const
+    {
+        const std::string text = ReadFile(agentLog);
+        const size_t line = text.find("IPC Server: ");
+        if (line == std::string::npos)
+            return std::string();
+        const size_t end = text.find('\n', line);
+        const std::string serverLine = text.substr(line, end - line);
+        return serverLine.substr(serverLine.rfind(' ') + 1);
+    }
+
     TempDir home;
     TempDir serverDir;
     std::unique_ptr<DevServer> server;
@@ -142,9 +161,15 @@ TEST_F(UrlRouting, EveryUrlEndsWhereTheConfigurationSays)
     EXPECT_EQ(ReadFile(externalRecord), "--from-agent\n" + hostile + "\n");
     EXPECT_FALSE(Exists(home / "pwned"));
 
-    // The refusal's box is modal inside the request: the forwarding start waits for it.
-    BackgroundProcess refused({BuiltProgram("corvane-agent"), "-o", "legacy", "https://intranet.example.com/news"},
-                              env);
+    // A refusal is answered at once: the forwarding start fails and says why, and the agent
+    // shows the refusal afterwards.
+    const ProcessResult refused =
+        RunProgram({BuiltProgram("corvane-agent"), "-o", "legacy", "https://intranet.example.com/news"}, env);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.output.find("corvane-agent: the request was not handed over: the running agent refused the "
+                                  "request"),
+              std::string::npos)
+        << refused.output;
     const std::string refusal = "message box 'Corvane Error': Access to https://intranet.example.com/news is not "
                                 "allowed in the 'Supplier portal' configuration.";
     ASSERT_TRUE(WaitFor("refusal", kWaitSeconds, [&] { return AgentLogHas(refusal); })) << ReadFile(agentLog);
@@ -205,6 +230,116 @@ TEST_F(UrlRouting, LinksClickedOnTheDesktopGoThroughTheAgent)
     ASSERT_TRUE(WaitFor("former browser again", kWaitSeconds, [&] {
         return ReadFile(formerRecord).find("https://www.example.org/clicked") != std::string::npos;
     })) << ReadFile(agentLog);
+}
+
+// A request as docs/ipc.md writes it: "CVI1", then topic and payload after their lengths.
+std::string IpcRequestBytes(const std::string& topic, const std::string& payload)
+{
+    std::string bytes = "CVI1";
+    for (const std::string* text : {&topic, &payload}) {
+        const uint32_t length = static_cast<uint32_t>(text->size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((length >> shift) & 0xFF);
+        bytes += *text;
+    }
+    return bytes;
+}
+
+// Connects to `socketPath`, sends the request and goes away without reading the answer.
+bool SendAndGoAway(const std::string& socketPath, const std::string& bytes)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool sent = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0)
+        close(fd);
+    return sent;
+}
+
+// The same from a child process that is killed with SIGKILL once the request is out, without
+// closing anything itself.
+bool SendAndGetKilled(const std::string& socketPath, const std::string& bytes)
+{
+    int sent[2];
+    if (pipe(sent) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()))
+            (void)!write(sent[1], "s", 1);
+        pause();
+        _exit(0);
+    }
+    close(sent[1]);
+    char mark = 0;
+    const bool out = child > 0 && read(sent[0], &mark, 1) == 1;
+    close(sent[0]);
+    if (child > 0) {
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    return out;
+}
+
+// Requesters that vanish while their request waits for a starting browser or while the agent
+// shows the error box of their request: the agent stays up, the URL still reaches the browser,
+// and a logout with the box open ends the agent with status 0.
+TEST_F(UrlRouting, RequestersThatGoAwayDoNotTakeTheAgentDown)
+{
+    StartAgent({"--ready-after", "5000"}, false);
+    ASSERT_TRUE(WaitFor("browser start", kWaitSeconds, [&] { return AgentLogHas("Launching cmd "); }))
+        << ReadFile(agentLog);
+    const std::string socketPath = AgentSocket();
+    ASSERT_FALSE(socketPath.empty()) << ReadFile(agentLog);
+
+    ASSERT_TRUE(SendAndGoAway(socketPath, IpcRequestBytes("OpenUrl", "https://intranet.example.com/early")));
+    ASSERT_TRUE(SendAndGetKilled(socketPath, IpcRequestBytes("OpenUrl", "https://www.example.org/nowhere")));
+    const std::string noBrowser = "message box 'Corvane Error': Failed to open https://www.example.org/nowhere in "
+                                  "external browser: no browser found.";
+    ASSERT_TRUE(WaitFor("error box", kWaitSeconds, [&] {
+        return (AgentLogHas(noBrowser) && !VisibleDialogs(agent->Pid()).empty()) || !agent->Running();
+    })) << ReadFile(agentLog);
+    ASSERT_TRUE(agent->Running());
+    ASSERT_TRUE(SendAndGetKilled(socketPath, IpcRequestBytes("OpenUrl", "https://www.example.org/again")));
+    ASSERT_TRUE(WaitFor("worker URL after the wait", kWaitSeconds, [&] {
+        return ReadFile(hostLog).find("https://intranet.example.com/early") != std::string::npos || !agent->Running();
+    })) << ReadFile(agentLog);
+
+    const ProcessResult ended = agent->Stop(SIGTERM);
+    EXPECT_EQ(ended.exitCode, 0) << ReadFile(agentLog);
+}
+
+// A browser that listens but never accepts: every request to it gives up at its deadline, a
+// second start is still answered at once, and a logout ends the agent.
+TEST_F(UrlRouting, ABrowserThatNeverAcceptsHoldsNothingUp)
+{
+    StartAgent({"--never-accept"});
+    ASSERT_TRUE(WaitFor("browser start", kWaitSeconds, [&] { return AgentLogHas("Launching cmd "); }))
+        << ReadFile(agentLog);
+    ASSERT_TRUE(WaitFor("an unanswered Ping", kWaitSeconds, [&] { return AgentLogHas("IPC Execute Ping: no answer"); }))
+        << ReadFile(agentLog);
+
+    const auto handOverStarted = std::chrono::steady_clock::now();
+    Forward({"https://www.example.org/while-waiting"});
+    const auto handOver = std::chrono::steady_clock::now() - handOverStarted;
+    ASSERT_TRUE(WaitFor("external browser", kWaitSeconds, [&] { return Exists(externalRecord); })) << ReadFile(agentLog);
+
+    const auto quitStarted = std::chrono::steady_clock::now();
+    const ProcessResult ended = agent->Stop(SIGTERM, kWaitSeconds);
+    const auto quit = std::chrono::steady_clock::now() - quitStarted;
+    EXPECT_EQ(ended.exitCode, 0) << ReadFile(agentLog);
+    std::cout << "second start during the wait: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(handOver).count() << " ms; logout: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(quit).count() << " ms\n";
 }
 
 }  // namespace

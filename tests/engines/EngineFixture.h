@@ -25,14 +25,14 @@
 #include <vector>
 
 struct RecordingRouting : UrlRouting {
-    bool OpenUrlLater(const OpenUrlRequest& request) override
+    bool OpenUrl(const OpenUrlRequest& request) override
     {
         requests.push_back(request);
         if (onOpenUrl)
             onOpenUrl();
         return answer;
     }
-    bool OpenBrowserLater() override
+    bool OpenBrowser() override
     {
         ++browserOpens;
         return answer;

@@ -37,18 +37,7 @@ struct RecordingHost : RoutingHost {
         else
             done(engineOpens, "Unable to start new browser process");
     }
-    void Later(std::function<void()> work) override
-    {
-        Record("later");
-        later.push_back(std::move(work));
-    }
-    void RunLaterWork()
-    {
-        std::vector<std::function<void()>> due = std::move(later);
-        later.clear();
-        for (auto& work : due)
-            work();
-    }
+
     bool SendToBrowser(const wxString& command, const wxString& argument) override
     {
         wxString shown = argument;
@@ -71,7 +60,6 @@ struct RecordingHost : RoutingHost {
     bool engineOpens = true;
     bool engineAnswersLater = false;
     EngineOpenDone engineDone;
-    std::vector<std::function<void()>> later;
     bool externalOpens = true;
     std::vector<std::string> actions;
 };
@@ -258,42 +246,13 @@ TEST_F(UrlRouterTest, AnEngineThatAnswersLaterReportsItsFailureThen)
                                                       "browser OpenUrlHandledWithoutYou R1"}));
 }
 
-TEST_F(UrlRouterTest, RequestsFromOtherProgramsAreAnsweredBeforeTheWorkRuns)
-{
-    const struct {
-        const char* name;
-        OpenUrlRequest request;
-        bool answer;
-        std::vector<std::string> afterwards;
-    } cases[] = {
-        {"engine", Request("https://a.example.com/"), true, {"engine office https://a.example.com/"}},
-        {"external browser", Request("https://www.example.org/"), true, {"external https://www.example.org/"}},
-        {"retrieval", Request("https://portal.example.net/"), true,
-         {"fetch https://portal.example.net/ [] extract-only=0 display=0"}},
-        {"refused", Request("https://a.example.com/", "portal", true), false,
-         {"dialog Access to https://a.example.com/ is not allowed in the 'Portal' configuration."}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        host.actions.clear();
-        EXPECT_EQ(router.OpenUrlLater(c.request), c.answer);
-        EXPECT_EQ(host.actions, std::vector<std::string>{"later"}) << "nothing done before the answer";
-        host.actions.clear();
-        host.RunLaterWork();
-        EXPECT_EQ(host.actions, c.afterwards);
-    }
-}
-
 TEST_F(UrlRouterTest, NothingHappensWithoutAUsableConfiguration)
 {
     configuration->configured = false;
     EXPECT_FALSE(router.OpenUrl(Request("https://a.example.com/")));
     EXPECT_FALSE(router.OpenBrowser());
-    EXPECT_FALSE(router.OpenUrlLater(Request("https://a.example.com/")));
-    EXPECT_FALSE(router.OpenBrowserLater());
     host.configuration = nullptr;
     EXPECT_FALSE(router.OpenUrl(Request("https://a.example.com/")));
-    EXPECT_FALSE(router.OpenUrlLater(Request("https://a.example.com/")));
     EXPECT_TRUE(host.actions.empty());
 }
 

@@ -113,7 +113,7 @@ HostServer::~HostServer()
     }
 }
 
-bool HostServer::Create(const wxString& path)
+bool HostServer::Create(const wxString& path, bool accept)
 {
     path_ = path.utf8_string();
     sockaddr_un address;
@@ -130,6 +130,8 @@ bool HostServer::Create(const wxString& path)
     }
     if (bound != 0 || listen(listenFd_, 16) != 0)
         return false;
+    if (!accept)
+        return true;
     listenCallbacks_ = std::make_unique<Callbacks>([this] { AcceptAll(); });
     listenSource_.reset(wxEventLoopBase::AddSourceForFD(listenFd_, listenCallbacks_.get(),
                                                         wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));

@@ -23,8 +23,9 @@ public:
     explicit HostServer(Handler handler);
     ~HostServer() override;
 
-    // Listens on a new socket file at `path`.
-    bool Create(const wxString& path);
+    // Listens on a new socket file at `path`. Without `accept`, connections are left waiting
+    // unaccepted: a program that hangs before it serves anybody.
+    bool Create(const wxString& path, bool accept = true);
 
 private:
     struct Peer;

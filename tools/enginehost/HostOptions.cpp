@@ -32,6 +32,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
             options.acknowledge = false;
         } else if (argument == "--exit-after-first") {
             options.exitAfterFirst = true;
+        } else if (argument == "--never-accept") {
+            options.neverAccept = true;
         } else if (texts.count(argument) != 0 || argument == "--role" || argument == "--ready-after") {
             if (!hasValue) {
                 error = argument + " needs a value";

@@ -14,6 +14,7 @@ struct HostOptions {
     long readyAfterMs = 0;         // "Ping" answers no until this long after the start
     bool acknowledge = true;       // answer "OpenBrowser" with "OpenBrowserACK"
     bool exitAfterFirst = false;   // end after answering the first command
+    bool neverAccept = false;      // listen, but leave every connection waiting
     std::string startUrl;          // a URL as last argument: opened at once
     std::vector<std::string> arguments;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // corvane-engine-host [--key K] [--log FILE] [--window] [--home URL] [--name N] [--role R]
-//                     [--ready-after MS] [--no-ack] [--exit-after-first] [URL]
+//                     [--ready-after MS] [--no-ack] [--exit-after-first] [--never-accept] [URL]
 // Listens under $CORVANE_IPC_DIR/Tarnel-<login>-<key> and serves the agent's commands.
 #include "AgentLink.h"
 #include "CommandLog.h"
@@ -51,7 +51,7 @@ public:
         host_ = std::make_unique<EngineHost>(options, log_, actions);
         server_ = std::make_unique<HostServer>(
             [this](const std::string& topic, const std::string& data) { return host_->Handle(topic, data); });
-        if (!server_->Create(wxString::FromUTF8(service))) {
+        if (!server_->Create(wxString::FromUTF8(service), !options.neverAccept)) {
             fprintf(stderr, "corvane-engine-host: cannot listen on %s\n", service.c_str());
             return false;
         }
