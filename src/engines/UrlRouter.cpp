@@ -33,7 +33,7 @@ UrlRouter::~UrlRouter()
 bool UrlRouter::HasOpenSessions() const
 {
     const EnginePrograms* programs = host.Programs();
-    return programs != nullptr && programs->RunningCount() > 0;
+    return programs != nullptr && programs->OpenSessionCount() > 0;
 }
 
 void UrlRouter::OnTimer(wxTimerEvent&)

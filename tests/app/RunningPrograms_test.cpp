@@ -91,7 +91,7 @@ TEST(RunningPrograms, QuitQuestionAndReloadCountOpenSessionsAndQuittingEndsThem)
         wxString error;
         ASSERT_TRUE(app->Engines().Programs()->GetBrowserInstance(browser, wasRunning, error)) << error;
         ASSERT_TRUE(RunEventLoopUntil([&] { return browser->SendIpcCommand("Ping", ""); }, kWaitSeconds));
-        EXPECT_TRUE(app->HasOpenSessions());
+        EXPECT_FALSE(app->HasOpenSessions()) << "a browser with no engine open holds no session";
 
         app->Task().SetParameters(TestParameters());
         // A browser with no engine open in it holds no session: nothing is lost by quitting or
@@ -110,6 +110,7 @@ TEST(RunningPrograms, QuitQuestionAndReloadCountOpenSessionsAndQuittingEndsThem)
             ASSERT_TRUE(RunEventLoopUntil([&] { return opened.has_value(); }, kWaitSeconds));
             ASSERT_TRUE(*opened) << error;
         }
+        EXPECT_TRUE(app->HasOpenSessions());
         EXPECT_EQ(QuitQuestion(*app).rfind("Warning: You have 2 opened sessions.", 0), 0u);
         EXPECT_FALSE(ReloadEnabled(*app));
         EXPECT_TRUE(browser->IsRunning());
