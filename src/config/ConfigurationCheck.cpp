@@ -7,6 +7,7 @@
 #include "config/EngineConfig.h"
 #include "config/EnginePackage.h"
 #include "config/PathNames.h"
+#include "config/PathVariables.h"
 #include "config/TolerantJsonReader.h"
 
 #include <set>
@@ -139,6 +140,33 @@ bool ReportDeadPatterns(const AgentConfiguration& configuration, wxString& out)
     return warned;
 }
 
+// Every "$(...)" a program's command or environment would get literally.
+bool ReportUnknownVariables(const wxString& who, const wxArrayString& command, const TextMap& env, wxString& out)
+{
+    bool warned = false;
+    const auto check = [&](const wxString& field, const wxString& value) {
+        for (const wxString& name : UnknownVariables(value)) {
+            Line(out, "warning", who + ": " + field + " uses " + name + ", which the agent does not know");
+            warned = true;
+        }
+    };
+    for (const wxString& argument : command)
+        check("\"command\"", argument);
+    for (const auto& [name, value] : env)
+        check("\"env\" " + name, value);
+    return warned;
+}
+
+bool ReportUnknownVariables(const AgentConfiguration& configuration, wxString& out)
+{
+    bool warned = false;
+    if (configuration.hasBrowser)
+        warned = ReportUnknownVariables("the browser", configuration.browserCommand, configuration.browserEnv, out);
+    for (const auto& engine : configuration.engines)
+        warned = ReportUnknownVariables("engine " + engine->id, engine->command, engine->env, out) || warned;
+    return warned;
+}
+
 }  // namespace
 
 bool PatternsOverlap(const wxString& firstPattern, const wxString& secondPattern)
@@ -198,6 +226,7 @@ CheckStatus CheckConfigurationDocument(std::string_view bytes, wxString& out)
     Line(out, "browser", configuration->hasBrowser ? "yes" : "no");
     bool warned = ReportEngines(*configuration, out);
     warned = ReportPackages(*configuration, out) || warned;
+    warned = ReportUnknownVariables(*configuration, out) || warned;
     warned = ReportDeadPatterns(*configuration, out) || warned;
     if (warned && status == kCheckClean)
         status = kCheckWarnings;

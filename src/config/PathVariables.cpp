@@ -3,6 +3,9 @@
 
 #include "config/DirectoryKinds.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // A directory is resolved (and created) only for a variable the text names, so that expanding
@@ -46,4 +49,21 @@ void SubstituteVariables(wxString& text, const wxString& sessionDir)
     wxString unixSessionDir = sessionDir;
     unixSessionDir.Replace(L"\\", L"/");
     text.Replace(L"$(session_dir|unix_sep)", unixSessionDir);
+}
+
+std::vector<wxString> UnknownVariables(const wxString& text)
+{
+    static const wxString known[] = {"packages", "exec", "data", "session_dir", "session_dir|unix_sep"};
+    std::vector<wxString> unknown;
+    size_t from = 0;
+    while ((from = text.find(L"$(", from)) != wxString::npos) {
+        const size_t close = text.find(')', from + 2);
+        if (close == wxString::npos)
+            break;
+        const wxString name = text.substr(from + 2, close - from - 2);
+        if (std::find(std::begin(known), std::end(known), name) == std::end(known))
+            unknown.push_back("$(" + name + ")");
+        from = close + 1;
+    }
+    return unknown;
 }

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 // Every "/" becomes the platform's separator.
 wxString TransformKey(const wxString& key);
 
@@ -18,3 +20,6 @@ wxString ExpandValue(const wxString& value);
 // Replaces "$(packages)", "$(exec)", "$(data)" and, when `sessionDir` is not empty,
 // "$(session_dir)" and "$(session_dir|unix_sep)" (the latter with "\" turned into "/").
 void SubstituteVariables(wxString& text, const wxString& sessionDir);
+
+// The "$(...)" names in `text` that no substitution knows, in order of appearance.
+std::vector<wxString> UnknownVariables(const wxString& text);

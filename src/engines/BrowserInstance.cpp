@@ -6,6 +6,7 @@
 #include "base/UrlPasswords.h"
 #include "config/AgentConfiguration.h"
 #include "config/DirectoryKinds.h"
+#include "config/PathVariables.h"
 #include "config/SettingsFiles.h"
 #include "engines/BrowserProcess.h"
 #include "engines/ChildEnvironment.h"
@@ -54,14 +55,20 @@ BrowserInstance::~BrowserInstance() = default;
 
 bool BrowserInstance::StartProcess(const wxArrayString& arguments, const wxString& sessionDir,
                                    const TextMap& settings, const TextMap& settingsBase64, const TextMap& env,
-                                   wxString& error)
+                                   wxString& error, const wxArrayString& substitutionList)
 {
     LogPrintf("KwBrowserInstance::StartProcess");
     if (!EnsureDirectory(sessionDir, error))
         return false;
-    if (!WriteSettingsFiles(error, settings, sessionDir, settingsBase64, wxArrayString()))
+    if (!WriteSettingsFiles(error, settings, sessionDir, settingsBase64, substitutionList))
         return false;
-    return Launch(arguments, env, error);
+    wxArrayString expandedArguments = arguments;
+    for (wxString& argument : expandedArguments)
+        SubstituteVariables(argument, sessionDir);
+    TextMap expandedEnv = env;
+    for (auto& [name, value] : expandedEnv)
+        SubstituteVariables(value, sessionDir);
+    return Launch(expandedArguments, expandedEnv, error);
 }
 
 bool BrowserInstance::Launch(const wxArrayString& arguments, const TextMap& env, wxString& error)

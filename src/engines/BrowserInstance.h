@@ -24,11 +24,12 @@ public:
     BrowserInstance(const BrowserInstance&) = delete;
     BrowserInstance& operator=(const BrowserInstance&) = delete;
 
-    // Writes the settings files into `sessionDir` and starts `arguments` (program first) with
-    // `env` over the agent's environment.
+    // Writes the settings files into `sessionDir` (those named in `substitutionList` with the
+    // path variables replaced) and starts `arguments` (program first) with `env` over the
+    // agent's environment; "$(session_dir)" in the arguments and in `env` is `sessionDir`.
     [[nodiscard]] bool StartProcess(const wxArrayString& arguments, const wxString& sessionDir,
                                     const TextMap& settings, const TextMap& settingsBase64, const TextMap& env,
-                                    wxString& error);
+                                    wxString& error, const wxArrayString& substitutionList = wxArrayString());
     // Starts the configuration's browser without a URL.
     [[nodiscard]] bool StartEmpty(wxString& error);
 

@@ -242,7 +242,8 @@ bool EnginePrograms::LaunchOwnProgram(EngineConfig& engine, BrowserInstance& ins
     if (!url.empty())
         arguments.push_back(url);
     const wxString sessionDir = ResolveDirectory(DirectoryKind::kUserExec, engine.id, true);
-    if (!instance.StartProcess(arguments, sessionDir, engine.settings, engine.settingsBase64, engine.env, error))
+    if (!instance.StartProcess(arguments, sessionDir, engine.settings, engine.settingsBase64, engine.env, error,
+                               engine.fileSubstitutionList))
         return false;
     engine.settingsWritten = true;
     return true;

@@ -10,6 +10,8 @@
 #include "engines/BrowserInstance.h"
 #include "engines/EnginePrograms.h"
 
+#include <wx/intl.h>
+
 #include <memory>
 #include <optional>
 
@@ -138,10 +140,27 @@ bool UrlRouter::OpenBrowser()
     AgentConfiguration* configuration = host.Configuration();
     if (configuration == nullptr || !configuration->configured)
         return false;
+    if (!configuration->hasBrowser)
+        return OpenHomePageInFirstEngine(*configuration);
     bool onlyExtract = true;
     if (FindMissingPackages(*configuration, nullptr, onlyExtract))
         return host.StartOpenRun({wxString(), wxString(), wxString(), onlyExtract, false, true});
     return StartBrowserAndAsk();
+}
+
+// Without a browser, the first engine stands for it: it opens the home page, or the user is told
+// why it cannot.
+bool UrlRouter::OpenHomePageInFirstEngine(const AgentConfiguration& configuration)
+{
+    if (configuration.engines.empty()) {
+        ReportError(_("The configuration has no engine to open the home page with."), false, wxString(), false);
+        return false;
+    }
+    OpenUrlRequest request;
+    request.configurationId = configuration.engines.front()->id;
+    request.strictConfiguration = true;
+    request.noExternalBrowser = true;
+    return OpenUrl(request);
 }
 
 bool UrlRouter::StartBrowserAndAsk()

@@ -11,6 +11,7 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+class AgentConfiguration;
 class EnginePrograms;
 
 class UrlRouter : public UrlRouting {
@@ -41,6 +42,7 @@ private:
     void EngineOpened(const OpenUrlRequest& request, bool opened, const wxString& error);
     bool OpenElsewhere(const RouteDecision& decision, const OpenUrlRequest& request, bool& handledElsewhere);
     void TellRequester(const OpenUrlRequest& request, bool result, bool handledElsewhere);
+    bool OpenHomePageInFirstEngine(const AgentConfiguration& configuration);
     bool StartBrowserAndAsk();
     void AskBrowserToOpen(EnginePrograms& programs);
     void OnTimer(wxTimerEvent& event);

@@ -37,10 +37,10 @@ class ConfigurationCheck : public ConfigFixture {};
 
 TEST_F(ConfigurationCheck, ReportsWhatTheAgentWouldMakeOfADocument)
 {
-    const std::string clean = R"({"browser": {"command": ["b"], "packages": ["p"]},
+    const std::string clean = R"json({"browser": {"command": ["b", "--profile=$(session_dir)"], "packages": ["p"]},
       "packages": {"p": {"name": "P", "file": "p.zip", "sha1": "1111111111111111111111111111111111111111", "size": 1}},
       "configs": {"a": {"name": "A", "env": {"TN_ENGINE_TYPE": "worker"}, "zone-allow": ["https://*.example.com/*"],
-                        "urls": ["https://a.example.com/*"]}}})";
+                        "urls": ["https://a.example.com/*"]}}})json";
     const struct {
         const char* name;
         std::string document;
@@ -66,6 +66,12 @@ TEST_F(ConfigurationCheck, ReportsWhatTheAgentWouldMakeOfADocument)
          {"warning: engine a: \"urls\" pattern 'http://a.example.com/*' is outside every \"zone-allow\""}},
         {"empty zone", R"({"configs": {"a": {"name": "A", "command": ["a"], "zone-allow": []}}})", kCheckWarnings,
          {"warning: engine a: \"zone-allow\" is empty, the engine accepts no URL"}},
+        {"unknown variables",
+         R"json({"configs": {"a": {"name": "A", "command": ["a", "--profile=$(sesion_dir)/$(data)"],
+                               "env": {"CV_HOME": "$(home)"}}}})json",
+         kCheckWarnings,
+         {"warning: engine a: \"command\" uses $(sesion_dir), which the agent does not know",
+          "warning: engine a: \"env\" CV_HOME uses $(home), which the agent does not know"}},
         {"unknown package", R"({"configs": {"a": {"name": "A", "command": ["a"], "packages": ["nope"]}}})",
          kCheckWarnings, {"warning: engine a needs package 'nope', which the document does not define"}},
     };

@@ -188,6 +188,26 @@ TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
     EXPECT_EQ(Launches(), 1);
 }
 
+// A program that keeps its profile in the engine's own directory names it with "$(session_dir)",
+// in its command, its environment and the settings files the document lists for substitution.
+TEST_F(Programs, StandaloneEngineGetsItsSessionDirectory)
+{
+    Load(R"({"configs": {"legacy": {"name": "Legacy", "command": )" +
+         HostCommand(hostLog, {"--key", "legacy", "--name", "$(session_dir)/profile"}) +
+         R"json(, "env": {"CV_PROFILE": "$(session_dir|unix_sep)/profile"},
+             "settings": {"profile/user.js": "dir=$(session_dir)", "profile/plain.txt": "$(session_dir)"},
+             "file-substitution-list": ["profile/user.js"]}}})json");
+    wxString error;
+    ASSERT_TRUE(Open(Engine("legacy"), "http://h.example/", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "start"));
+    const std::string sessionDir = root / "program/data/exec/legacy";
+    const auto start = Topics(hostLog, "start").at(0);
+    EXPECT_EQ(start["argv"].at(5), sessionDir + "/profile");
+    EXPECT_EQ(start["env"]["CV_PROFILE"], sessionDir + "/profile");
+    EXPECT_EQ(ReadFile(sessionDir + "/profile/user.js"), "dir=" + sessionDir);
+    EXPECT_EQ(ReadFile(sessionDir + "/profile/plain.txt"), "$(session_dir)") << "not listed for substitution";
+}
+
 TEST_F(Programs, VariableThatCannotBeSetStopsTheLaunch)
 {
     LoadBrowser({}, R"({"CV_GOOD": "1", "CV_BAD=NAME": "2"})");

@@ -246,6 +246,20 @@ TEST_F(UrlRouterTest, AnEngineThatAnswersLaterReportsItsFailureThen)
                                                       "browser OpenUrlHandledWithoutYou R1"}));
 }
 
+TEST_F(UrlRouterTest, WithoutABrowserTheFirstEngineOpensTheHomePage)
+{
+    configuration->hasBrowser = false;
+    EXPECT_TRUE(router.OpenBrowser());
+    EXPECT_EQ(host.actions, (std::vector<std::string>{"engine office https://home.example.com/"}));
+    EXPECT_FALSE(router.AckPending()) << "no browser to acknowledge anything";
+
+    host.actions.clear();
+    configuration->engines.clear();
+    EXPECT_FALSE(router.OpenBrowser());
+    EXPECT_EQ(host.actions,
+              (std::vector<std::string>{"dialog The configuration has no engine to open the home page with."}));
+}
+
 TEST_F(UrlRouterTest, NothingHappensWithoutAUsableConfiguration)
 {
     configuration->configured = false;
