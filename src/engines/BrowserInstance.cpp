@@ -216,4 +216,5 @@ void BrowserInstance::ProcessEnded(BrowserProcess* ended)
 void BrowserInstance::SetProcess(BrowserProcess* current)
 {
     process = current;
+    silent = false;
 }

@@ -50,6 +50,9 @@ public:
                           const wxString& requester, std::function<void(bool yes)> answered);
 
     bool IsRunning() const { return process != nullptr; }
+    // The running program never answered a whole wait: later requests need not wait again.
+    void MarkSilent() { silent = true; }
+    bool Silent() const { return silent && IsRunning(); }
     // The program has ended, even if its watch has not reported it yet.
     bool HasEnded() const;
     // Makes the instance idle at once, before the watch reports the end.
@@ -72,4 +75,5 @@ private:
     // starts; a child that outlives the instance is left to the process-wide reaper.
     std::vector<std::unique_ptr<BrowserProcess>> launched;
     wxString serviceName;
+    bool silent = false;
 };

@@ -11,6 +11,7 @@
 #include "engines/BrowserInstance.h"
 #include "engines/IpcServiceNames.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 
@@ -30,6 +31,19 @@ bool SessionDirectory(const EngineConfig& engine, wxString& dir, wxString& error
 {
     dir = ResolveDirectory(DirectoryKind::kUserExec, engine.id, true);
     return EnsureDirectory(dir, error);
+}
+
+// A browser program that runs but never answered a whole wait: most likely a program that does
+// not speak the agent's channel at all.
+wxString SilentBrowserMessage(const AgentConfiguration& configuration)
+{
+    const wxString program =
+        configuration.browserCommand.empty() ? wxString() : wxFileName(configuration.browserCommand[0]).GetFullName();
+    return _("Could not communicate with browser. Did it fail to start?") + "\n\n" +
+           wxString::Format(_("%s runs but never answered the agent. The program of a \"browser\" section must "
+                              "speak the agent's inter-process channel; a browser that does not can run as an engine "
+                              "of its own."),
+                            program);
 }
 
 // The browser did not take a URL for one of its workers.
@@ -114,6 +128,12 @@ bool EnginePrograms::GetBrowserInstance(BrowserInstance*& instance, bool& wasRun
 
 void EnginePrograms::WhenBrowserAnswers(BrowserInstance& instance, BrowserWaiter::Done done)
 {
+    if (instance.Silent()) {
+        const wxString error = SilentBrowserMessage(*configuration);
+        LogLine(error);
+        done(BrowserWait::kGaveUp, error);
+        return;
+    }
     Wait& wait = waits[&instance];
     wait.waiting.push_back(std::move(done));
     if (wait.waiter != nullptr)
@@ -134,10 +154,15 @@ void EnginePrograms::BrowserWaitEnded(BrowserInstance& instance, BrowserWait out
     endedWaiter = std::move(found->second.waiter);
     std::vector<BrowserWaiter::Done> waiting = std::move(found->second.waiting);
     waits.erase(found);
+    wxString reported = error;
+    if (outcome == BrowserWait::kGaveUp && instance.IsRunning()) {
+        instance.MarkSilent();
+        reported = SilentBrowserMessage(*configuration);
+    }
     if (outcome != BrowserWait::kAnswered)
-        LogLine(error);
+        LogLine(reported);
     for (BrowserWaiter::Done& done : waiting)
-        done(outcome, error);
+        done(outcome, reported);
 }
 
 void EnginePrograms::AbandonWaits()
@@ -242,8 +267,13 @@ bool EnginePrograms::LaunchOwnProgram(EngineConfig& engine, BrowserInstance& ins
     if (!url.empty())
         arguments.push_back(url);
     const wxString sessionDir = ResolveDirectory(DirectoryKind::kUserExec, engine.id, true);
-    if (!instance.StartProcess(arguments, sessionDir, engine.settings, engine.settingsBase64, engine.env, error,
-                               engine.fileSubstitutionList))
+    // A program that does not take URLs over the channel gets the next one through a second
+    // start, which its own single-instance handling forwards; the files it is running on are
+    // left as it keeps them.
+    const bool running = instance.IsRunning();
+    const TextMap none;
+    if (!instance.StartProcess(arguments, sessionDir, running ? none : engine.settings,
+                               running ? none : engine.settingsBase64, engine.env, error, engine.fileSubstitutionList))
         return false;
     engine.settingsWritten = true;
     return true;

@@ -174,7 +174,8 @@ TEST_F(AgentWithBrowser, TheEventLoopTurnsWhileTheBrowserDoesNotAnswer)
         ticks.Stop();
         // A wait that held the loop until its end had no tick at all.
         longest = std::max(longest, std::chrono::steady_clock::now() - last);
-        EXPECT_EQ(failure.seen.at(0), "Could not communicate with browser. Did it fail to start?");
+        EXPECT_TRUE(failure.seen.at(0).StartsWith("Could not communicate with browser. Did it fail to start?"))
+            << failure.seen.at(0);
         const auto longestMs = std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
         std::cout << "browser that " << browser.name << ": longest gap between two 50 ms ticks during the wait: "
                   << longestMs << " ms\n";

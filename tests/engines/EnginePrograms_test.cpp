@@ -11,6 +11,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestApp.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <optional>
 #include <csignal>
@@ -188,6 +190,28 @@ TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
     EXPECT_EQ(Launches(), 1);
 }
 
+// A program that does not speak the channel (a real browser) gets the next URL through a second
+// start of its command; the settings it runs on are written before the first start only.
+TEST_F(Programs, ProgramWithoutTheChannelIsStartedAgainWithTheNextUrl)
+{
+    const std::string record = root / "opened";
+    const nlohmann::json command = {"/bin/sh", "-c", "echo \"$1\" >> '" + record + "'; sleep 3", "sh"};
+    Load(R"({"configs": {"web": {"name": "Web", "command": )" + command.dump() +
+         R"(, "settings": {"profile/prefs.js": "written by the agent"}}}})");
+    const std::string prefs = root / "program/data/exec/web/profile/prefs.js";
+    wxString error;
+    ASSERT_TRUE(Open(Engine("web"), "http://a.example/1", "", error, false)) << error;
+    EXPECT_EQ(ReadFile(prefs), "written by the agent");
+    WriteFile(prefs, "changed by the running program");
+
+    ASSERT_TRUE(Open(Engine("web"), "http://a.example/2", "", error, false)) << error;
+    EXPECT_EQ(Launches(), 2);
+    EXPECT_EQ(ReadFile(prefs), "changed by the running program") << "never rewritten under a running program";
+    ASSERT_TRUE(RunEventLoopUntil([&] { return ReadFile(record) == "http://a.example/1\nhttp://a.example/2\n"; },
+                                  kWaitSeconds))
+        << ReadFile(record);
+}
+
 // A program that keeps its profile in the engine's own directory names it with "$(session_dir)",
 // in its command, its environment and the settings files the document lists for substitution.
 TEST_F(Programs, StandaloneEngineGetsItsSessionDirectory)
@@ -226,13 +250,23 @@ TEST_F(Programs, BrowserThatNeverAnswersIsGivenUpOn)
     LoadBrowser({"--ready-after", "100000000"});
     wxString error;
     EXPECT_FALSE(Open(Engine("office"), "http://a.example/", "", error, false));
-    EXPECT_EQ(error, "Could not communicate with browser. Did it fail to start?");
-    const auto lines = log.Lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "KwBrowserInstance::SendIpcCommand Ping "),
-              BrowserWaiter::kPingAttempts);
+    const wxString gaveUp = "Could not communicate with browser. Did it fail to start?\n\ncorvane-engine-host runs "
+                            "but never answered the agent.";
+    EXPECT_TRUE(error.StartsWith(gaveUp)) << error;
+    const auto pings = [&] {
+        const auto lines = log.Lines();
+        return std::count(lines.begin(), lines.end(), "KwBrowserInstance::SendIpcCommand Ping ");
+    };
+    EXPECT_EQ(pings(), BrowserWaiter::kPingAttempts);
     EXPECT_FALSE(Topics(hostLog, "Ping").empty());
     EXPECT_TRUE(Topics(hostLog, "OpenWorkerUrl").empty());
     EXPECT_EQ(programs->RunningCount(), 1) << "a browser that does not answer still runs";
+
+    // The same program is not waited for again: the next URL fails at once with the same message.
+    error.clear();
+    EXPECT_FALSE(Open(Engine("office"), "http://a.example/2", "", error, false));
+    EXPECT_TRUE(error.StartsWith(gaveUp)) << error;
+    EXPECT_EQ(pings(), BrowserWaiter::kPingAttempts);
 }
 
 TEST_F(Programs, FreshBrowserThatDiesIsNotStartedAgain)
