@@ -10,6 +10,7 @@
 #include "config/SettingsFiles.h"
 #include "engines/BrowserInstance.h"
 #include "engines/IpcServiceNames.h"
+#include "platform/child_process.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -88,12 +89,22 @@ int EnginePrograms::OpenSessionCount() const
     return open;
 }
 
+// A program that speaks the channel is asked to end; one that does not (or refuses) gets SIGTERM.
+// Whatever is left of any of them after the grace period, children included, gets SIGKILL.
 void EnginePrograms::KillAll()
 {
+    std::vector<long> leaders;
+    std::vector<long> toSignal;
     for (const auto& instance : instances) {
-        if (instance->IsRunning())
-            (void)instance->Kill();
+        if (!instance->IsRunning())
+            continue;
+        const long pid = instance->Pid();
+        leaders.push_back(pid);
+        if (!instance->Kill())
+            toSignal.push_back(pid);
     }
+    if (!leaders.empty())
+        EndProcessGroups(leaders, toSignal, kKillGrace);
 }
 
 bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument,

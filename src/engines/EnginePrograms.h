@@ -43,10 +43,14 @@ public:
     AgentConfiguration& Configuration() const { return *configuration; }
     SingleInstance* Ipc() const { return ipc; }
 
+    // How long KillAll lets programs end on their own before it kills what is left.
+    static constexpr std::chrono::milliseconds kKillGrace{3000};
+
     int RunningCount() const;
     // The engines whose program runs: three engines open in one browser are three sessions, a
     // browser with no engine open is none.
     int OpenSessionCount() const;
+    // Ends every running program and whatever it started; blocks for at most kKillGrace.
     void KillAll();
     // To the browser (the first instance) when the configuration has one, without waiting: false
     // when there is no browser to send to, else `answered` (may be empty) hears its answer later.

@@ -4,9 +4,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -60,7 +63,9 @@ public:
         sigset_t all;
         sigfillset(&all);
         posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A group of its own, so that ending the program reaches whatever it started too.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     }
@@ -141,4 +146,23 @@ bool ChildHasEnded(long pid)
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
         return errno == ECHILD;
     return info.si_pid == static_cast<pid_t>(pid);
+}
+
+void EndProcessGroups(const std::vector<long>& leaders, const std::vector<long>& toSignal,
+                      std::chrono::milliseconds grace)
+{
+    for (const long leader : toSignal) {
+        if (leader > 0)
+            kill(-static_cast<pid_t>(leader), SIGTERM);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    const auto allEnded = [&] {
+        return std::all_of(leaders.begin(), leaders.end(), [](long leader) { return ChildHasEnded(leader); });
+    };
+    while (!allEnded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const long leader : leaders) {
+        if (leader > 0)
+            kill(-static_cast<pid_t>(leader), SIGKILL);
+    }
 }

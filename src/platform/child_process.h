@@ -2,6 +2,7 @@
 // Child processes the agent starts: starting them and asking whether they have ended.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ struct StartedChild {
 // when this returns, not later from the child's end. The child starts with no signal blocked or
 // ignored and none of the agent's descriptors but the standard three.
 StartedChild StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+
+// Ends the programs that lead the process groups `leaders` (each child starts a group of its
+// own): SIGTERM first to the groups in `toSignal`, then, once every leader has ended or `grace`
+// has passed, SIGKILL to every group, so that nothing they started is left behind. Blocks for at
+// most `grace`.
+void EndProcessGroups(const std::vector<long>& leaders, const std::vector<long>& toSignal,
+                      std::chrono::milliseconds grace);
 
 // The exit code a wait status stands for: the program's own, or the negated number of the
 // signal that ended it.

@@ -212,6 +212,30 @@ TEST_F(Programs, ProgramWithoutTheChannelIsStartedAgainWithTheNextUrl)
         << ReadFile(record);
 }
 
+// Quitting ends a program that ignores SIGTERM and does not speak the channel, and the child it
+// started (which ignores SIGTERM too): nothing is left running.
+TEST_F(Programs, KillAllLeavesNothingAProgramStartedRunning)
+{
+    const std::string childPid = root / "child.pid";
+    const nlohmann::json command = {"/bin/sh", "-c",
+                                    "trap '' TERM; sleep 300 & echo $! > '" + childPid + "'; wait", "sh"};
+    Load(R"({"configs": {"stubborn": {"name": "Stubborn", "command": )" + command.dump() + "}}}");
+    wxString error;
+    ASSERT_TRUE(Open(Engine("stubborn"), "", "", error, false)) << error;
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !ReadFile(childPid).empty(); }, kWaitSeconds));
+    const long child = std::stol(ReadFile(childPid));
+    const long leader = programs->Instances().at(0)->Pid();
+
+    programs->KillAll();
+    // The child's new parent reaps it, or leaves at most a zombie.
+    const auto ended = [](long pid) {
+        return !Exists("/proc/" + std::to_string(pid)) ||
+               ReadFile("/proc/" + std::to_string(pid) + "/stat").find(") Z ") != std::string::npos;
+    };
+    ASSERT_TRUE(RunEventLoopUntil([&] { return ended(child) && programs->RunningCount() == 0; }, kWaitSeconds));
+    EXPECT_TRUE(Logged(leader, -9)) << log.Text();
+}
+
 // A program that keeps its profile in the engine's own directory names it with "$(session_dir)",
 // in its command, its environment and the settings files the document lists for substitution.
 TEST_F(Programs, StandaloneEngineGetsItsSessionDirectory)
