@@ -102,6 +102,7 @@ bool BrowserInstance::Launch(const wxArrayString& arguments, const TextMap& env,
     }
     std::erase_if(launched, [](const auto& earlier) { return earlier->IsDone(); });
     launched.push_back(std::make_unique<BrowserProcess>(this, started.pid));
+    lastLaunched = started.pid;
     if (process == nullptr)
         SetProcess(launched.back().get());
     return true;
@@ -206,11 +207,22 @@ long BrowserInstance::Pid() const
     return process != nullptr ? process->Pid() : 0;
 }
 
-void BrowserInstance::ProcessEnded(BrowserProcess* ended)
+void BrowserInstance::WhenEnded(long pid, std::function<void(int exitCode)> ended)
+{
+    endWatchers[pid] = std::move(ended);
+}
+
+void BrowserInstance::ProcessEnded(BrowserProcess* ended, int exitCode)
 {
     // `ended` is still running its own report: it goes when the next process starts.
     if (process == ended)
         SetProcess(nullptr);
+    const auto watcher = endWatchers.find(ended->Pid());
+    if (watcher == endWatchers.end())
+        return;
+    const std::function<void(int)> tell = std::move(watcher->second);
+    endWatchers.erase(watcher);
+    tell(exitCode);
 }
 
 void BrowserInstance::SetProcess(BrowserProcess* current)

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,9 +61,15 @@ public:
     long Pid() const;
     const wxString& ServiceName() const { return serviceName; }
 
+    // The process the last successful launch started.
+    long LastLaunchedPid() const { return lastLaunched; }
+    // Tells `ended` the exit code of the started process `pid` when it ends (not if the instance
+    // goes first).
+    void WhenEnded(long pid, std::function<void(int exitCode)> ended);
+
     // From the watching process, when the program has ended. Whatever this sets off must not
     // destroy the instance, whose process is still reporting.
-    void ProcessEnded(BrowserProcess* ended);
+    void ProcessEnded(BrowserProcess* ended, int exitCode);
 
 private:
     [[nodiscard]] bool Launch(const wxArrayString& arguments, const TextMap& env, wxString& error);
@@ -76,4 +83,6 @@ private:
     std::vector<std::unique_ptr<BrowserProcess>> launched;
     wxString serviceName;
     bool silent = false;
+    long lastLaunched = 0;
+    std::map<long, std::function<void(int)>> endWatchers;
 };

@@ -29,6 +29,6 @@ void BrowserProcess::Ended(long pid, int exitCode)
     if (instance == nullptr)
         return;
     reporting = true;
-    instance->ProcessEnded(this);
+    instance->ProcessEnded(this, exitCode);
     reporting = false;
 }

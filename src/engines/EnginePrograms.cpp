@@ -9,6 +9,7 @@
 #include "config/EngineConfig.h"
 #include "config/SettingsFiles.h"
 #include "engines/BrowserInstance.h"
+#include "engines/HandOverWatch.h"
 #include "engines/IpcServiceNames.h"
 #include "platform/child_process.h"
 
@@ -254,21 +255,41 @@ void EnginePrograms::OpenInOwnProgram(EngineConfig& engine, const wxString& url,
     if (instance == nullptr)
         instance = &AddInstance(engine.id);
     BrowserInstance& program = *instance;
-    auto launch = [this, &engine, &program, url, done] {
+    // A program that runs and did not take the URL over the channel gets it through a second
+    // start, whose outcome is watched.
+    auto launch = [this, &engine, &program, url, done](bool secondStart) {
         wxString error;
-        const bool started = LaunchOwnProgram(engine, program, url, error);
-        done(started, error);
+        if (!LaunchOwnProgram(engine, program, url, error))
+            done(false, error);
+        else if (secondStart)
+            WatchHandOver(engine, program, url, done);
+        else
+            done(true, wxString());
     };
     if (!program.IsRunning()) {
-        launch();
+        launch(false);
         return;
     }
     program.OpenUrl(url, [keep = shared_from_this(), launch, done](bool taken) {
         if (taken)
             done(true, wxString());
         else
-            launch();
+            launch(true);
     });
+}
+
+void EnginePrograms::WatchHandOver(const EngineConfig& engine, BrowserInstance& program, const wxString& url,
+                                   EngineOpenDone done)
+{
+    std::erase_if(handOvers, [](const std::shared_ptr<HandOverWatch>& watch) { return watch->Finished(); });
+    handOvers.push_back(HandOverWatch::Start(
+        program, program.LastLaunchedPid(), [name = engine.name, url, done](bool handedOver, int exitCode) {
+            if (handedOver)
+                done(true, wxString());
+            else
+                done(false, wxString::Format(_("%s did not take %s: its second start ended with exit code %d."),
+                                             name, HideUrlPasswords(url), exitCode));
+        }));
 }
 
 bool EnginePrograms::LaunchOwnProgram(EngineConfig& engine, BrowserInstance& instance, const wxString& url,

@@ -18,6 +18,7 @@
 
 class AgentConfiguration;
 class BrowserInstance;
+class HandOverWatch;
 class EngineConfig;
 class SingleInstance;
 
@@ -78,6 +79,7 @@ private:
     void OpenInBrowser(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done);
     [[nodiscard]] bool PrepareWorker(EngineConfig& engine, const EngineOpenRequest& request, wxString& error);
     void OpenInOwnProgram(EngineConfig& engine, const wxString& url, EngineOpenDone done);
+    void WatchHandOver(const EngineConfig& engine, BrowserInstance& program, const wxString& url, EngineOpenDone done);
     [[nodiscard]] bool LaunchOwnProgram(EngineConfig& engine, BrowserInstance& instance, const wxString& url,
                                         wxString& error);
     void BrowserWaitEnded(BrowserInstance& instance, BrowserWait outcome, const wxString& error);
@@ -95,6 +97,8 @@ private:
     std::map<const BrowserInstance*, Wait> waits;
     // The waiter that ended last: it is still on the stack while its requests hear the outcome.
     std::unique_ptr<BrowserWaiter> endedWaiter;
+    // Second starts of programs that do not speak the channel, until each has shown its outcome.
+    std::vector<std::shared_ptr<HandOverWatch>> handOvers;
 };
 
 // Entries an MSHTML engine gets when its request comes from a caller that wants a window of

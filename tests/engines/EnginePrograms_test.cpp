@@ -191,11 +191,17 @@ TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
 }
 
 // A program that does not speak the channel (a real browser) gets the next URL through a second
-// start of its command; the settings it runs on are written before the first start only.
-TEST_F(Programs, ProgramWithoutTheChannelIsStartedAgainWithTheNextUrl)
+// start of its command, which forwards it to the running one and ends; one that ends with a
+// failure lost the URL, and says so. The settings it runs on are written before the first start
+// only.
+TEST_F(Programs, ProgramWithoutTheChannelGetsTheNextUrlThroughASecondStart)
 {
     const std::string record = root / "opened";
-    const nlohmann::json command = {"/bin/sh", "-c", "echo \"$1\" >> '" + record + "'; sleep 3", "sh"};
+    const std::string lock = root / "running";
+    const std::string script = "if [ -e '" + lock + "' ]; then case \"$1\" in *refused*) exit 3;; esac; "
+                               "echo \"forwarded $1\" >> '" + record + "'; exit 0; fi; "
+                               "touch '" + lock + "'; echo \"$1\" >> '" + record + "'; sleep 5";
+    const nlohmann::json command = {"/bin/sh", "-c", script, "sh"};
     Load(R"({"configs": {"web": {"name": "Web", "command": )" + command.dump() +
          R"(, "settings": {"profile/prefs.js": "written by the agent"}}}})");
     const std::string prefs = root / "program/data/exec/web/profile/prefs.js";
@@ -203,13 +209,14 @@ TEST_F(Programs, ProgramWithoutTheChannelIsStartedAgainWithTheNextUrl)
     ASSERT_TRUE(Open(Engine("web"), "http://a.example/1", "", error, false)) << error;
     EXPECT_EQ(ReadFile(prefs), "written by the agent");
     WriteFile(prefs, "changed by the running program");
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !ReadFile(record).empty(); }, kWaitSeconds));
 
     ASSERT_TRUE(Open(Engine("web"), "http://a.example/2", "", error, false)) << error;
-    EXPECT_EQ(Launches(), 2);
+    EXPECT_FALSE(Open(Engine("web"), "http://a.example/refused", "", error, false));
+    EXPECT_EQ(error, "Web did not take http://a.example/refused: its second start ended with exit code 3.");
+    EXPECT_EQ(Launches(), 3);
     EXPECT_EQ(ReadFile(prefs), "changed by the running program") << "never rewritten under a running program";
-    ASSERT_TRUE(RunEventLoopUntil([&] { return ReadFile(record) == "http://a.example/1\nhttp://a.example/2\n"; },
-                                  kWaitSeconds))
-        << ReadFile(record);
+    EXPECT_EQ(ReadFile(record), "http://a.example/1\nforwarded http://a.example/2\n");
 }
 
 // Quitting ends a program that ignores SIGTERM and does not speak the channel, and the child it
