@@ -6,6 +6,7 @@
 
 #include "app/AgentApp.h"
 #include "config/AgentConfiguration.h"
+#include "config/CacheStateFile.h"
 #include "engines/BrowserInstance.h"
 #include "engines/EnginePrograms.h"
 #include "engines/IpcRequest.h"
@@ -37,10 +38,7 @@ std::unique_ptr<AgentConfiguration> ConfigurationFrom(const nlohmann::json& docu
     const std::string text = document.dump();
     wxMemoryBuffer bytes;
     bytes.AppendData(text.data(), text.size());
-    struct DiscardingCacheState : CacheStateStore {
-        void Read(AgentConfiguration&) override {}
-        bool Write(AgentConfiguration&) override { return true; }
-    } none;
+    NoCacheState none;
     return AgentConfiguration::FromDocument(bytes, none);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/AgentApp.h"
 #include "config/AgentConfiguration.h"
+#include "config/CacheStateFile.h"
 #include "engines/BrowserInstance.h"
 #include "settings/AgentPaths.h"
 #include "support/LogCapture.h"
@@ -32,10 +33,7 @@ std::unique_ptr<AgentConfiguration> BrowserConfiguration(const std::string& host
     const std::string text = document.dump();
     wxMemoryBuffer bytes;
     bytes.AppendData(text.data(), text.size());
-    struct DiscardingCacheState : CacheStateStore {
-        void Read(AgentConfiguration&) override {}
-        bool Write(AgentConfiguration&) override { return true; }
-    } none;
+    NoCacheState none;
     return AgentConfiguration::FromDocument(bytes, none);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "EngineFixture.h"
 
+#include "config/CacheStateFile.h"
 #include "engines/IpcRequest.h"
 #include "engines/IpcServiceNames.h"
 #include "settings/AgentPaths.h"
@@ -56,10 +57,7 @@ std::unique_ptr<AgentConfiguration> EngineFixture::Configuration(const std::stri
 {
     wxMemoryBuffer bytes;
     bytes.AppendData(document.data(), document.size());
-    struct DiscardingCacheState : CacheStateStore {
-        void Read(AgentConfiguration&) override {}
-        bool Write(AgentConfiguration&) override { return true; }
-    } none;
+    NoCacheState none;
     auto configuration = AgentConfiguration::FromDocument(bytes, none);
     EXPECT_TRUE(configuration->configured) << document;
     return configuration;

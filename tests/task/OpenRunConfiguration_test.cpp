@@ -4,6 +4,7 @@
 // The toolkit's base library only: it also runs under ThreadSanitizer, which would report the
 // worker writing what the event loop reads.
 #include "config/AgentConfiguration.h"
+#include "config/CacheStateFile.h"
 #include "config/PackageChecks.h"
 #include "settings/AgentOptions.h"
 #include "settings/AgentPaths.h"
@@ -115,10 +116,7 @@ protected:
                            "env": {"TN_ENGINE_TYPE": "worker"}}}})";
         wxMemoryBuffer bytes;
         bytes.AppendData(document.data(), document.size());
-        struct NoCacheState : CacheStateStore {
-            void Read(AgentConfiguration&) override {}
-            bool Write(AgentConfiguration&) override { return true; }
-        } none;
+        NoCacheState none;
         auto configuration = AgentConfiguration::FromDocument(bytes, none);
         for (size_t i = 0; EnginePackage* package = configuration->PackageAt(i); ++i) {
             const fs::path cached(package->file.localPath.utf8_string());
