@@ -74,7 +74,10 @@ TEST_F(KerberosSignOn, TicketFromTheLoginSignsOnAndCredentialsLaterMissingFailWi
     })) << Log();
     EXPECT_TRUE(Logged("configuration installed")) << Log();
     EXPECT_TRUE(agent->Running());
-    EXPECT_TRUE(VisibleDialogs(agent->Pid()).empty()) << "no password dialog";
+    // The end of the run is logged by the worker before the window thread closes the splash;
+    // a password dialog would stay on screen, the splash does not.
+    EXPECT_TRUE(WaitFor("splash closed", 20, [&] { return VisibleDialogs(agent->Pid()).empty(); }))
+        << "no password dialog";
     EXPECT_EQ(agent->Stop(SIGTERM).signal, 0);
     EXPECT_NE(server->Output().find("accepted from '" + realm.UserPrincipal() + "'"), std::string::npos)
         << server->Output();
