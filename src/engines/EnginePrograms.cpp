@@ -111,16 +111,8 @@ void EnginePrograms::KillAll()
 bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument,
                                    std::function<void(bool yes)> answered)
 {
-    if (!configuration->hasBrowser || instances.empty())
-        return false;
-    BrowserInstance& browser = *instances.front();
-    if (!browser.IsRunning()) {
-        LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
-        LogPrintf("No proc or no single checker");
-        return false;
-    }
-    browser.PostIpcCommand(command, argument, std::move(answered));
-    return true;
+    return configuration->hasBrowser && !instances.empty() &&
+           instances.front()->TryPostIpcCommand(command, argument, std::move(answered));
 }
 
 BrowserInstance& EnginePrograms::AddInstance(const wxString& key)
