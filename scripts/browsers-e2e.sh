@@ -172,7 +172,7 @@ run_browser() {
   done
   [ -z "$left" ] || fail "left running after Quit: $(ps -o pid,args -p $(echo $left | tr ' ' ','))"
   echo "after Quit: the agent ended, no process of the browser is left"
-  grep -E 'Launching cmd|Browser process|OpenUrl:|ReallyQuit|SIGTERM|SIGKILL' "$log" | sed 's/^/  log: /'
+  grep -E 'Launching cmd|Browser process|OpenUrl:|ReallyQuit|Ending ' "$log" | sed 's/^/  log: /'
   kill "$server" "$web" 2>/dev/null || true
   wait "$server" "$web" 2>/dev/null || true
   echo "== $browser: passed"

@@ -104,8 +104,11 @@ void EnginePrograms::KillAll()
         if (!instance->Kill())
             toSignal.push_back(pid);
     }
-    if (!leaders.empty())
-        EndProcessGroups(leaders, toSignal, kKillGrace);
+    if (leaders.empty())
+        return;
+    LogPrintf("Ending %zu program(s): %zu did not take Kill and get SIGTERM, what is left SIGKILL", leaders.size(),
+              toSignal.size());
+    EndProcessGroups(leaders, toSignal, kKillGrace);
 }
 
 bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument,
