@@ -128,10 +128,9 @@ bool UrlRouter::OpenElsewhere(const RouteDecision& decision, const OpenUrlReques
 
 void UrlRouter::ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify)
 {
-    if (displayError) {
-        (void)host.SendToBrowser("DisplayError", requester + kFieldSeparator + message);
+    // Without a browser to show it (no browser section, or none running) the agent shows it.
+    if (displayError && host.SendToBrowser("DisplayError", requester + kFieldSeparator + message))
         return;
-    }
     if (notify && !requester.empty())
         (void)host.SendToBrowser(kHandledWithoutYou, requester);
     host.ShowError(message);

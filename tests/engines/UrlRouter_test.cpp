@@ -40,6 +40,8 @@ struct RecordingHost : RoutingHost {
 
     bool SendToBrowser(const wxString& command, const wxString& argument) override
     {
+        if (!browserRuns)
+            return false;
         wxString shown = argument;
         shown.Replace(wxString(wxUniChar(0x1E)), "|");
         Record("browser " + command + " " + shown);
@@ -61,6 +63,7 @@ struct RecordingHost : RoutingHost {
     bool engineAnswersLater = false;
     EngineOpenDone engineDone;
     bool externalOpens = true;
+    bool browserRuns = true;
     std::vector<std::string> actions;
 };
 
@@ -287,6 +290,15 @@ TEST_F(UrlRouterTest, OpenRunReportsTellTheRequesterFirst)
                   "browser OpenUrlHandledWithoutYou R1", "dialog Unable to get the required packages",
                   "browser DisplayError R2|Installation of the required components was cancelled by the user",
                   "dialog No requester"}));
+}
+
+// A standalone engine asks with errors shown by the browser, where no browser runs: the message
+// must not be lost.
+TEST_F(UrlRouterTest, AnErrorNoBrowserCanShowIsShownByTheAgent)
+{
+    host.browserRuns = false;
+    EXPECT_FALSE(router.OpenUrl(FromBrowser(NoExternal(Request("https://www.example.org/")), "w1", true)));
+    EXPECT_EQ(host.actions, (std::vector<std::string>{"dialog Access to https://www.example.org/ is not allowed."}));
 }
 
 TEST_F(UrlRouterTest, OpenBrowserFetchesTheBrowserPackagesFirst)
