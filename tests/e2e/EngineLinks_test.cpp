@@ -127,8 +127,10 @@ protected:
         return WaitFor(title, kWaitSeconds, [&] { return !WindowTitled(title).empty(); });
     }
 
+    // Other windows open over the page at the same place: it is raised first.
     static void Click(const std::string& window, int top)
     {
+        RunProgram({"xdotool", "windowraise", window});
         RunProgram({"xdotool", "mousemove", "--sync", "--window", window, "200", std::to_string(top + 40)});
         RunProgram({"xdotool", "click", "1"});
     }

@@ -6,6 +6,17 @@
 
 namespace {
 
+constexpr char kOpenHandler[] = "corvaneOpen";
+// The toolkit's view lets WebKit create a window for window.open, which this WebKit does not
+// survive; the page's window.open hands the URL to the host instead, as a link to a new window
+// does.
+constexpr char kOpenScript[] =
+    "window.open = function (url) {"
+    "  window.webkit.messageHandlers.corvaneOpen.postMessage("
+    "      new URL(url === undefined ? 'about:blank' : String(url), document.baseURI).href);"
+    "  return null;"
+    "};";
+
 std::string EscapeHtml(const std::string& text)
 {
     std::string escaped;
@@ -35,8 +46,13 @@ BrowserWindow::BrowserWindow(int number, const std::string& name, const std::str
     view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &BrowserWindow::OnNavigating, this);
     view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &BrowserWindow::OnNewWindow, this);
     view_->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &BrowserWindow::OnTitleChanged, this);
+    view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &BrowserWindow::OnOpenMessage, this);
     Bind(wxEVT_CLOSE_WINDOW, &BrowserWindow::OnClose, this);
-    view_->Create(this, wxID_ANY, wxString::FromUTF8(url));
+    // Created empty, so that the page's scripts are in place before the first page loads.
+    view_->Create(this, wxID_ANY, wxWebViewDefaultURLStr);
+    view_->AddScriptMessageHandler(kOpenHandler);
+    view_->AddUserScript(kOpenScript);
+    view_->LoadURL(wxString::FromUTF8(url));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view_, 1, wxEXPAND);
     SetSizer(sizer);
@@ -71,6 +87,12 @@ void BrowserWindow::OnNavigating(wxWebViewEvent& event)
 void BrowserWindow::OnNewWindow(wxWebViewEvent& event)
 {
     events_.newWindow(number_, event.GetURL().utf8_string());
+}
+
+void BrowserWindow::OnOpenMessage(wxWebViewEvent& event)
+{
+    // The window.open handler is the only one; this toolkit version does not say which one posted.
+    events_.newWindow(number_, event.GetString().utf8_string());
 }
 
 void BrowserWindow::OnTitleChanged(wxWebViewEvent& event)

@@ -32,6 +32,7 @@ public:
 private:
     void OnNavigating(wxWebViewEvent& event);
     void OnNewWindow(wxWebViewEvent& event);
+    void OnOpenMessage(wxWebViewEvent& event);
     void OnTitleChanged(wxWebViewEvent& event);
     void OnClose(wxCloseEvent& event);
 
