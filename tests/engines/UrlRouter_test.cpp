@@ -83,7 +83,8 @@ constexpr char kDocument[] = R"({
                "zone-allow": ["https://*.example.com/*"], "urls": ["https://home.example.com/*"]},
     "portal": {"name": "Portal", "env": {"TN_ENGINE_TYPE": "worker"}, "packages": ["base", "extra"],
                "zone-allow": ["https://portal.example.net/*"]},
-    "broken": {"name": "Broken", "zone-allow": ["*"]}
+    "broken": {"name": "Broken", "zone-allow": ["*"]},
+    "own": {"name": "Own", "command": ["own-program"], "zone-allow": ["https://own.example.net/*"]}
   }
 })";
 
@@ -292,13 +293,22 @@ TEST_F(UrlRouterTest, OpenRunReportsTellTheRequesterFirst)
                   "dialog No requester"}));
 }
 
-// A standalone engine asks with errors shown by the browser, where no browser runs: the message
-// must not be lost.
-TEST_F(UrlRouterTest, AnErrorNoBrowserCanShowIsShownByTheAgent)
+// Errors a requester wants shown by the browser, where the browser cannot show them: none runs,
+// or the asking engine runs as a program of its own, which the browser knows nothing of. The
+// agent shows them rather than lose them.
+TEST_F(UrlRouterTest, AnErrorTheBrowserCannotShowIsShownByTheAgent)
 {
+    const std::string refusal = "dialog Access to https://www.example.org/ is not allowed.";
     host.browserRuns = false;
     EXPECT_FALSE(router.OpenUrl(FromBrowser(NoExternal(Request("https://www.example.org/")), "w1", true)));
-    EXPECT_EQ(host.actions, (std::vector<std::string>{"dialog Access to https://www.example.org/ is not allowed."}));
+    EXPECT_EQ(host.actions, (std::vector<std::string>{refusal}));
+
+    host.actions.clear();
+    host.browserRuns = true;
+    EXPECT_FALSE(router.OpenUrl(FromBrowser(NoExternal(Request("https://www.example.org/", "own")), "own:w1", true)));
+    EXPECT_EQ(host.actions, (std::vector<std::string>{
+                                 "dialog Access to https://www.example.org/ is not allowed in the 'Own' configuration.",
+                                 "browser OpenUrlHandledWithoutYou own:w1"}));
 }
 
 TEST_F(UrlRouterTest, OpenBrowserFetchesTheBrowserPackagesFirst)

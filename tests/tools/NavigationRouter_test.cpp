@@ -45,6 +45,14 @@ TEST(NavigationRouter, HoldsWhatTheAgentDidNotRouteHereAndLetsTheRestOn)
     const int own = router.AddWindow(router.OwnEngine(), kPage);
     ASSERT_FALSE(router.Navigating(own, kPage, kOther, request));
     EXPECT_EQ(request, std::string(kOther) + "\x1E\x1E" "w3\x1E" "DisplayError\x1E" "0");
+    // A standalone engine's program names its requesters after its engine, and takes no other
+    // program's answer for its own.
+    NavigationRouter standalone("legacy");
+    const int first = standalone.AddWindow(standalone.OwnEngine(), kPage);
+    ASSERT_FALSE(standalone.Navigating(first, kPage, kOther, request));
+    EXPECT_EQ(request, std::string(kOther) + "\x1E" "legacy\x1E" "legacy:w1\x1E" "DisplayError\x1E" "0");
+    EXPECT_TRUE(standalone.Error("w1").empty());
+    EXPECT_EQ(standalone.Error("legacy:w1"), (std::vector<WindowAction>{{Kind::kShowError, first, "", ""}}));
     // A window the user closed is nobody's to route.
     router.RemoveWindow(window);
     EXPECT_TRUE(router.Navigating(window, kPage, kOther, request));

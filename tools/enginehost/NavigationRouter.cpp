@@ -21,22 +21,22 @@ std::string WithoutFragment(const std::string& url)
     return url.substr(0, url.find('#'));
 }
 
-// The window a requester names, 0 for one that names none.
-int WindowOf(const std::string& requester)
-{
-    int number = 0;
-    if (requester.size() < 2 || requester[0] != 'w')
-        return 0;
-    const char* end = requester.data() + requester.size();
-    const auto [stop, error] = std::from_chars(requester.data() + 1, end, number);
-    return error == std::errc() && stop == end ? number : 0;
-}
-
 }  // namespace
 
-std::string NavigationRouter::Requester(int window)
+std::string NavigationRouter::Requester(int window) const
 {
-    return "w" + std::to_string(window);
+    return requesterPrefix_ + std::to_string(window);
+}
+
+// The window one of this program's requesters names, 0 for any other requester.
+int NavigationRouter::WindowOf(const std::string& requester) const
+{
+    if (requester.size() <= requesterPrefix_.size() || requester.compare(0, requesterPrefix_.size(), requesterPrefix_) != 0)
+        return 0;
+    int number = 0;
+    const char* end = requester.data() + requester.size();
+    const auto [stop, error] = std::from_chars(requester.data() + requesterPrefix_.size(), end, number);
+    return error == std::errc() && stop == end ? number : 0;
 }
 
 int NavigationRouter::AddWindow(const std::string& engine, const std::string& url)

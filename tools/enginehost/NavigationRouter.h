@@ -4,7 +4,8 @@
 // can be checked without a display.
 //
 // A navigation the agent did not route here is held and sent to the agent as "OpenUrlEx" with
-// the window's requester ("w<number>"); a URL the agent routes to a window loads there without
+// the window's requester: "w<number>" in the browser, "<configuration ID>:w<number>" in a
+// standalone engine's program, so that no program takes another one's answer as its own; a URL the agent routes to a window loads there without
 // being sent back, so no URL goes round between the host and the agent.
 #pragma once
 
@@ -31,9 +32,12 @@ class NavigationRouter {
 public:
     // `ownEngine`: the configuration ID of the windows the host opens for itself (empty for the
     // browser, whose own windows belong to no engine).
-    explicit NavigationRouter(std::string ownEngine) : ownEngine_(std::move(ownEngine)) {}
+    explicit NavigationRouter(std::string ownEngine)
+        : ownEngine_(std::move(ownEngine)), requesterPrefix_(ownEngine_.empty() ? "w" : ownEngine_ + ":w")
+    {
+    }
 
-    static std::string Requester(int window);
+    std::string Requester(int window) const;
     const std::string& OwnEngine() const { return ownEngine_; }
 
     // A window of `engine` showing `url`, which loads without asking; its number.
@@ -70,8 +74,10 @@ private:
     std::string Ask(const std::string& url, const std::string& engine, const std::string& requester) const;
     WindowAction Open(int number, const std::string& engine, const std::string& url);
     int Take(const std::string& requester, Pending& pending);
+    int WindowOf(const std::string& requester) const;
 
     std::string ownEngine_;
+    std::string requesterPrefix_;
     std::map<int, Window> windows_;
     std::map<std::string, Pending> pending_;
     int next_ = 1;
