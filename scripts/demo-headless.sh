@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The headless half of the demo: a private X server with a notification area (trayer), the
 # agent in it, a screenshot while the progress window shows the package retrieval, one of the
-# browser window the agent opens after the run, one with the icon's menu open, then a clean stop
-# with SIGTERM, as a logout would do it.
+# browser window the agent opens after the run, one with the icon's menu open, one of the real
+# browser engine (when the demo has one) with the demo home page, then a clean stop with
+# SIGTERM, as a logout would do it.
 #   demo-headless.sh OUTPUT_DIR AGENT [ARGS...]
 set -euo pipefail
 out="$1"; shift
@@ -22,6 +23,7 @@ if command -v trayer >/dev/null; then
   for _ in $(seq 50); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
+agent_program="$1"
 "$@" &
 agent=$!
 log="$XDG_DATA_HOME/Corvane/data/agent.log"
@@ -59,6 +61,20 @@ if [ -n "$tray" ] && icon="$(xdotool search --onlyvisible --class trayer 2>/dev/
   import -window root "$out/menu.png"
   echo "Screenshot of the notification icon's menu: $out/menu.png"
   xdotool key Escape
+fi
+
+# A real browser engine (when the demo configuration has one): a second start of the agent hands
+# it the page of the home page's last link, which the agent routes to that browser.
+if [ -n "${CORVANE_DEMO_REAL_BROWSER:-}" ]; then
+  page="file://$XDG_DATA_HOME/Corvane/packages/demo-browser/sites/browser/index.html"
+  "$agent_program" "$page" || echo "The agent did not take $page"
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name '^Your own browser.*(Firefox|Chromium)' >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  sleep 2
+  import -window root "$out/real-browser.png"
+  echo "Screenshot of $CORVANE_DEMO_REAL_BROWSER opened by the agent with $page: $out/real-browser.png"
 fi
 
 kill -TERM "$agent"

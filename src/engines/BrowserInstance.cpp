@@ -121,20 +121,7 @@ bool BrowserInstance::StartEmpty(wxString& error)
                         error);
 }
 
-bool BrowserInstance::SendIpcCommand(const wxString& command, const wxString& argument)
-{
-    LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
-    SingleInstance* ipc = programs.Ipc();
-    if (!IsRunning() || ipc == nullptr) {
-        LogPrintf("No proc or no single checker");
-        return false;
-    }
-    return ipc->Execute(command, argument, serviceName);
-}
-
-std::unique_ptr<IpcAsyncRequest> BrowserInstance::SendIpcCommandAsync(const wxString& command,
-                                                                      const wxString& argument,
-                                                                      std::function<void(bool yes)> answered)
+SingleInstance* BrowserInstance::ChannelFor(const wxString& command, const wxString& argument) const
 {
     LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
     SingleInstance* ipc = programs.Ipc();
@@ -142,21 +129,38 @@ std::unique_ptr<IpcAsyncRequest> BrowserInstance::SendIpcCommandAsync(const wxSt
         LogPrintf("No proc or no single checker");
         return nullptr;
     }
-    return ipc->ExecuteAsync(command, argument, serviceName, std::move(answered));
+    return ipc;
+}
+
+bool BrowserInstance::SendIpcCommand(const wxString& command, const wxString& argument)
+{
+    SingleInstance* ipc = ChannelFor(command, argument);
+    return ipc != nullptr && ipc->Execute(command, argument, serviceName);
+}
+
+std::unique_ptr<IpcAsyncRequest> BrowserInstance::SendIpcCommandAsync(const wxString& command,
+                                                                      const wxString& argument,
+                                                                      std::function<void(bool yes)> answered)
+{
+    SingleInstance* ipc = ChannelFor(command, argument);
+    return ipc == nullptr ? nullptr : ipc->ExecuteAsync(command, argument, serviceName, std::move(answered));
+}
+
+bool BrowserInstance::TryPostIpcCommand(const wxString& command, const wxString& argument,
+                                        std::function<void(bool yes)> answered)
+{
+    SingleInstance* ipc = ChannelFor(command, argument);
+    if (ipc == nullptr)
+        return false;
+    ipc->Post(command, argument, serviceName, std::move(answered));
+    return true;
 }
 
 void BrowserInstance::PostIpcCommand(const wxString& command, const wxString& argument,
                                      std::function<void(bool yes)> answered)
 {
-    LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
-    SingleInstance* ipc = programs.Ipc();
-    if (!IsRunning() || ipc == nullptr) {
-        LogPrintf("No proc or no single checker");
-        if (answered)
-            answered(false);
-        return;
-    }
-    ipc->Post(command, argument, serviceName, std::move(answered));
+    if (!TryPostIpcCommand(command, argument, answered) && answered)
+        answered(false);
 }
 
 bool BrowserInstance::Kill()

@@ -16,6 +16,7 @@
 class BrowserProcess;
 class EnginePrograms;
 class IpcAsyncRequest;
+class SingleInstance;
 
 class BrowserInstance {
 public:
@@ -44,6 +45,8 @@ public:
     // Sends without waiting; `answered` hears the program's yes or no from the event loop, or at
     // once (no) when the program does not run.
     void PostIpcCommand(const wxString& command, const wxString& argument, std::function<void(bool yes)> answered);
+    // The same, but false with `answered` never called when the program does not run.
+    bool TryPostIpcCommand(const wxString& command, const wxString& argument, std::function<void(bool yes)> answered);
     bool Kill();
     // A standalone engine's "OpenUrl"; no for the browser, which opens URLs for its workers.
     void OpenUrl(const wxString& url, std::function<void(bool yes)> answered);
@@ -72,6 +75,8 @@ public:
     void ProcessEnded(BrowserProcess* ended, int exitCode);
 
 private:
+    // The channel to send `command` on, logged; null when the program does not run.
+    [[nodiscard]] SingleInstance* ChannelFor(const wxString& command, const wxString& argument) const;
     [[nodiscard]] bool Launch(const wxArrayString& arguments, const TextMap& env, wxString& error);
     void SetProcess(BrowserProcess* current);
 

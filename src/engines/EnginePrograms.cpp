@@ -104,23 +104,18 @@ void EnginePrograms::KillAll()
         if (!instance->Kill())
             toSignal.push_back(pid);
     }
-    if (!leaders.empty())
-        EndProcessGroups(leaders, toSignal, kKillGrace);
+    if (leaders.empty())
+        return;
+    LogPrintf("Ending %zu program(s): %zu did not take Kill and get SIGTERM, what is left SIGKILL", leaders.size(),
+              toSignal.size());
+    EndProcessGroups(leaders, toSignal, kKillGrace);
 }
 
 bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument,
                                    std::function<void(bool yes)> answered)
 {
-    if (!configuration->hasBrowser || instances.empty())
-        return false;
-    BrowserInstance& browser = *instances.front();
-    if (!browser.IsRunning()) {
-        LogPrintfWide("KwBrowserInstance::SendIpcCommand %s %s", command, HideUrlPasswords(argument));
-        LogPrintf("No proc or no single checker");
-        return false;
-    }
-    browser.PostIpcCommand(command, argument, std::move(answered));
-    return true;
+    return configuration->hasBrowser && !instances.empty() &&
+           instances.front()->TryPostIpcCommand(command, argument, std::move(answered));
 }
 
 BrowserInstance& EnginePrograms::AddInstance(const wxString& key)

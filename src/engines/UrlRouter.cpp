@@ -48,6 +48,8 @@ bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
     AgentConfiguration* configuration = host.Configuration();
     if (configuration == nullptr || !configuration->configured)
         return false;
+    if (StartsOnItsOwnPage(*configuration, request))
+        return OpenOwnStartPage(*configuration, request);
     RouteDecision decision;
     decision.url = StartPage(*configuration, request.url);
     LogPrintfWide("OpenUrl: %s [%s, %s, %i, %i, %i]\n", HideUrlPasswords(decision.url), request.configurationId,
@@ -161,6 +163,28 @@ bool UrlRouter::OpenHomePageInFirstEngine(const AgentConfiguration& configuratio
     request.strictConfiguration = true;
     request.noExternalBrowser = true;
     return OpenUrl(request);
+}
+
+// Without a browser and a home page, an engine asked to open no URL in particular starts its
+// program without one, which then shows the start page its own settings give it.
+bool UrlRouter::StartsOnItsOwnPage(const AgentConfiguration& configuration, const OpenUrlRequest& request)
+{
+    return request.url.empty() && request.strictConfiguration && !configuration.hasBrowser &&
+           configuration.HomePage().empty();
+}
+
+bool UrlRouter::OpenOwnStartPage(AgentConfiguration& configuration, const OpenUrlRequest& request)
+{
+    LogPrintfWide("OpenUrl: the start page of %s\n", request.configurationId);
+    RouteDecision decision;
+    decision.engine = configuration.FindConfig(request.configurationId, false);
+    if (decision.engine == nullptr) {
+        ReportError(_("The configuration has no engine to open the home page with."), request.displayError,
+                    request.requester, false);
+        return false;
+    }
+    DecideForEngine(configuration, request, decision);
+    return OpenWithEngine(decision, request);
 }
 
 bool UrlRouter::StartBrowserAndAsk()

@@ -43,6 +43,8 @@ private:
     bool OpenElsewhere(const RouteDecision& decision, const OpenUrlRequest& request, bool& handledElsewhere);
     void TellRequester(const OpenUrlRequest& request, bool result, bool handledElsewhere);
     bool OpenHomePageInFirstEngine(const AgentConfiguration& configuration);
+    static bool StartsOnItsOwnPage(const AgentConfiguration& configuration, const OpenUrlRequest& request);
+    bool OpenOwnStartPage(AgentConfiguration& configuration, const OpenUrlRequest& request);
     bool StartBrowserAndAsk();
     void AskBrowserToOpen(EnginePrograms& programs);
     void OnTimer(wxTimerEvent& event);

@@ -253,6 +253,13 @@ TEST_F(UrlRouterTest, WithoutABrowserTheFirstEngineOpensTheHomePage)
     EXPECT_EQ(host.actions, (std::vector<std::string>{"engine office https://home.example.com/"}));
     EXPECT_FALSE(router.AckPending()) << "no browser to acknowledge anything";
 
+    // Without a home page the program starts on the page its own settings give it, instead of
+    // a blank page its zones would refuse.
+    host.actions.clear();
+    configuration->homepage.clear();
+    EXPECT_TRUE(router.OpenBrowser());
+    EXPECT_EQ(host.actions, (std::vector<std::string>{"engine office "}));
+
     host.actions.clear();
     configuration->engines.clear();
     EXPECT_FALSE(router.OpenBrowser());
