@@ -249,10 +249,13 @@ TEST_F(ConnectionRun, NotificationTellsTheOutcomeUnlessTurnedOff)
     {
         const size_t mark = Mark();
         BackgroundProcess agent(AgentArgs(), env, home / "agent.out");
+        // The agent turns to its own popup once the desktop's service has failed, which is
+        // logged some time after the text of the notification.
+        const std::string ownPopup = "the agent shows its own popup";
         ASSERT_TRUE(WaitFor("notification", kRunSeconds, [&] {
-            return LogSince(mark).find(said) != std::string::npos || !agent.Running();
+            return LogSince(mark).find(ownPopup) != std::string::npos || !agent.Running();
         })) << LogSince(mark);
-        EXPECT_NE(LogSince(mark).find("the agent shows its own popup"), std::string::npos);
+        EXPECT_LT(LogSince(mark).find(said), LogSince(mark).find(ownPopup)) << LogSince(mark);
         // The toolkit's popup: a window of the agent, shown after the run's end.
         std::vector<std::string> popups;
         ASSERT_TRUE(WaitFor("popup", kRunSeconds, [&] {
