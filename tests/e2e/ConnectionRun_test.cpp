@@ -110,15 +110,33 @@ protected:
         return !VisibleDialogs(agent.Pid()).empty();
     }
 
-    // Presses `key` in the agent's visible message box.
-    static void Answer(BackgroundProcess& agent, const std::string& key)
+    // The caption of the last message box the agent logged, else empty text.
+    std::string LastMessageBoxTitle() const
     {
-        ASSERT_TRUE(WaitFor("message box", kRunSeconds, [&] { return WindowVisible(agent) || !agent.Running(); }));
-        for (const std::string& id : VisibleDialogs(agent.Pid())) {
-            EXPECT_TRUE(IsDrawn(id));
-            // Without a window manager the box gets the keyboard only when focused explicitly.
-            RunProgram({"xdotool", "windowfocus", "--sync", id, "key", key});
-        }
+        const std::string log = Log();
+        const std::string lead = "message box '";
+        const size_t at = log.rfind(lead);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = at + lead.size();
+        const size_t end = log.find("': ", start);
+        return end == std::string::npos ? std::string() : log.substr(start, end - start);
+    }
+
+    // Presses `key` in the agent's message box once it is drawn. The box is told by the caption
+    // its log line names: the box is logged before it shows, while the splash is still up.
+    void Answer(BackgroundProcess& agent, const std::string& key) const
+    {
+        std::string box;
+        ASSERT_TRUE(WaitFor("message box", kRunSeconds, [&] {
+            const std::string title = LastMessageBoxTitle();
+            box = title.empty() ? std::string() : TitledDialog(agent.Pid(), title);
+            return !box.empty() || !agent.Running();
+        })) << Log();
+        ASSERT_FALSE(box.empty()) << "the agent ended without its message box: " << Log();
+        ASSERT_TRUE(IsDrawn(box));
+        // Without a window manager the box gets the keyboard only when focused explicitly.
+        RunProgram({"xdotool", "windowfocus", "--sync", box, "key", key});
     }
 
     // A successful run: the configuration is installed and the agent stays in the notification area.
