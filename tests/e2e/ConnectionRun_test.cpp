@@ -540,7 +540,10 @@ TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
         return std::count(found.output.begin(), found.output.end(), '\n');
     };
     // The splash is gone once the run has ended; what stays is the icon, and no agent window.
-    ASSERT_TRUE(WaitFor("splash closed", kRunSeconds, [&] { return visibleWindows() <= 1; }));
+    ASSERT_TRUE(WaitFor("splash closed", kRunSeconds, [&] { return visibleWindows() <= 1; }))
+        << RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid()), "getwindowname",
+                       "%@"}).output
+        << LogSince(mark);
     EXPECT_EQ(VisibleAgentWindow(agent.Pid()), "");
     const long before = visibleWindows();
 
