@@ -4,6 +4,7 @@
 #include "support/AgentWindows.h"
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
+#include "support/NotificationArea.h"
 #include "support/Loopback.h"
 #include "support/PrivateHome.h"
 #include "support/Process.h"
@@ -527,7 +528,8 @@ TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
     StartServer();
     BackgroundProcess tray({"trayer", "--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32"});
     ASSERT_TRUE(WaitFor("tray", kRunSeconds, [] {
-        return RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).exitCode == 0;
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).exitCode == 0 &&
+               NotificationAreaOwned();
     }));
     const size_t mark = Mark();
     BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
