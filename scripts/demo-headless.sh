@@ -64,12 +64,12 @@ if [ -n "$tray" ] && icon="$(xdotool search --onlyvisible --class trayer 2>/dev/
 fi
 
 # A real browser engine (when the demo configuration has one): a second start of the agent hands
-# it the demo home page, which the agent routes to that browser.
+# it the page of the home page's last link, which the agent routes to that browser.
 if [ -n "${CORVANE_DEMO_REAL_BROWSER:-}" ]; then
-  page="file://$XDG_DATA_HOME/Corvane/packages/demo-browser/home.html"
+  page="file://$XDG_DATA_HOME/Corvane/packages/demo-browser/sites/browser/index.html"
   "$agent_program" "$page" || echo "The agent did not take $page"
   for _ in $(seq 300); do
-    xdotool search --onlyvisible --name '^Corvane demo home.*(Firefox|Chromium)' >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name '^Your own browser.*(Firefox|Chromium)' >/dev/null 2>&1 && break
     sleep 0.2
   done
   sleep 2

@@ -17,26 +17,26 @@ rm -rf "$demo"
 mkdir -p "$demo/home"
 
 # With Firefox ESR or Chromium installed, the demo configuration gains it as an engine of its
-# own (the first, so that it takes the file:// pages); the demo opens the demo home page in it.
+# own, for the demo home page's link to it.
 content="$demo/content"
 cp -r "$build/demo" "$content"
 real_browser=""
 if command -v firefox-esr >/dev/null; then
   real_browser="Firefox ESR"
-  engine='"firefox": {"name": "Firefox ESR", "urls": ["file://*"], "zone-allow": ["file://*"],
+  engine='"firefox": {"name": "Firefox ESR", "urls": ["file://*/demo-browser/sites/browser/*"], "zone-allow": ["file://*/demo-browser/sites/browser/*"],
     "command": ["firefox-esr", "--profile", "$(session_dir)/profile"],
     "settings": {"profile/user.js": "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\nuser_pref(\"browser.aboutwelcome.enabled\", false);\nuser_pref(\"browser.shell.checkDefaultBrowser\", false);\nuser_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"}},'
 elif command -v chromium >/dev/null; then
   real_browser="Chromium"
   # Chromium refuses to run as root without its sandbox turned off.
   no_sandbox=""; [ "$(id -u)" -ne 0 ] || no_sandbox=', "--no-sandbox"'
-  engine='"chromium": {"name": "Chromium", "urls": ["file://*"], "zone-allow": ["file://*"],
+  engine='"chromium": {"name": "Chromium", "urls": ["file://*/demo-browser/sites/browser/*"], "zone-allow": ["file://*/demo-browser/sites/browser/*"],
     "command": ["chromium", "--user-data-dir=$(session_dir)/chromium", "--no-first-run", "--no-default-browser-check"'"$no_sandbox"']},'
 fi
 if [ -n "$real_browser" ]; then
   printf '    %s\n' "$engine" >"$demo/real-browser.json"
   sed -i '/^  "configs": {$/r '"$demo/real-browser.json" "$content/config.json"
-  echo "The demo configuration has $real_browser as an engine for file:// pages."
+  echo "The demo configuration has $real_browser as an engine for the home page's last link."
 else
   echo "Neither firefox-esr nor chromium is installed: the demo runs without a real browser engine" \
     "(sudo apt-get install firefox-esr adds one)."
@@ -63,9 +63,9 @@ echo "Demo server on 127.0.0.1:$port (log: $demo/devserver.log)"
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${CORVANE_DEMO_HEADLESS:-}" ]; then
   echo "Starting the agent; its log is $XDG_DATA_HOME/Corvane/data/agent.log"
-  [ -z "$real_browser" ] || echo "Once it runs, open the demo home page in $real_browser from another terminal:" \
+  [ -z "$real_browser" ] || echo "Once it runs, click the home page's last link, or open its page in $real_browser from another terminal:" \
     "HOME=$HOME XDG_DATA_HOME=$XDG_DATA_HOME XDG_CONFIG_HOME=$XDG_CONFIG_HOME $build/corvane-agent" \
-    "file://$XDG_DATA_HOME/Corvane/packages/demo-browser/home.html"
+    "file://$XDG_DATA_HOME/Corvane/packages/demo-browser/sites/browser/index.html"
   "${agent[@]}" || true
   exit 0
 fi

@@ -25,6 +25,11 @@ bool HasEngineType(const TextMap& env)
 
 }  // namespace
 
+bool EngineConfig::RunsOwnProgram() const
+{
+    return !command.empty() && !HasEngineType(env);
+}
+
 EngineConfig::EngineConfig(AgentConfiguration* configuration, const wxString& configId, const Json& object)
     : owner(configuration), id(configId)
 {

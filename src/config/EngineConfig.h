@@ -31,4 +31,8 @@ public:
     TextMap settings;
     TextMap settingsBase64;
     bool settingsWritten = false;
+
+    // An engine with a command of its own and no worker type runs as its own program, beside
+    // the configuration's browser too; any other one runs inside the browser when there is one.
+    bool RunsOwnProgram() const;
 };

@@ -45,7 +45,8 @@ std::vector<std::string> EnvironmentEntries(const wxEnvVariableHashMap& environm
 
 }  // namespace
 
-BrowserInstance::BrowserInstance(EnginePrograms& enginePrograms, const wxString& key) : programs(enginePrograms)
+BrowserInstance::BrowserInstance(EnginePrograms& enginePrograms, const wxString& instanceKey)
+    : programs(enginePrograms), key(instanceKey)
 {
     const SingleInstance* ipc = enginePrograms.Ipc();
     serviceName = ipc != nullptr ? ipc->ProgramService(key) : ProgramServiceName(LoginName(), key);
@@ -170,7 +171,7 @@ bool BrowserInstance::Kill()
 
 void BrowserInstance::OpenUrl(const wxString& url, std::function<void(bool yes)> answered)
 {
-    if (programs.Configuration().hasBrowser) {
+    if (key == kBrowserInstanceKey) {
         answered(false);
         return;
     }

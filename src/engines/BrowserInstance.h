@@ -21,7 +21,7 @@ class SingleInstance;
 class BrowserInstance {
 public:
     // `key` is "default" for the browser and the configuration ID for a standalone engine.
-    BrowserInstance(EnginePrograms& enginePrograms, const wxString& key);
+    BrowserInstance(EnginePrograms& enginePrograms, const wxString& instanceKey);
     ~BrowserInstance();
     BrowserInstance(const BrowserInstance&) = delete;
     BrowserInstance& operator=(const BrowserInstance&) = delete;
@@ -63,6 +63,7 @@ public:
     void ForgetEndedProcess();
     long Pid() const;
     const wxString& ServiceName() const { return serviceName; }
+    const wxString& Key() const { return key; }
 
     // The process the last successful launch started.
     long LastLaunchedPid() const { return lastLaunched; }
@@ -86,6 +87,7 @@ private:
     // Every process started for this instance whose end has not been seen when the next one
     // starts; a child that outlives the instance is left to the process-wide reaper.
     std::vector<std::unique_ptr<BrowserProcess>> launched;
+    wxString key;
     wxString serviceName;
     bool silent = false;
     long lastLaunched = 0;

@@ -114,8 +114,17 @@ void EnginePrograms::KillAll()
 bool EnginePrograms::SendToBrowser(const wxString& command, const wxString& argument,
                                    std::function<void(bool yes)> answered)
 {
-    return configuration->hasBrowser && !instances.empty() &&
-           instances.front()->TryPostIpcCommand(command, argument, std::move(answered));
+    BrowserInstance* browser = configuration->hasBrowser ? FindInstance(kBrowserInstanceKey) : nullptr;
+    return browser != nullptr && browser->TryPostIpcCommand(command, argument, std::move(answered));
+}
+
+BrowserInstance* EnginePrograms::FindInstance(const wxString& key) const
+{
+    for (const auto& instance : instances) {
+        if (instance->Key() == key)
+            return instance.get();
+    }
+    return nullptr;
 }
 
 BrowserInstance& EnginePrograms::AddInstance(const wxString& key)
@@ -128,7 +137,9 @@ BrowserInstance& EnginePrograms::AddInstance(const wxString& key)
 
 bool EnginePrograms::GetBrowserInstance(BrowserInstance*& instance, bool& wasRunning, wxString& error)
 {
-    instance = instances.empty() ? &AddInstance(kBrowserInstanceKey) : instances.front().get();
+    instance = FindInstance(kBrowserInstanceKey);
+    if (instance == nullptr)
+        instance = &AddInstance(kBrowserInstanceKey);
     wasRunning = instance->IsRunning();
     return wasRunning || instance->StartEmpty(error);
 }
@@ -185,7 +196,7 @@ BrowserInstance* EnginePrograms::InstanceOf(const EngineConfig& engine) const
 
 void EnginePrograms::OpenUrlWithEngine(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done)
 {
-    if (configuration->hasBrowser) {
+    if (configuration->hasBrowser && !engine.RunsOwnProgram()) {
         OpenInBrowser(engine, request, std::move(done));
         return;
     }

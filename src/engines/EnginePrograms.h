@@ -76,6 +76,7 @@ public:
 
 private:
     BrowserInstance& AddInstance(const wxString& key);
+    [[nodiscard]] BrowserInstance* FindInstance(const wxString& key) const;
     void OpenInBrowser(EngineConfig& engine, const EngineOpenRequest& request, EngineOpenDone done);
     [[nodiscard]] bool PrepareWorker(EngineConfig& engine, const EngineOpenRequest& request, wxString& error);
     void OpenInOwnProgram(EngineConfig& engine, const wxString& url, EngineOpenDone done);

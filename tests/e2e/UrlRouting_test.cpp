@@ -148,11 +148,13 @@ TEST_F(UrlRouting, EveryUrlEndsWhereTheConfigurationSays)
     EXPECT_NE(payload.find("DEMO_ENGINE"), std::string::npos) << payload;
 
     // The legacy engine's package is not installed yet: an open run fetches it, then the URL goes
-    // to that engine in the browser (a configuration with a browser runs every engine there).
+    // to that engine, which has a command of its own and no worker type, so it runs as its own
+    // program beside the browser.
     Forward({"https://legacy.example.com/orders"});
     ASSERT_TRUE(WaitFor("legacy engine", kWaitSeconds, [&] {
-        return ReadFile(hostLog).find("DEMO_ENGINE=legacy") != std::string::npos;
+        return AgentLogHas("--role\" \"engine\" \"--window\" \"--name\" \"Supplier portal\" \"https://legacy.example.com/orders\"");
     })) << ReadFile(agentLog);
+    EXPECT_EQ(ReadFile(hostLog).find("DEMO_ENGINE=legacy"), std::string::npos) << "not a worker of the browser";
     EXPECT_TRUE(AgentLogHas("OpenUrl: https://legacy.example.com/orders [, , 1, 0, 0]"));
     EXPECT_TRUE(Exists(home / "data/Corvane/packages/demo-legacy/digest.txt"));
 

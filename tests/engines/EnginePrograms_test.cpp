@@ -166,6 +166,30 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     EXPECT_TRUE(Reaped(pid));
 }
 
+// An engine with a command of its own and no worker type runs as its own program beside the
+// browser, even when it is opened first; the browser's commands still reach the browser.
+TEST_F(Programs, EngineWithItsOwnCommandRunsBesideTheBrowser)
+{
+    const std::string ownLog = root / "own.log";
+    Load(R"({"browser": {"command": )" + HostCommand(hostLog) + R"(},
+             "configs": {"own": {"name": "Own", "command": )" + HostCommand(ownLog, {"--role", "engine", "--key", "own"}) + R"(},
+                         "office": {"name": "Office", "env": {"TN_ENGINE_TYPE": "worker"}}}})");
+    wxString error;
+    ASSERT_TRUE(Open(Engine("own"), "http://own.example/", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(ownLog, "start")) << log.Text();
+    EXPECT_EQ(Topics(ownLog, "start").at(0)["argv"].back(), "http://own.example/");
+    ASSERT_TRUE(Open(Engine("own"), "http://own.example/2", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(ownLog, "OpenUrl")) << "a program that listens gets further URLs over the channel";
+
+    ASSERT_TRUE(Open(Engine("office"), "http://office.example/", "", error, false)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "OpenWorkerUrl")) << log.Text();
+    EXPECT_NE(programs->InstanceOf(Engine("office")), programs->InstanceOf(Engine("own")));
+    ASSERT_TRUE(programs->SendToBrowser("DisplayError", "w1\x1Eshown by the browser"));
+    EXPECT_TRUE(WaitForTopic(hostLog, "DisplayError"));
+    EXPECT_TRUE(Topics(ownLog, "DisplayError").empty());
+    EXPECT_EQ(Launches(), 2);
+}
+
 TEST_F(Programs, StandaloneEngineGetsEachArgumentWhole)
 {
     const std::string url = R"(http://h.example/a"b\c d\"e)";
