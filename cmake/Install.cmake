@@ -39,7 +39,7 @@ add_custom_command(
 list(APPEND _generated ${_metainfo})
 
 # Manual pages, compressed as Debian wants them (-n: no name or time stamp inside).
-set(_man_pages corvane-agent)
+set(_man_pages corvane-agent corvane-native-host)
 if(CORVANE_INSTALL_TOOLS)
   list(APPEND _man_pages corvane-devserver corvane-engine-host)
 endif()
