@@ -54,11 +54,13 @@ bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
 }
 
 // The engine keeps a navigation routing would give back to it: handing it over again would
-// start the engine with the URL once more, and its navigation would come back here. Anything
-// else is the agent's, opened elsewhere or refused with its report, and the engine drops it.
+// start the engine with the URL once more, and its navigation would come back here. So does an
+// engine the configuration does not know, since whatever the agent opened in it would come back
+// the same way. Anything else is the agent's, opened elsewhere or refused with its report, and
+// the engine drops it.
 bool UrlRouter::TakeEngineNavigation(AgentConfiguration& configuration, const OpenUrlRequest& request)
 {
-    if (request.url.empty())
+    if (request.url.empty() || configuration.FindConfig(request.configurationId, true) == nullptr)
         return false;
     RouteDecision decision;
     decision.url = request.url;

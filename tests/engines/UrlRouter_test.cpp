@@ -246,8 +246,7 @@ TEST_F(UrlRouterTest, AnEngineKeepsItsOwnNavigationsOnly)
          {"external https://www.example.org/"}},
         {"refused", InEngine("office", "https://www.example.org/"), forbidden, true,
          {"dialog Access to https://www.example.org/ is not allowed in the 'Office' configuration."}},
-        {"unknown engine", InEngine("nosuch", "https://a.example.com/"), desktop, true,
-         {"engine office https://a.example.com/"}},
+        {"unknown engine", InEngine("nosuch", "https://a.example.com/"), desktop, false, {}},
         {"no URL", InEngine("office", ""), desktop, false, {}},
     };
     for (const auto& c : cases) {
