@@ -131,6 +131,8 @@ run_browser() {
   echo "launches of the browser's command: $launches (the first start and one second start per further URL)"
   [ "$launches" -eq 3 ] || fail "expected 3 launches, saw $launches"
   grep -q 'did not take' "$log" && fail "a hand-over was reported as failed"
+  # The title comes with the page's first bytes; the picture waits for the page to be drawn.
+  sleep 2
   import -window root "$out/$browser.png"
   echo "screenshot: $out/$browser.png"
 

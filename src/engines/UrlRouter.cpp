@@ -43,11 +43,17 @@ void UrlRouter::OnTimer(wxTimerEvent&)
     OnAckTimeout();
 }
 
-bool UrlRouter::OpenUrl(const OpenUrlRequest& request)
+bool UrlRouter::OpenUrl(const OpenUrlRequest& asked)
 {
     AgentConfiguration* configuration = host.Configuration();
     if (configuration == nullptr || !configuration->configured)
         return false;
+    OpenUrlRequest request = asked;
+    // Only the browser is told of outcomes: an engine running as a program of its own that asks
+    // for itself would never see an error meant for it, so the agent shows it.
+    const EngineConfig* asking = configuration->FindConfig(request.configurationId, false);
+    if (request.displayError && asking != nullptr && asking->RunsOwnProgram())
+        request.displayError = false;
     if (request.fromEngine)
         return TakeEngineNavigation(*configuration, request);
     return Open(*configuration, request);
@@ -157,10 +163,9 @@ bool UrlRouter::OpenElsewhere(const RouteDecision& decision, const OpenUrlReques
 
 void UrlRouter::ReportError(const wxString& message, bool displayError, const wxString& requester, bool notify)
 {
-    if (displayError) {
-        (void)host.SendToBrowser("DisplayError", requester + kFieldSeparator + message);
+    // Without a browser to show it (no browser section, or none running) the agent shows it.
+    if (displayError && host.SendToBrowser("DisplayError", requester + kFieldSeparator + message))
         return;
-    }
     if (notify && !requester.empty())
         (void)host.SendToBrowser(kHandledWithoutYou, requester);
     host.ShowError(message);

@@ -25,7 +25,7 @@ public:
 
     // True when the URL went to the external browser, a retrieval started for it, or it is on
     // its way to an engine; a failure on the way is reported when it happens.
-    bool OpenUrl(const OpenUrlRequest& request) override;
+    bool OpenUrl(const OpenUrlRequest& asked) override;
     bool OpenBrowser() override;
     bool HasOpenSessions() const override;
     void OnBrowserAck() override;

@@ -40,6 +40,8 @@ struct RecordingHost : RoutingHost {
 
     bool SendToBrowser(const wxString& command, const wxString& argument) override
     {
+        if (!browserRuns)
+            return false;
         wxString shown = argument;
         shown.Replace(wxString(wxUniChar(0x1E)), "|");
         Record("browser " + command + " " + shown);
@@ -61,6 +63,7 @@ struct RecordingHost : RoutingHost {
     bool engineAnswersLater = false;
     EngineOpenDone engineDone;
     bool externalOpens = true;
+    bool browserRuns = true;
     std::vector<std::string> actions;
 };
 
@@ -80,7 +83,8 @@ constexpr char kDocument[] = R"({
                "zone-allow": ["https://*.example.com/*"], "urls": ["https://home.example.com/*"]},
     "portal": {"name": "Portal", "env": {"TN_ENGINE_TYPE": "worker"}, "packages": ["base", "extra"],
                "zone-allow": ["https://portal.example.net/*"]},
-    "broken": {"name": "Broken", "zone-allow": ["*"]}
+    "broken": {"name": "Broken", "zone-allow": ["*"]},
+    "own": {"name": "Own", "command": ["own-program"], "zone-allow": ["https://own.example.net/*"]}
   }
 })";
 
@@ -331,6 +335,24 @@ TEST_F(UrlRouterTest, OpenRunReportsTellTheRequesterFirst)
                   "browser OpenUrlHandledWithoutYou R1", "dialog Unable to get the required packages",
                   "browser DisplayError R2|Installation of the required components was cancelled by the user",
                   "dialog No requester"}));
+}
+
+// Errors a requester wants shown by the browser, where the browser cannot show them: none runs,
+// or the asking engine runs as a program of its own, which the browser knows nothing of. The
+// agent shows them rather than lose them.
+TEST_F(UrlRouterTest, AnErrorTheBrowserCannotShowIsShownByTheAgent)
+{
+    const std::string refusal = "dialog Access to https://www.example.org/ is not allowed.";
+    host.browserRuns = false;
+    EXPECT_FALSE(router.OpenUrl(FromBrowser(NoExternal(Request("https://www.example.org/")), "w1", true)));
+    EXPECT_EQ(host.actions, (std::vector<std::string>{refusal}));
+
+    host.actions.clear();
+    host.browserRuns = true;
+    EXPECT_FALSE(router.OpenUrl(FromBrowser(NoExternal(Request("https://www.example.org/", "own")), "own:w1", true)));
+    EXPECT_EQ(host.actions, (std::vector<std::string>{
+                                 "dialog Access to https://www.example.org/ is not allowed in the 'Own' configuration.",
+                                 "browser OpenUrlHandledWithoutYou own:w1"}));
 }
 
 TEST_F(UrlRouterTest, OpenBrowserFetchesTheBrowserPackagesFirst)

@@ -5,8 +5,23 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The browser's instance key: its own windows belong to no engine.
+constexpr char kBrowserKey[] = "default";
+
+std::string Field(const std::vector<std::string>& fields, size_t index)
+{
+    return index < fields.size() ? fields[index] : std::string();
+}
+
+}  // namespace
+
 EngineHost::EngineHost(const HostOptions& options, const CommandLog& log, HostActions actions)
-    : options_(options), log_(log), actions_(std::move(actions))
+    : options_(options),
+      log_(log),
+      actions_(std::move(actions)),
+      router_(options.key == kBrowserKey ? std::string() : options.key)
 {
 }
 
@@ -14,7 +29,7 @@ void EngineHost::Start()
 {
     log_.Start(options_.arguments);
     if (!options_.startUrl.empty())
-        actions_.openWindow(options_.name, options_.startUrl);
+        OpenOwnWindow(options_.startUrl);
 }
 
 bool EngineHost::Ready() const
@@ -38,25 +53,95 @@ bool EngineHost::Answer(const std::string& topic, const std::string& data)
         return Ready();
     if (topic == "OpenBrowser") {
         if (!options_.home.empty())
-            actions_.openWindow(options_.name, options_.home);
+            OpenOwnWindow(options_.home);
         if (options_.acknowledge)
             actions_.later([this] { AcknowledgeBrowserOpen(); });
         return true;
     }
     if (topic == "OpenUrl") {
-        actions_.openWindow(options_.name, data);
+        Apply(router_.PlainUrl(data));
         return true;
     }
     if (topic == "OpenWorkerUrl") {
         const std::vector<std::string> fields = SplitRecords(data);
-        actions_.openWindow(fields[0], fields.size() > 2 ? fields[2] : std::string());
+        Apply(router_.WorkerUrl(fields[0], Field(fields, 2), Field(fields, 3)));
+        return true;
+    }
+    if (topic == "DisplayError") {
+        const std::vector<std::string> fields = SplitRecords(data);
+        Apply(router_.Error(fields[0]), Field(fields, 1));
+        return true;
+    }
+    if (topic == "OpenUrlHandledWithoutYou") {
+        Apply(router_.HandledWithoutYou(data));
         return true;
     }
     if (topic == "Kill") {
         actions_.later(actions_.exit);
         return true;
     }
-    return topic == "DisplayError" || topic == "OpenUrlHandledWithoutYou";
+    return false;
+}
+
+void EngineHost::OpenOwnWindow(const std::string& url)
+{
+    const int number = router_.AddWindow(router_.OwnEngine(), url);
+    actions_.openWindow(number, options_.name, url);
+}
+
+std::string EngineHost::WindowName(const std::string& engine) const
+{
+    return engine == router_.OwnEngine() ? options_.name : engine;
+}
+
+void EngineHost::Apply(const std::vector<WindowAction>& actions, const std::string& message)
+{
+    for (const WindowAction& action : actions) {
+        switch (action.kind) {
+        case WindowAction::Kind::kNavigate:
+            actions_.navigate(action.window, action.url);
+            break;
+        case WindowAction::Kind::kOpenWindow:
+            actions_.openWindow(action.window, WindowName(action.engine), action.url);
+            break;
+        case WindowAction::Kind::kShowError:
+            actions_.showError(action.window, message);
+            break;
+        case WindowAction::Kind::kCloseIfBlank:
+            actions_.closeIfBlank(action.window);
+            break;
+        }
+    }
+}
+
+bool EngineHost::Navigating(int window, const std::string& current, const std::string& url)
+{
+    std::string request;
+    if (router_.Navigating(window, current, url, request))
+        return true;
+    AskAgent(request);
+    return false;
+}
+
+void EngineHost::NewWindow(int opener, const std::string& url)
+{
+    AskAgent(router_.NewWindow(opener, url));
+}
+
+void EngineHost::WindowClosed(int window)
+{
+    router_.RemoveWindow(window);
+}
+
+// Sent from the event loop: the view that asked is not kept waiting on the agent, and the
+// agent's answers arrive as commands of their own.
+void EngineHost::AskAgent(const std::string& request)
+{
+    actions_.later([request] {
+        const char* agent = std::getenv("TN_AGENT_IPC");
+        if (agent != nullptr)
+            (void)SendToAgent(agent, "OpenUrlEx", request);
+    });
 }
 
 void EngineHost::AcknowledgeBrowserOpen()

@@ -1,7 +1,24 @@
 // SPDX-License-Identifier: MIT
-// A real browser window (WebKitGTK through the framework's web view) per opened URL.
+// The host's browser windows by number, as the engine host names them.
 #pragma once
 
+#include "BrowserWindow.h"
+
+#include <map>
 #include <string>
 
-void OpenBrowserWindow(const std::string& engine, const std::string& url);
+class HostWindows {
+public:
+    explicit HostWindows(WindowEvents events);
+
+    void Open(int number, const std::string& name, const std::string& url);
+    void Navigate(int number, const std::string& url);
+    void ShowError(int number, const std::string& message);
+    void CloseIfBlank(int number);
+
+private:
+    BrowserWindow* Find(int number) const;
+
+    WindowEvents events_;
+    std::map<int, BrowserWindow*> windows_;
+};

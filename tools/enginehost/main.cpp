@@ -41,10 +41,29 @@ public:
             fprintf(stderr, "corvane-engine-host: CORVANE_IPC_DIR is not set\n");
             return false;
         }
+        if (windows)
+            windows_ = std::make_unique<HostWindows>(WindowEvents{
+                [this](int number, const std::string& current, const std::string& url) {
+                    return host_->Navigating(number, current, url);
+                },
+                [this](int number, const std::string& url) { host_->NewWindow(number, url); },
+                [this](int number) { host_->WindowClosed(number); }});
         HostActions actions;
-        actions.openWindow = [windows](const std::string& engine, const std::string& url) {
-            if (windows)
-                OpenBrowserWindow(engine, url);
+        actions.openWindow = [this](int number, const std::string& name, const std::string& url) {
+            if (windows_)
+                windows_->Open(number, name, url);
+        };
+        actions.navigate = [this](int number, const std::string& url) {
+            if (windows_)
+                windows_->Navigate(number, url);
+        };
+        actions.showError = [this](int number, const std::string& message) {
+            if (windows_)
+                windows_->ShowError(number, message);
+        };
+        actions.closeIfBlank = [this](int number) {
+            if (windows_)
+                windows_->CloseIfBlank(number);
         };
         actions.later = [&app](std::function<void()> work) { app.CallAfter(std::move(work)); };
         actions.exit = [&app] { app.ExitMainLoop(); };
@@ -63,6 +82,7 @@ public:
 private:
     CommandLog log_{options.logFile};
     std::unique_ptr<EngineHost> host_;
+    std::unique_ptr<HostWindows> windows_;
     std::unique_ptr<HostServer> server_;
 };
 
