@@ -13,7 +13,7 @@ const SETTLE_MS = 5000;
 
 let port = null;
 // Per tab: how many top-level pages it committed, and the last one's URL.
-const history = new Map();
+const committedPages = new Map();
 // Tabs that go back once the refused navigation under way has settled: tab -> its URL.
 const backWhenSettled = new Map();
 
@@ -38,7 +38,7 @@ function routed(url) {
 
 // A tab with nowhere to go back to closes, except the browser's last one, which stays blank so
 // that the engine's browser does not end with it.
-async function close(tabId) {
+async function closeTab(tabId) {
   const tabs = await api.tabs.query({});
   if (tabs.length > 1) await api.tabs.remove(tabId);
   else await api.tabs.update(tabId, { url: "about:blank" });
@@ -46,21 +46,21 @@ async function close(tabId) {
 
 function goBack(tabId) {
   backWhenSettled.delete(tabId);
-  api.tabs.goBack(tabId).catch(() => close(tabId).catch(() => {}));
+  api.tabs.goBack(tabId).catch(() => closeTab(tabId).catch(() => {}));
 }
 
 function leave(tabId, url) {
-  const seen = history.get(tabId) ?? { commits: 0, last: null };
+  const seen = committedPages.get(tabId) ?? { commits: 0, last: null };
   if (seen.last === url) {
     if (seen.commits > 1) goBack(tabId);
-    else close(tabId).catch(() => {});
+    else closeTab(tabId).catch(() => {});
   } else if (seen.commits > 0) {
     backWhenSettled.set(tabId, url);
     setTimeout(() => {
       if (backWhenSettled.get(tabId) === url) goBack(tabId);
     }, SETTLE_MS);
   } else {
-    close(tabId).catch(() => {});
+    closeTab(tabId).catch(() => {});
   }
 }
 
@@ -77,16 +77,17 @@ api.webNavigation.onBeforeNavigate.addListener((details) => {
   }
 });
 
-// A navigation settles as a page or as an error page; a refused one is then gone back from.
+// A navigation settles as a page or as an error page; a refused one is then gone back from. The
+// blank page a new tab starts with is nothing to go back to.
 function settled(details) {
-  if (details.frameId !== 0) return;
-  const seen = history.get(details.tabId) ?? { commits: 0, last: null };
-  history.set(details.tabId, { commits: seen.commits + 1, last: details.url });
+  if (details.frameId !== 0 || !routed(details.url)) return;
+  const seen = committedPages.get(details.tabId) ?? { commits: 0, last: null };
+  committedPages.set(details.tabId, { commits: seen.commits + 1, last: details.url });
   if (backWhenSettled.has(details.tabId)) goBack(details.tabId);
 }
 api.webNavigation.onCommitted.addListener(settled);
 api.webNavigation.onErrorOccurred.addListener(settled);
 api.tabs.onRemoved.addListener((tabId) => {
-  history.delete(tabId);
+  committedPages.delete(tabId);
   backWhenSettled.delete(tabId);
 });
