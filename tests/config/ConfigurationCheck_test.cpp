@@ -64,6 +64,20 @@ TEST_F(ConfigurationCheck, ReportsWhatTheAgentWouldMakeOfADocument)
                                "urls": ["http://a.example.com/*", "https://b.example.com/*"]}}})",
          kCheckWarnings,
          {"warning: engine a: \"urls\" pattern 'http://a.example.com/*' is outside every \"zone-allow\""}},
+        // Under the host rule no URL of another host reaches the zone through its path.
+        {"URL pattern of another host",
+         R"({"configs": {"a": {"name": "A", "command": ["a"], "zone-allow": ["https://*.example.com/*"],
+                               "urls": ["https://a.example.org/*"]}}})",
+         kCheckWarnings,
+         {"warning: engine a: \"urls\" pattern 'https://a.example.org/*' is outside every \"zone-allow\""}},
+        {"patterns that can cross the host",
+         R"({"configs": {"a": {"name": "A", "command": ["a"], "zone-allow": ["*://*.example.com/*", "https://*"],
+                               "zone-deny": ["https://*.bad.example.com*"], "urls": ["*.example.com/*"]}}})",
+         kCheckWarnings,
+         {"warning: engine a: \"zone-allow\" pattern '*://*.example.com/*' can match another host's URL through its "
+          "path; write it as scheme://host/...",
+          "warning: engine a: \"zone-deny\" pattern 'https://*.bad.example.com*' can match",
+          "warning: engine a: \"urls\" pattern '*.example.com/*' can match"}},
         {"empty zone", R"({"configs": {"a": {"name": "A", "command": ["a"], "zone-allow": []}}})", kCheckWarnings,
          {"warning: engine a: \"zone-allow\" is empty, the engine accepts no URL"}},
         {"unknown variables",
@@ -85,11 +99,12 @@ TEST_F(ConfigurationCheck, ReportsWhatTheAgentWouldMakeOfADocument)
     }
 }
 
-TEST_F(ConfigurationCheck, LiveUrlPatternsAreNotReported)
+TEST_F(ConfigurationCheck, LivePatternsThatKeepToTheirHostAreNotReported)
 {
     wxString out;
     EXPECT_EQ(CheckConfigurationDocument(R"({"configs": {"a": {"name": "A", "command": ["a"],
-        "zone-allow": ["https://*.example.com/*"], "urls": ["https://b.example.com/*"]}}})", out),
+        "zone-allow": ["https://*.example.com/*", "file:///*/sites/*", "https://*"], "zone-deny": ["*"],
+        "urls": ["https://b.example.com/*", "file:///*/sites/office/*"]}}})", out),
               kCheckClean);
     EXPECT_EQ(out.Find("warning"), wxNOT_FOUND) << out;
 }

@@ -108,6 +108,31 @@ TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
     }
 }
 
+TEST_F(AgentStartup, ExplainUrlMatchesZoneHostsAgainstTheUrlsHost)
+{
+    const std::string document = home / "config.json";
+    WriteFile(document, R"({"configs": {"intranet": {"name": "Intranet", "command": ["intranet"],
+        "zone-allow": ["https://*.example.com/*"], "zone-deny": ["https://*.legacy.example.com/*"]}}})");
+    const struct {
+        const char* url;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"https://a.example.com/x", {"host: a.example.com\n", "decision: open in engine intranet"}},
+        {"https://evil.test/x.example.com/",
+         {"host: evil.test\n", "engine intranet result: outside its zones", "decision: external browser"}},
+        {"https://a.example.com@evil.test/", {"host: evil.test\n", "decision: external browser"}},
+        {"https://evil.test\\.example.com/", {"host: evil.test\n", "decision: external browser"}},
+        {"https://evil.test@a.legacy.example.com/", {"host: a.legacy.example.com\n", "engine intranet result: denied"}},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run =
+            RunProgram({BuiltProgram("corvane-agent"), "--explain-url", c.url, "--config-file", document}, Environment());
+        SCOPED_TRACE(std::string(c.url) + "\n" + run.output);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    }
+}
+
 TEST_F(AgentStartup, UnknownOptionShowsUsageAndEnds)
 {
     const ProcessResult run = RunProgram({BuiltProgram("corvane-agent"), "--no-such-option"}, Environment());
