@@ -4,6 +4,7 @@
 #include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
 #include "config/ConfigDocument.h"
+#include "config/DocumentMistakes.h"
 #include "config/EngineConfig.h"
 #include "config/EnginePackage.h"
 #include "config/PathNames.h"
@@ -257,6 +258,7 @@ CheckStatus CheckConfigurationDocument(std::string_view bytes, wxString& out)
     }
     Line(out, "browser", configuration->hasBrowser ? "yes" : "no");
     bool warned = ReportEngines(*configuration, out);
+    warned = ReportDocumentMistakes(root, out) || warned;
     warned = ReportPackages(*configuration, out) || warned;
     warned = ReportUnknownVariables(*configuration, out) || warned;
     warned = ReportDeadPatterns(*configuration, out) || warned;
