@@ -196,12 +196,17 @@ void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar se
 void ApplyUrlArgument(AgentOptions& options, const wxString& argument)
 {
     const wxURI uri(argument);
-    const wxString scheme = uri.GetScheme();
+    // Schemes are compared without regard to case: "HTTP://" is a web address too.
+    const wxString scheme = uri.GetScheme().Lower();
     if (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "file") {
         options.openUrl = argument;
         return;
     }
-    options.openUrl = IsLocalFile(uri, argument) ? LocalFileUrl(argument) : argument;
+    // A link that carries connection options is no address to open: routed, or handed to a
+    // browser, its password would reach other programs' command lines and logs.
+    const bool carriesOptions = uri.HasScheme() && (uri.HasServer() || uri.HasUserInfo() || uri.HasQuery());
+    if (!carriesOptions)
+        options.openUrl = IsLocalFile(uri, argument) ? LocalFileUrl(argument) : argument;
     if (uri.HasServer()) {
         wxString server = uri.GetServer();
         if (uri.HasPort())

@@ -132,11 +132,13 @@ TEST_F(AgentOptionsTest, UrlArguments)
         {"docs/page.html", "file:///" + cwd.Mid(1) + "/docs/page.html", "", "", "", "", false},
         {"./a/../page.html", "file:///" + cwd.Mid(1) + "/page.html", "", "", "", "", false},
         {"/srv/www/index.html", "file:///srv/www/index.html", "", "", "", "", false},
-        {"corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline",
-         "corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline", "cfg.example:4433", "jo", "pw",
+        // A link that sets how to connect opens nothing: its password must not travel as a URL.
+        {"corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline", "", "cfg.example:4433", "jo", "pw",
          "Work Site", true},
-        {"corvane://cfg.example/", "corvane://cfg.example/", "cfg.example", "", "", "", false},
-        {"HTTP://upper.example/", "HTTP://upper.example/", "upper.example", "", "", "", false},
+        {"corvane://cfg.example/", "", "cfg.example", "", "", "", false},
+        {"corvane:?profile=Work", "", "", "", "", "Work", false},
+        // Schemes have no case: a web address in capitals is opened, not read as a link.
+        {"HTTP://upper.example/", "HTTP://upper.example/", "", "", "", "", false},
         {"mailto-like", "mailto-like", "", "", "", "", false},
     };
     for (const auto& c : cases) {
