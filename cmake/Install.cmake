@@ -39,7 +39,7 @@ add_custom_command(
 list(APPEND _generated ${_metainfo})
 
 # Manual pages, compressed as Debian wants them (-n: no name or time stamp inside).
-set(_man_pages corvane-agent)
+set(_man_pages corvane-agent corvane-native-host)
 if(CORVANE_INSTALL_TOOLS)
   list(APPEND _man_pages corvane-devserver corvane-engine-host)
 endif()
@@ -93,3 +93,32 @@ install(FILES ${_resources}/desktop/corvane-agent.svg DESTINATION ${CMAKE_INSTAL
 
 install(FILES ${_resources}/package/copyright ${_share}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvane-agent)
+
+# The browser extension that hands an engine's own navigations to the agent, and the native
+# messaging host manifests that let Firefox and Chromium start corvane-native-host for it. The
+# Chromium ID follows from the public key in the extension's manifest.
+set(CORVANE_EXTENSION_GECKO_ID engine-links@corvane.halvorn.invalid)
+set(CORVANE_EXTENSION_CHROMIUM_ID baiejnddanfonjkfglkjggilljkdbggf)
+configure_file(${_resources}/extension/manifest.json.in ${_share}/extension/manifest.json @ONLY)
+configure_file(${_resources}/extension/background.js ${_share}/extension/background.js COPYONLY)
+install(DIRECTORY ${_share}/extension DESTINATION ${CMAKE_INSTALL_DATADIR}/corvane-agent)
+# The manifests name the program by its installed path, so they are written when installing.
+# Firefox reads <prefix>/lib/mozilla, Chromium /etc/chromium under the prefix /usr.
+install(CODE "
+  set(CORVANE_NATIVE_HOST_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/corvane-native-host\")
+  set(CORVANE_EXTENSION_GECKO_ID ${CORVANE_EXTENSION_GECKO_ID})
+  set(CORVANE_EXTENSION_CHROMIUM_ID ${CORVANE_EXTENSION_CHROMIUM_ID})
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(_chromium_dir /etc/chromium/native-messaging-hosts)
+  else()
+    set(_chromium_dir \"\${CMAKE_INSTALL_PREFIX}/etc/chromium/native-messaging-hosts\")
+  endif()
+  foreach(browser firefox chromium)
+    configure_file(\"${_resources}/native-messaging/\${browser}.json.in\"
+                   \"${_share}/native-messaging/\${browser}/corvane.native_host.json\" @ONLY)
+  endforeach()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/mozilla/native-messaging-hosts\" TYPE FILE
+       FILES \"${_share}/native-messaging/firefox/corvane.native_host.json\")
+  file(INSTALL DESTINATION \"\${_chromium_dir}\" TYPE FILE
+       FILES \"${_share}/native-messaging/chromium/corvane.native_host.json\")
+")

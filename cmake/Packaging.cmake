@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, gtk-update-icon-cache")
 # Everything the package puts under /etc is a configuration file: dpkg keeps a user's changes
 # on upgrade and removes it on purge.
 set(_conffiles ${CMAKE_BINARY_DIR}/package-control/conffiles)
-file(WRITE ${_conffiles} "/etc/xdg/autostart/corvane-agent.desktop\n")
+file(WRITE ${_conffiles} "/etc/xdg/autostart/corvane-agent.desktop\n/etc/chromium/native-messaging-hosts/corvane.native_host.json\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/resources/package/postinst ${CMAKE_SOURCE_DIR}/resources/package/postrm ${_conffiles})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

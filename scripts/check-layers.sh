@@ -30,6 +30,7 @@ allowed_below() {
     task) echo "base platform settings config net protocol engines" ;;
     ui) echo "base platform gtk settings config net protocol engines task" ;;
     app) echo "base platform gtk k5 binarypatch settings config net protocol engines task ui" ;;
+    nativehost) echo "base platform settings config net protocol engines" ;;
     *) echo "" ;;
   esac
 }

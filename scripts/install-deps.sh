@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev libssl-dev nlohmann-json3-dev libkrb5-dev comerr-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev libxcomposite-dev libssl-dev nlohmann-json3-dev libkrb5-dev comerr-dev
   libproxy-dev libbz2-dev zlib1g-dev gettext
   googletest libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick trayer
   tinyproxy krb5-kdc krb5-admin-server krb5-user
-  bsdiff zip unzip openssl hyperfine procps locales
+  bsdiff zip unzip openssl hyperfine procps locales stress-ng
   dpkg-dev fakeroot file lintian desktop-file-utils appstream xdg-utils
 )
 

@@ -2,10 +2,20 @@
 # The whole test suite: installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings in our own code as errors, runs every CTest test under a
 # private X server, then replays the fuzz targets on their corpora for a few seconds each.
+#
+# --stress: the same build and CTest tests on a busy machine instead: a CPU hog keeps every core
+# busy while each test runs up to three times and stops at its first failure (two at a time);
+# a test that depends on timing fails there. The fuzz and thread-sanitizer runs are left out.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CORVANE_TEST_BUILD:-$here/build/test}"
 jobs="$(nproc)"
+stress=0
+case "${1:-}" in
+  "") ;;
+  --stress) stress=1 ;;
+  *) echo "usage: $0 [--stress]" >&2; exit 2 ;;
+esac
 
 "$here/scripts/install-deps.sh"
 
@@ -38,9 +48,19 @@ suite_processes() {
 before="$(for pid in $(ls /proc | grep -E '^[0-9]+$'); do
   [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == "$build"/* ]] && echo "$pid"; done || true)"
 
+ctest_options=(-j "$jobs")
+if [ "$stress" = 1 ]; then
+  # The hog ends with this script, however it ends; its own timeout is the last resort.
+  stress-ng --cpu "$(nproc)" --timeout 4h >/dev/null 2>&1 &
+  hog=$!
+  trap 'kill "$hog" 2>/dev/null || true; wait "$hog" 2>/dev/null || true' EXIT
+  trap 'exit 130' INT TERM
+  ctest_options=(-j 2 --repeat until-fail:3)
+fi
+
 status=0
 CORVANE_TEST_RUN="$mark" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+  ctest --test-dir "$build" --output-on-failure "${ctest_options[@]}" --timeout 300 || status=$?
 
 # Each test program's group is killed as it ends; give the kernel a moment to deliver that.
 for _ in $(seq 50); do
@@ -54,6 +74,7 @@ if [ -n "$left" ]; then
   status=1
 fi
 [ "$status" = 0 ] || exit "$status"
+[ "$stress" = 0 ] || exit 0
 
 # The cross-thread requests once more under ThreadSanitizer, without the toolkit's GUI.
 "$here/scripts/tsan.sh"

@@ -310,8 +310,12 @@ bool EnginePrograms::LaunchOwnProgram(EngineConfig& engine, BrowserInstance& ins
     // left as it keeps them.
     const bool running = instance.IsRunning();
     const TextMap none;
+    // The program and what it starts in turn (a browser's native messaging host) tell the agent
+    // which engine they are; a document may name it otherwise.
+    TextMap env = engine.env;
+    env.try_emplace(kEngineIdVariable, engine.id);
     if (!instance.StartProcess(arguments, sessionDir, running ? none : engine.settings,
-                               running ? none : engine.settingsBase64, engine.env, error, engine.fileSubstitutionList))
+                               running ? none : engine.settingsBase64, env, error, engine.fileSubstitutionList))
         return false;
     engine.settingsWritten = true;
     return true;

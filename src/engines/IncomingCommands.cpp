@@ -11,6 +11,8 @@ namespace {
 
 // The browser hook's mode for a caller that wants every URL in a window of its own.
 constexpr char kNoFrameMergingMode[] = "iexplore-noframemerging";
+// The mode of an engine's own navigations: the answer is whether the agent took the URL.
+constexpr char kEngineNavigationMode[] = "engine-navigation";
 
 bool OpenUrlCommand(const wxString& payload, UrlRouting& routing)
 {
@@ -30,6 +32,7 @@ bool BrowserHookCommand(const wxString& payload, UrlRouting& routing)
     request.configurationId = FieldAt(fields, 1);
     request.url = FieldAt(fields, 2);
     request.noFrameMerging = mode == kNoFrameMergingMode;
+    request.fromEngine = mode == kEngineNavigationMode;
     LogPrintfWide("BrowserHook mode='%s' session='%s' url='%s'", mode, request.configurationId,
                   HideUrlPasswords(request.url));
     return routing.OpenUrl(request);

@@ -20,3 +20,6 @@ wxString RuntimeDirectoryPath(const wxString& localDataDir);
 
 // The login name the service names are made of.
 wxString LoginName();
+
+// The variable that tells an engine's program, and whatever it starts, which engine it is.
+inline constexpr char kEngineIdVariable[] = "TN_ENGINE_ID";

@@ -191,7 +191,7 @@ HandOver SingleInstance::ForwardCommandLine(const wxString& session, const wxStr
     if (browserHook.empty())
         return HandOverNow("OpenUrl", url);
     wxString engineId;
-    wxGetEnv("TN_ENGINE_ID", &engineId);
+    wxGetEnv(kEngineIdVariable, &engineId);
     return HandOverNow("BrowserHook", JoinFields({browserHook, engineId, url}));
 }
 

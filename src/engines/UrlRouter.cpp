@@ -54,10 +54,39 @@ bool UrlRouter::OpenUrl(const OpenUrlRequest& asked)
     const EngineConfig* asking = configuration->FindConfig(request.configurationId, false);
     if (request.displayError && asking != nullptr && asking->RunsOwnProgram())
         request.displayError = false;
-    if (StartsOnItsOwnPage(*configuration, request))
-        return OpenOwnStartPage(*configuration, request);
+    if (request.fromEngine)
+        return TakeEngineNavigation(*configuration, request);
+    return Open(*configuration, request);
+}
+
+// The engine keeps a navigation routing would give back to it: handing it over again would
+// start the engine with the URL once more, and its navigation would come back here. So does an
+// engine the configuration does not know, since whatever the agent opened in it would come back
+// the same way. Anything else is the agent's, opened elsewhere or refused with its report, and
+// the engine drops it.
+bool UrlRouter::TakeEngineNavigation(AgentConfiguration& configuration, const OpenUrlRequest& request)
+{
+    if (request.url.empty() || configuration.FindConfig(request.configurationId, true) == nullptr)
+        return false;
     RouteDecision decision;
-    decision.url = StartPage(*configuration, request.url);
+    decision.url = request.url;
+    if (!RefuseWithoutScheme(decision)) {
+        ChooseEngine(configuration, request, decision);
+        if (decision.engine != nullptr && decision.engine->id == request.configurationId) {
+            LogPrintfWide("OpenUrl: %s stays in %s\n", HideUrlPasswords(request.url), request.configurationId);
+            return false;
+        }
+    }
+    (void)Open(configuration, request);
+    return true;
+}
+
+bool UrlRouter::Open(AgentConfiguration& configuration, const OpenUrlRequest& request)
+{
+    if (StartsOnItsOwnPage(configuration, request))
+        return OpenOwnStartPage(configuration, request);
+    RouteDecision decision;
+    decision.url = StartPage(configuration, request.url);
     LogPrintfWide("OpenUrl: %s [%s, %s, %i, %i, %i]\n", HideUrlPasswords(decision.url), request.configurationId,
                   request.requester, request.packagesFetched ? 1 : 0, request.noExternalBrowser ? 1 : 0,
                   request.displayError ? 1 : 0);
@@ -66,13 +95,13 @@ bool UrlRouter::OpenUrl(const OpenUrlRequest& asked)
         TellRequester(request, false, false);
         return false;
     }
-    ChooseEngine(*configuration, request, decision);
+    ChooseEngine(configuration, request, decision);
     if (decision.engine != nullptr) {
         LogPrintfWide("Engine: %s\n", decision.engine->id);
-        DecideForEngine(*configuration, request, decision);
+        DecideForEngine(configuration, request, decision);
         return OpenWithEngine(decision, request);
     }
-    DecideWithoutEngine(*configuration, request, host.ExternalBrowser(), decision);
+    DecideWithoutEngine(configuration, request, host.ExternalBrowser(), decision);
     bool handledElsewhere = false;
     const bool result = OpenElsewhere(decision, request, handledElsewhere);
     TellRequester(request, result, handledElsewhere);

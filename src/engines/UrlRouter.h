@@ -38,6 +38,8 @@ public:
     bool AckPending() const { return ackPending; }
 
 private:
+    bool TakeEngineNavigation(AgentConfiguration& configuration, const OpenUrlRequest& request);
+    bool Open(AgentConfiguration& configuration, const OpenUrlRequest& request);
     bool OpenWithEngine(const RouteDecision& decision, const OpenUrlRequest& request);
     void EngineOpened(const OpenUrlRequest& request, bool opened, const wxString& error);
     bool OpenElsewhere(const RouteDecision& decision, const OpenUrlRequest& request, bool& handledElsewhere);

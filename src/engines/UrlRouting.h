@@ -14,6 +14,10 @@ struct OpenUrlRequest {
     bool displayError = false;  // report through the browser instead of a local dialog
     bool strictConfiguration = false;
     bool noFrameMerging = false;
+    // A navigation inside the engine `configurationId`: it stays there when routing would give
+    // it back to that engine, and the answer then tells whether the agent took it (true) or the
+    // engine keeps it (false).
+    bool fromEngine = false;
 
     bool operator==(const OpenUrlRequest&) const = default;
 };

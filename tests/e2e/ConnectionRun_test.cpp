@@ -4,11 +4,13 @@
 #include "support/AgentWindows.h"
 #include "support/Bytes.h"
 #include "support/LogCapture.h"
+#include "support/NotificationArea.h"
 #include "support/Loopback.h"
 #include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/Tinyproxy.h"
+#include "support/WindowCapture.h"
 #include "support/DevServerHarness.h"
 
 #include <gtest/gtest.h>
@@ -109,13 +111,33 @@ protected:
         return !VisibleDialogs(agent.Pid()).empty();
     }
 
-    // Presses `key` in the agent's visible message box.
-    static void Answer(BackgroundProcess& agent, const std::string& key)
+    // The caption of the last message box the agent logged, else empty text.
+    std::string LastMessageBoxTitle() const
     {
-        ASSERT_TRUE(WaitFor("message box", kRunSeconds, [&] { return WindowVisible(agent) || !agent.Running(); }));
-        for (const std::string& id : VisibleDialogs(agent.Pid()))
-            // Without a window manager the box gets the keyboard only when focused explicitly.
-            RunProgram({"xdotool", "windowfocus", "--sync", id, "key", key});
+        const std::string log = Log();
+        const std::string lead = "message box '";
+        const size_t at = log.rfind(lead);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = at + lead.size();
+        const size_t end = log.find("': ", start);
+        return end == std::string::npos ? std::string() : log.substr(start, end - start);
+    }
+
+    // Presses `key` in the agent's message box once it is drawn. The box is told by the caption
+    // its log line names: the box is logged before it shows, while the splash is still up.
+    void Answer(BackgroundProcess& agent, const std::string& key) const
+    {
+        std::string box;
+        ASSERT_TRUE(WaitFor("message box", kRunSeconds, [&] {
+            const std::string title = LastMessageBoxTitle();
+            box = title.empty() ? std::string() : TitledDialog(agent.Pid(), title);
+            return !box.empty() || !agent.Running();
+        })) << Log();
+        ASSERT_FALSE(box.empty()) << "the agent ended without its message box: " << Log();
+        ASSERT_TRUE(IsDrawn(box));
+        // Without a window manager the box gets the keyboard only when focused explicitly.
+        RunProgram({"xdotool", "windowfocus", "--sync", box, "key", key});
     }
 
     // A successful run: the configuration is installed and the agent stays in the notification area.
@@ -235,12 +257,6 @@ std::vector<std::string> WindowsNamed(BackgroundProcess& agent, const std::strin
     return found;
 }
 
-void SaveWindowPicture(const std::string& id, const std::string& name)
-{
-    const std::string path = std::string(CORVANE_BUILD_DIR) + "/" + name + ".png";
-    EXPECT_EQ(RunProgram({"import", "-window", id, path}).exitCode, 0) << path;
-}
-
 // In a session without a notification service the agent's own popup tells who connected
 // where and what the run installed; the setting turns it off.
 TEST_F(ConnectionRun, NotificationTellsTheOutcomeUnlessTurnedOff)
@@ -252,10 +268,13 @@ TEST_F(ConnectionRun, NotificationTellsTheOutcomeUnlessTurnedOff)
     {
         const size_t mark = Mark();
         BackgroundProcess agent(AgentArgs(), env, home / "agent.out");
+        // The agent turns to its own popup once the desktop's service has failed, which is
+        // logged some time after the text of the notification.
+        const std::string ownPopup = "the agent shows its own popup";
         ASSERT_TRUE(WaitFor("notification", kRunSeconds, [&] {
-            return LogSince(mark).find(said) != std::string::npos || !agent.Running();
+            return LogSince(mark).find(ownPopup) != std::string::npos || !agent.Running();
         })) << LogSince(mark);
-        EXPECT_NE(LogSince(mark).find("the agent shows its own popup"), std::string::npos);
+        EXPECT_LT(LogSince(mark).find(said), LogSince(mark).find(ownPopup)) << LogSince(mark);
         // The toolkit's popup: a window of the agent, shown after the run's end.
         std::vector<std::string> popups;
         ASSERT_TRUE(WaitFor("popup", kRunSeconds, [&] {
@@ -263,7 +282,7 @@ TEST_F(ConnectionRun, NotificationTellsTheOutcomeUnlessTurnedOff)
             return !popups.empty() || !agent.Running();
         }));
         ASSERT_EQ(popups.size(), 1u);
-        SaveWindowPicture(popups.front(), "notification-after-run");
+        EXPECT_TRUE(SavesWindowPicture(popups.front(), "notification-after-run"));
         EXPECT_LT(LogSince(mark).find("CKwTask: event 510/0"), LogSince(mark).find(said)) << "after the splash";
         agent.Stop(SIGTERM);
     }
@@ -293,6 +312,7 @@ TEST_F(ConnectionRun, FrenchStartStaysFrenchAfterConnect)
     ASSERT_TRUE(WaitFor("connection dialog", kRunSeconds, [&] { return WindowVisible(agent) || !agent.Running(); }));
     const std::string dialog = VisibleDialogs(agent.Pid()).front();
     EXPECT_NE(RunProgram({"xdotool", "getwindowname", dialog}).output.find("Connexion au serveur"), std::string::npos);
+    ASSERT_TRUE(IsDrawn(dialog));
     RunProgram({"xdotool", "windowfocus", "--sync", dialog});
     RunProgram({"xdotool", "type", "--delay", "20", kPassword});
     RunProgram({"xdotool", "key", "Return"});
@@ -303,7 +323,7 @@ TEST_F(ConnectionRun, FrenchStartStaysFrenchAfterConnect)
         reviews = WindowsNamed(agent, reviewTitle);
         return !reviews.empty() || !agent.Running();
     })) << LogSince(mark);
-    SaveWindowPicture(reviews.front(), "certificate-review-fr-after-connect");
+    EXPECT_TRUE(SavesWindowPicture(reviews.front(), "certificate-review-fr-after-connect"));
     RunProgram({"xdotool", "windowfocus", "--sync", reviews.front(), "key", "Return"});
     ASSERT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
         return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
@@ -379,6 +399,7 @@ TEST_F(ConnectionRun, OfflineStartWithoutBackupShowsWhyAndEnds)
     ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
     EXPECT_TRUE(agent.Running());
     EXPECT_TRUE(Logged("message box 'Corvane Error': Unable to find previous configuration for offline mode.")) << Log();
+    ASSERT_TRUE(IsDrawn(errorBox));
     RunProgram({"xdotool", "windowfocus", "--sync", errorBox, "key", "Return"});
     ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
     EXPECT_EQ(agent.Stop(SIGTERM).signal, 0);
@@ -491,6 +512,7 @@ TEST_F(ConnectionRun, WithoutANotificationAreaTheAgentWindowGivesTheMenu)
         return std::regex_search(geometry.output, match, std::regex(name + "=(\\d+)")) ? std::stoi(match[1]) : -1;
     };
     ASSERT_GT(value("WIDTH"), 100) << geometry.output << "the menu's five commands are buttons side by side";
+    ASSERT_TRUE(IsDrawn(window));
     RunProgram({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") - 20),
                 std::to_string(value("Y") + value("HEIGHT") / 2), "click", "1"});
     Answer(agent, "Return");
@@ -506,7 +528,8 @@ TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
     StartServer();
     BackgroundProcess tray({"trayer", "--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32"});
     ASSERT_TRUE(WaitFor("tray", kRunSeconds, [] {
-        return RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).exitCode == 0;
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).exitCode == 0 &&
+               NotificationAreaOwned();
     }));
     const size_t mark = Mark();
     BackgroundProcess agent(AgentArgs(), Environment(), home / "agent.out");
@@ -519,7 +542,10 @@ TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
         return std::count(found.output.begin(), found.output.end(), '\n');
     };
     // The splash is gone once the run has ended; what stays is the icon, and no agent window.
-    ASSERT_TRUE(WaitFor("splash closed", kRunSeconds, [&] { return visibleWindows() <= 1; }));
+    ASSERT_TRUE(WaitFor("splash closed", kRunSeconds, [&] { return visibleWindows() <= 1; }))
+        << RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(agent.Pid()), "getwindowname",
+                       "%@"}).output
+        << LogSince(mark);
     EXPECT_EQ(VisibleAgentWindow(agent.Pid()), "");
     const long before = visibleWindows();
 
@@ -558,6 +584,7 @@ TEST_F(ConnectionRun, ProxyCredentialsAreAskedAndTheRunRepeated)
     const std::string window =
         RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Proxy authentication"}).output;
     const std::string id = window.substr(0, window.find('\n'));
+    ASSERT_TRUE(IsDrawn(id));
     RunProgram({"xdotool", "windowfocus", "--sync", id});
     RunProgram({"xdotool", "type", "--delay", "20", "proxyuser"});
     RunProgram({"xdotool", "key", "Tab"});

@@ -14,6 +14,7 @@
 #include "support/AgentWindows.h"
 #include "support/Bytes.h"
 #include "support/Loopback.h"
+#include "support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,7 @@ protected:
     {
         const std::vector<std::string> windows = VisibleDialogs(agent.Pid());
         ASSERT_FALSE(windows.empty()) << "no splash";
+        ASSERT_TRUE(IsDrawn(windows.front()));
         const ProcessResult geometry = RunProgram({"xdotool", "getwindowgeometry", "--shell", windows.front()});
         const auto value = [&](const std::string& name) {
             std::smatch match;
@@ -300,6 +302,7 @@ protected:
                 const std::vector<std::string> dialogs = VisibleDialogs(agent.Pid());
                 if (dialogs.empty())
                     return false;
+                EXPECT_TRUE(IsDrawn(dialogs.front()));
                 RunProgram({"xdotool", "windowfocus", "--sync", dialogs.front(), "key", "Return"});
                 ++answered;
                 return false;

@@ -8,6 +8,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/DevServerHarness.h"
+#include "support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ TEST_F(KerberosSignOn, TicketFromTheLoginSignsOnAndCredentialsLaterMissingFailWi
     EXPECT_TRUE(Logged("CKwTask: event 504/4")) << Log();
     EXPECT_TRUE(Logged("IOError: Could not get kerberos ticket: ")) << Log();
     EXPECT_TRUE(Logged("No Kerberos credentials available")) << Log();
+    ASSERT_TRUE(IsDrawn(errorBox));
     RunProgram({"xdotool", "windowfocus", "--sync", errorBox, "key", "Return"});
     ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent->Running(); })) << Log();
     EXPECT_EQ(agent->Stop(SIGTERM).signal, 0);

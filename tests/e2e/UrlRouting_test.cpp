@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -342,6 +343,110 @@ TEST_F(UrlRouting, ABrowserThatNeverAcceptsHoldsNothingUp)
     std::cout << "second start during the wait: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(handOver).count() << " ms; logout: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(quit).count() << " ms\n";
+}
+
+// What a browser writes to its native messaging host: each message after its length in the
+// machine's byte order.
+std::string NativeFrame(const std::string& body)
+{
+    const auto length = static_cast<uint32_t>(body.size());
+    std::string bytes(sizeof length, '\0');
+    std::memcpy(bytes.data(), &length, sizeof length);
+    return bytes + body;
+}
+
+struct NativeHostRun {
+    int exitCode = -1;
+    std::vector<nlohmann::json> answers;
+    std::string errors;
+};
+
+// corvane-native-host started as a browser starts it, for the engine `engineId`, on `input`;
+// the end of the input is the browser closing the host's standard input.
+NativeHostRun RunNativeHost(std::map<std::string, std::string> env, const std::string& engineId,
+                            const std::string& input, const fs::path& dir)
+{
+    env["TN_ENGINE_ID"] = engineId.empty() ? "\x01" : engineId;
+    env["TN_AGENT_IPC"] = "\x01";
+    WriteFile(dir / "native-in", input);
+    const ProcessResult run = RunProgram({"/bin/sh", "-c", "exec \"$0\" <\"$1\" >\"$2\" 2>\"$3\"",
+                                          BuiltProgram("corvane-native-host"), dir / "native-in", dir / "native-out",
+                                          dir / "native-err"},
+                                         env);
+    NativeHostRun result;
+    result.exitCode = run.exitCode;
+    result.errors = ReadFile(dir / "native-err");
+    const std::string out = ReadFile(dir / "native-out");
+    for (size_t at = 0; at + 4 <= out.size();) {
+        uint32_t length = 0;
+        std::memcpy(&length, out.data() + at, sizeof length);
+        result.answers.push_back(nlohmann::json::parse(out.substr(at + 4, length)));
+        at += 4 + length;
+    }
+    return result;
+}
+
+// An engine's browser asks through its native messaging host about each of its navigations: the
+// engine keeps its own zone, which the agent leaves alone, and the agent opens what belongs
+// elsewhere; what the host cannot read ends it, and so does the browser closing its input.
+TEST_F(UrlRouting, EngineNavigationsAskTheAgentThroughTheNativeHost)
+{
+    MakePrivateHome(home);
+    env = DesktopEnvironment();
+    const std::string intranet = NativeFrame(R"({"url": "https://intranet.example.com/own", "tab": 3})");
+    const NativeHostRun noAgent = RunNativeHost(env, "office", intranet, home.Path());
+    EXPECT_EQ(noAgent.exitCode, 0) << noAgent.errors;
+    EXPECT_EQ(noAgent.answers, (std::vector<nlohmann::json>{
+                                   {{"decision", "stay"}, {"url", "https://intranet.example.com/own"}, {"tab", 3}}}))
+        << "without an agent the browser keeps working";
+
+    StartAgent({});
+    ASSERT_TRUE(WaitFor("browser acknowledgement", kWaitSeconds,
+                        [&] { return AgentLogHas("browser acknowledged") || !agent->Running(); }))
+        << ReadFile(agentLog);
+    const NativeHostRun run = RunNativeHost(
+        env, "office",
+        intranet + NativeFrame(R"({"url": "https://www.example.org/elsewhere", "tab": 4})") +
+            NativeFrame(R"({"url": "https://legacy.example.com/orders", "tab": 5})"),
+        home.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.answers.size(), 3u) << run.errors;
+    EXPECT_EQ(run.answers[0]["decision"], "stay");
+    EXPECT_EQ(run.answers[1]["decision"], "handled");
+    EXPECT_EQ(run.answers[2]["decision"], "handled");
+    EXPECT_EQ(run.answers[2]["tab"], 5);
+    EXPECT_TRUE(AgentLogHas("OpenUrl: https://intranet.example.com/own stays in office")) << ReadFile(agentLog);
+    ASSERT_TRUE(WaitFor("external browser", kWaitSeconds, [&] { return Exists(externalRecord); })) << ReadFile(agentLog);
+    EXPECT_EQ(ReadFile(externalRecord), "--from-agent\nhttps://www.example.org/elsewhere\n");
+    ASSERT_TRUE(WaitFor("legacy engine", kWaitSeconds, [&] { return AgentLogHas("Engine: legacy"); }))
+        << ReadFile(agentLog);
+    EXPECT_EQ(ReadFile(hostLog).find("https://intranet.example.com/own"), std::string::npos)
+        << "nothing of the engine's own zone goes back to an engine";
+
+    // The user's own browser with the extension: no engine, so nothing reaches the agent.
+    const NativeHostRun ownBrowser =
+        RunNativeHost(env, "", NativeFrame(R"({"url": "https://legacy.example.com/mine", "tab": 1})"), home.Path());
+    EXPECT_EQ(ownBrowser.exitCode, 0);
+    ASSERT_EQ(ownBrowser.answers.size(), 1u);
+    EXPECT_EQ(ownBrowser.answers[0]["decision"], "stay");
+    EXPECT_FALSE(AgentLogHas("legacy.example.com/mine"));
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    } refused[] = {
+        {"too long", std::string("\x01\x00\x01\x00", 4) + std::string(65537, ' '), "message of 65537 bytes refused"},
+        {"malformed", NativeFrame("{\"url\": "), "not JSON"},
+        {"cut short", std::string("\x60\xea\x00\x00{", 5), "ended inside a message"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const NativeHostRun ended = RunNativeHost(env, "office", intranet + c.bytes + intranet, home.Path());
+        EXPECT_EQ(ended.exitCode, 1);
+        EXPECT_NE(ended.errors.find(c.error), std::string::npos) << ended.errors;
+        EXPECT_EQ(ended.answers.size(), 1u) << "answered up to the refusal, nothing after it";
+    }
 }
 
 }  // namespace

@@ -287,6 +287,32 @@ TEST_F(Programs, StandaloneEngineGetsItsSessionDirectory)
     EXPECT_EQ(ReadFile(sessionDir + "/profile/plain.txt"), "$(session_dir)") << "not listed for substitution";
 }
 
+// Whatever a standalone engine starts in turn (a browser's native messaging host) learns from
+// the environment which engine it belongs to, not from the agent's own environment.
+TEST_F(Programs, StandaloneEngineIsToldWhichEngineItIs)
+{
+    const ScopedEnvironment agentEnv{{"TN_ENGINE_ID", "inherited"}};
+    const struct {
+        const char* name;
+        std::string env;
+        std::string engineId;
+    } cases[] = {
+        {"the configuration ID", "{}", "legacy"},
+        {"the document's value", R"({"TN_ENGINE_ID": "named"})", "named"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caseLog = root / (std::string(c.name) + ".log");
+        LoadStandalone(HostCommand(caseLog), c.env);
+        wxString error;
+        ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
+        ASSERT_TRUE(WaitForTopic(caseLog, "start"));
+        EXPECT_EQ(Topics(caseLog, "start").at(0)["env"]["TN_ENGINE_ID"], c.engineId);
+        programs->KillAll();
+        ASSERT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
+    }
+}
+
 TEST_F(Programs, VariableThatCannotBeSetStopsTheLaunch)
 {
     LoadBrowser({}, R"({"CV_GOOD": "1", "CV_BAD=NAME": "2"})");

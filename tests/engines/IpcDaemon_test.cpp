@@ -41,7 +41,7 @@ std::string Describe(const OpenUrlRequest& r)
     return "url='" + r.url.utf8_string() + "' id='" + r.configurationId.utf8_string() + "' requester='" +
            r.requester.utf8_string() + "' flags=" + std::to_string(r.packagesFetched) +
            std::to_string(r.noExternalBrowser) + std::to_string(r.displayError) +
-           std::to_string(r.strictConfiguration) + std::to_string(r.noFrameMerging);
+           std::to_string(r.strictConfiguration) + std::to_string(r.noFrameMerging) + std::to_string(r.fromEngine);
 }
 
 // A request as its bytes, with lengths that may lie.
@@ -150,6 +150,8 @@ TEST_F(IpcDaemon, EveryCommandAndPayloadForm)
 {
     OpenUrlRequest hook = Request("http://x.example/", "office");
     hook.noFrameMerging = true;
+    OpenUrlRequest navigation = Request("http://x.example/", "legacy");
+    navigation.fromEngine = true;
     OpenUrlRequest ex = Request("http://u.example/", "legacy", "req-7");
     ex.displayError = true;
     const struct {
@@ -170,6 +172,9 @@ TEST_F(IpcDaemon, EveryCommandAndPayloadForm)
         {"BrowserHook", "iexplore-noframemerging\x1Eoffice\x1Ehttp://x.example/", false, true, true, {hook}, 0, 0},
         {"BrowserHook", "iexplore\x1E\x1Ehttp://x.example/", false, true, true, {Request("http://x.example/")}, 0, 0},
         {"BrowserHook", "iexplore", false, true, true, {Request("")}, 0, 0},
+        // An engine's own navigation: the routing's answer is whether the agent took it.
+        {"BrowserHook", "engine-navigation\x1Elegacy\x1Ehttp://x.example/", false, true, true, {navigation}, 0, 0},
+        {"BrowserHook", "engine-navigation\x1Elegacy\x1Ehttp://x.example/", false, false, false, {navigation}, 0, 0},
         {"OpenSession", "office https://mail.example.com/ inbox", false, true, true,
          {Strict(Request("https://mail.example.com/ inbox", "office"))}, 0, 0},
         {"OpenSession", "office ", false, true, true, {Strict(Request("", "office"))}, 0, 0},

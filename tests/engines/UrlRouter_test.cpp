@@ -145,6 +145,14 @@ OpenUrlRequest FromBrowser(OpenUrlRequest request, const char* requester, bool d
     return request;
 }
 
+// A navigation inside the engine `id`.
+OpenUrlRequest InEngine(const char* id, const char* url)
+{
+    OpenUrlRequest request = Request(url, id);
+    request.fromEngine = true;
+    return request;
+}
+
 OpenUrlRequest AfterFetch(OpenUrlRequest request)
 {
     request.packagesFetched = true;
@@ -218,6 +226,42 @@ TEST_F(UrlRouterTest, EveryRequestEndsInOneAction)
         EXPECT_EQ(router.OpenUrl(c.request), c.result);
         EXPECT_EQ(host.actions, c.actions);
     }
+}
+
+// An engine keeps what routing would give back to it, so that nothing it was handed comes back
+// to the agent; whatever else it asks about is the agent's, refusals included.
+TEST_F(UrlRouterTest, AnEngineKeepsItsOwnNavigationsOnly)
+{
+    const ExternalBrowserSetting desktop{true, ""};
+    const ExternalBrowserSetting forbidden{false, ""};
+    const struct {
+        const char* name;
+        OpenUrlRequest request;
+        ExternalBrowserSetting setting;
+        bool taken;
+        std::vector<std::string> actions;
+    } cases[] = {
+        {"own zone", InEngine("office", "https://a.example.com/"), desktop, false, {}},
+        {"another engine's zone", InEngine("portal", "https://a.example.com/"), desktop, true,
+         {"engine office https://a.example.com/"}},
+        {"another engine's zone, its packages first", InEngine("office", "https://portal.example.net/"), desktop,
+         true, {"fetch https://portal.example.net/ [office] extract-only=0 display=0"}},
+        {"no engine's zone", InEngine("office", "https://www.example.org/"), desktop, true,
+         {"external https://www.example.org/"}},
+        {"refused", InEngine("office", "https://www.example.org/"), forbidden, true,
+         {"dialog Access to https://www.example.org/ is not allowed in the 'Office' configuration."}},
+        {"unknown engine", InEngine("nosuch", "https://a.example.com/"), desktop, false, {}},
+        {"no URL", InEngine("office", ""), desktop, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.actions.clear();
+        host.setting = c.setting;
+        EXPECT_EQ(router.OpenUrl(c.request), c.taken);
+        EXPECT_EQ(host.actions, c.actions);
+    }
+    host.configuration = nullptr;
+    EXPECT_FALSE(router.OpenUrl(InEngine("portal", "https://a.example.com/"))) << "no agent's decision to follow";
 }
 
 TEST_F(UrlRouterTest, FailuresOfTheChosenTargetAreReportedOnce)

@@ -105,7 +105,10 @@ for wanted in /usr/bin/corvane-agent \
   /usr/share/applications/corvane-agent.desktop /usr/share/applications/corvane-agent-url.desktop \
   /etc/xdg/autostart/corvane-agent.desktop /usr/share/metainfo/com.halvorn.corvane.metainfo.xml \
   /usr/share/man/man1/corvane-agent.1.gz /usr/share/icons/hicolor/scalable/apps/corvane-agent.svg \
-  /usr/share/doc/corvane-agent/copyright; do
+  /usr/share/doc/corvane-agent/copyright /usr/bin/corvane-native-host /usr/share/man/man1/corvane-native-host.1.gz \
+  /usr/lib/mozilla/native-messaging-hosts/corvane.native_host.json \
+  /etc/chromium/native-messaging-hosts/corvane.native_host.json \
+  /usr/share/corvane-agent/extension/manifest.json /usr/share/corvane-agent/extension/background.js; do
   printf '%s\n' "${installed_files[@]}" | grep -qx "$wanted" || fail "$wanted is not installed"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -133,6 +136,16 @@ check_line /etc/xdg/autostart/corvane-agent.desktop 'Exec=corvane-agent'
 appstreamcli validate --no-net /usr/share/metainfo/com.halvorn.corvane.metainfo.xml || fail "appstreamcli validate"
 grep -q "release version=\"$version\"" /usr/share/metainfo/com.halvorn.corvane.metainfo.xml ||
   fail "the metainfo does not name release $version"
+
+echo "== the browser extension and its native messaging host"
+for manifest in /usr/lib/mozilla/native-messaging-hosts/corvane.native_host.json \
+  /etc/chromium/native-messaging-hosts/corvane.native_host.json; do
+  grep -qF '"path": "/usr/bin/corvane-native-host"' "$manifest" || fail "$manifest does not name the installed host"
+done
+grep -qF '"version": "'"$version"'"' /usr/share/corvane-agent/extension/manifest.json ||
+  fail "the extension's manifest does not carry version $version"
+# The browser closing the host's input ends it, answering nothing.
+[ -z "$(/usr/bin/corvane-native-host </dev/null)" ] || fail "corvane-native-host answered an empty input"
 
 echo "== --help and the manual page"
 help="$(/usr/bin/corvane-agent --help 2>&1)" || fail "corvane-agent --help ended with $?"

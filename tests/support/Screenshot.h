@@ -9,7 +9,8 @@
 
 class wxWindow;
 
-// Captures the window's own X window (never the screen around it, where another test's window
-// could be) into <build>/<name>.png. Fails unless the window is on screen, the picture has the
+// Captures the window's own drawing (never the screen around it, nor another test's window over
+// it) into <build>/<name>.png once the window is drawn, handling this thread's events between
+// the tries, for a bounded while. Fails unless the window is on screen, the picture has the
 // window's size and it is not blank (a single colour).
 testing::AssertionResult SavesPicture(wxWindow& window, const std::string& name);

@@ -157,7 +157,7 @@ TEST_F(DialogTest, OpensWhereTheUserHasSomethingToDo)
         Open();
         ShowOnScreen();
         ASSERT_TRUE(dialog->ApplyOptions(Options(c.options))) << c.what;
-        Settle();
+        SettleUntil([&] { return wxWindow::FindFocus() != nullptr && wxWindow::FindFocus()->GetName() == c.focus; });
         EXPECT_EQ(Page(), c.page) << c.what;
         wxWindow* focus = wxWindow::FindFocus();
         EXPECT_TRUE(focus != nullptr && focus->GetName() == c.focus)
@@ -175,28 +175,32 @@ TEST_F(DialogTest, TabMovesThroughTheAuthenticationChoice)
     Control<wxTextCtrl>("server").SetFocus();
     Settle();
     const auto focusName = [] {
-        Settle();
         wxWindow* focus = wxWindow::FindFocus();
         // The toolkit keeps the focus of a choice inside it, where FindFocus does not see it;
         // the steps before and after tell that it is the choice.
         return focus ? focus->GetName() : wxString("authentication");
     };
+    // The focus once it has reached `expected`, or where it stays when it never does.
+    const auto focusBecomes = [&](const wxString& expected) {
+        SettleUntil([&] { return focusName() == expected; });
+        return focusName();
+    };
     keys.Char(WXK_TAB);
-    EXPECT_EQ(focusName(), "authentication");
+    EXPECT_EQ(focusBecomes("authentication"), "authentication");
     keys.Char(WXK_TAB);
-    EXPECT_EQ(focusName(), "login");
+    EXPECT_EQ(focusBecomes("login"), "login");
     keys.Char(WXK_TAB, wxMOD_SHIFT);
-    EXPECT_EQ(focusName(), "authentication");
+    EXPECT_EQ(focusBecomes("authentication"), "authentication");
     keys.Char(WXK_TAB, wxMOD_SHIFT);
-    EXPECT_EQ(focusName(), "server");
+    EXPECT_EQ(focusBecomes("server"), "server");
 
     ChooseAuthentication(1);
     Control<wxChoice>("authentication").SetFocus();
     Settle();
     keys.Char(WXK_TAB);
-    EXPECT_EQ(focusName(), "service");
+    EXPECT_EQ(focusBecomes("service"), "service");
     keys.Char(WXK_TAB, wxMOD_SHIFT);
-    EXPECT_EQ(focusName(), "authentication");
+    EXPECT_EQ(focusBecomes("authentication"), "authentication");
 }
 
 TEST_F(DialogTest, KerberosServiceFollowsTheServer)
@@ -213,7 +217,7 @@ TEST_F(DialogTest, KerberosServiceFollowsTheServer)
     Settle();
     wxUIActionSimulator keys;
     keys.Text(":88");
-    Settle();
+    SettleUntil([&] { return server.GetValue() == "kdc.example:88"; });
     EXPECT_EQ(server.GetValue(), "kdc.example:88");
     EXPECT_EQ(Control<wxTextCtrl>("service").GetValue(), "corvane@kdc.example") << "no KDC knows a port";
 }
@@ -324,7 +328,8 @@ TEST_F(DialogTest, WidenedDialogKeepsTheBannerCentred)
     ShowOnScreen();
     const wxSize fitted = dialog->GetSize();
     dialog->SetSize(fitted.x + 360, fitted.y + 80);
-    Settle();
+    // The pages are laid out anew once the X server has told the new size.
+    SettleUntil([&] { return Control<wxNotebook>("notebook").GetRect().width > fitted.x; });
     const wxRect banner = Control<wxWindow>("banner").GetRect();
     const wxRect pages = Control<wxNotebook>("notebook").GetRect();
     EXPECT_GT(pages.width, fitted.x) << "the pages take the new width";
@@ -518,7 +523,7 @@ TEST_F(ProfileButtons, DoubleClickLoadsAProfile)
     mouse.MouseMove(screen.x + screen.width / 3, screen.y + list.GetCharHeight() * 2 + list.GetCharHeight() / 2);
     Settle();
     mouse.MouseDblClick();
-    Settle();
+    SettleUntil([&] { return dialog->State().current.name == "Work"; });
     EXPECT_EQ(dialog->State().current.name, "Work");
     EXPECT_EQ(Control<wxTextCtrl>("server").GetValue(), "work.example");
     EXPECT_EQ(Page(), ConnectDialog::kConnectionPage);
@@ -532,7 +537,8 @@ TEST_F(ProfileButtons, EnterInTheListLoadsAndNotConnects)
     Settle();
     wxUIActionSimulator keys;
     keys.Char(WXK_RETURN);
-    Settle();
+    // Loading the profile shows the connection page; a Connect press would close the dialog.
+    SettleUntil([&] { return Page() == ConnectDialog::kConnectionPage || !dialog->IsShown(); });
     EXPECT_TRUE(dialog->IsShown()) << "Enter did not press Connect";
     EXPECT_EQ(dialog->State().current.name, "Home");
     EXPECT_EQ(Page(), ConnectDialog::kConnectionPage);

@@ -6,6 +6,7 @@
 #include "support/SettingsScope.h"
 #include "settings/AgentOptions.h"
 #include "support/TaskFixture.h"
+#include "support/TestApp.h"
 #include "ui/connect/AgentConnectDialog.h"
 
 #include <wx/textdlg.h>
@@ -28,6 +29,8 @@ private:
 
 class DialogTest : public testing::Test {
 protected:
+    static constexpr double kInputSeconds = 10;
+
     DialogTest();
     ~DialogTest() override;
 
@@ -39,6 +42,13 @@ protected:
     void ShowOnScreen();
     // Runs pending events so that what the user did has taken effect.
     static void Settle();
+    // Simulated keys and clicks travel through the X server and come back as events, late on a
+    // busy machine: runs events until `done` holds, for a bounded while, and returns it.
+    template <typename Predicate>
+    static bool SettleUntil(Predicate done)
+    {
+        return RunEventLoopUntil(done, kInputSeconds) && (Settle(), true);
+    }
 
     template <typename T>
     T& Control(const char* name)

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// Every top-level navigation of this browser goes to the native messaging host, which asks the
+// agent. "handled": the agent opened the page elsewhere or refused it, so the tab goes back to
+// where it was, or closes when it has nowhere to go back to. "stay": nothing happens.
+"use strict";
+
+const api = globalThis.browser ?? globalThis.chrome;
+const NATIVE_HOST = "corvane.native_host";
+// Pages of the browser itself and of extensions are nobody else's business.
+const ROUTED_SCHEMES = new Set(["http:", "https:", "file:", "ftp:"]);
+// How long a tab that goes back waits for the refused navigation to settle.
+const SETTLE_MS = 5000;
+
+let port = null;
+// Per tab: how many top-level pages it committed, and the last one's URL.
+const committedPages = new Map();
+// Tabs that go back once the refused navigation under way has settled: tab -> its URL.
+const backWhenSettled = new Map();
+
+function nativePort() {
+  if (port === null) {
+    port = api.runtime.connectNative(NATIVE_HOST);
+    port.onMessage.addListener(onAnswer);
+    port.onDisconnect.addListener(() => {
+      port = null;
+    });
+  }
+  return port;
+}
+
+function routed(url) {
+  try {
+    return ROUTED_SCHEMES.has(new URL(url).protocol);
+  } catch {
+    return false;
+  }
+}
+
+// A tab with nowhere to go back to closes, except the browser's last one, which stays blank so
+// that the engine's browser does not end with it.
+async function closeTab(tabId) {
+  const tabs = await api.tabs.query({});
+  if (tabs.length > 1) await api.tabs.remove(tabId);
+  else await api.tabs.update(tabId, { url: "about:blank" });
+}
+
+function goBack(tabId) {
+  backWhenSettled.delete(tabId);
+  api.tabs.goBack(tabId).catch(() => closeTab(tabId).catch(() => {}));
+}
+
+function leave(tabId, url) {
+  const seen = committedPages.get(tabId) ?? { commits: 0, last: null };
+  if (seen.last === url) {
+    if (seen.commits > 1) goBack(tabId);
+    else closeTab(tabId).catch(() => {});
+  } else if (seen.commits > 0) {
+    backWhenSettled.set(tabId, url);
+    setTimeout(() => {
+      if (backWhenSettled.get(tabId) === url) goBack(tabId);
+    }, SETTLE_MS);
+  } else {
+    closeTab(tabId).catch(() => {});
+  }
+}
+
+function onAnswer(answer) {
+  if (answer?.decision === "handled" && typeof answer.tab === "number") leave(answer.tab, answer.url);
+}
+
+api.webNavigation.onBeforeNavigate.addListener((details) => {
+  if (details.frameId !== 0 || details.tabId < 0 || !routed(details.url)) return;
+  try {
+    nativePort().postMessage({ url: details.url, tab: details.tabId });
+  } catch {
+    port = null;
+  }
+});
+
+// A navigation settles as a page or as an error page; a refused one is then gone back from. The
+// blank page a new tab starts with is nothing to go back to.
+function settled(details) {
+  if (details.frameId !== 0 || !routed(details.url)) return;
+  const seen = committedPages.get(details.tabId) ?? { commits: 0, last: null };
+  committedPages.set(details.tabId, { commits: seen.commits + 1, last: details.url });
+  if (backWhenSettled.has(details.tabId)) goBack(details.tabId);
+}
+api.webNavigation.onCommitted.addListener(settled);
+api.webNavigation.onErrorOccurred.addListener(settled);
+api.tabs.onRemoved.addListener((tabId) => {
+  committedPages.delete(tabId);
+  backWhenSettled.delete(tabId);
+});
