@@ -188,6 +188,10 @@ void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar se
         }
         wxString value = PercentDecode(item.Mid(equals + 1));
         SetOption(options, name, value);
+        if (name == "server")
+            options.serverFromLink = source == OptionSource::kLink;
+        if (name == "service")
+            options.serviceFromLink = source == OptionSource::kLink;
         if (IsSecretOption(name))
             WipeText(value);
     }
@@ -212,6 +216,7 @@ void ApplyUrlArgument(AgentOptions& options, const wxString& argument)
         if (uri.HasPort())
             server += ":" + uri.GetPort();
         SetOption(options, "server", server);
+        options.serverFromLink = true;
     }
     if (uri.HasUserInfo()) {
         SetOption(options, "user", wxURI::Unescape(uri.GetUser()));

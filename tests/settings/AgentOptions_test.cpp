@@ -99,6 +99,10 @@ TEST_F(AgentOptionsTest, LinkQueryCarriesConnectionOptionsOnly)
     EXPECT_EQ(fresh.locale, "fr");
     EXPECT_TRUE(fresh.onlyConnect);
     EXPECT_EQ(fresh.browserHook, "");
+    EXPECT_TRUE(fresh.serverFromLink && fresh.serviceFromLink);
+    // The machine's DefaultOptions are trusted: what they set is no longer the link's.
+    ApplyOptionString(fresh, "server=cfg.example;service=HTTP/cfg.example", ';');
+    EXPECT_FALSE(fresh.serverFromLink || fresh.serviceFromLink);
     EXPECT_EQ(AgentPaths::Get().ConfigLocation(), configBefore);
     EXPECT_EQ(AgentPaths::Get().SharedDir(), "");
     EXPECT_EQ(AgentPaths::Get().CacheDir(), "");
@@ -146,6 +150,7 @@ TEST_F(AgentOptionsTest, UrlArguments)
         ApplyUrlArgument(fresh, c.argument);
         EXPECT_EQ(fresh.openUrl, c.openUrl) << c.argument;
         EXPECT_EQ(fresh.server, c.server) << c.argument;
+        EXPECT_EQ(fresh.serverFromLink, *c.server != '\0') << c.argument;
         EXPECT_EQ(fresh.user, c.user) << c.argument;
         EXPECT_EQ(fresh.password.ToText(), c.password) << c.argument;
         EXPECT_EQ(fresh.profile, c.profile) << c.argument;
