@@ -23,14 +23,14 @@ cp -r "$build/demo" "$content"
 real_browser=""
 if command -v firefox-esr >/dev/null; then
   real_browser="Firefox ESR"
-  engine='"firefox": {"name": "Firefox ESR", "urls": ["file://*/demo-browser/sites/browser/*"], "zone-allow": ["file://*/demo-browser/sites/browser/*"],
+  engine='"firefox": {"name": "Firefox ESR", "urls": ["file:///*/demo-browser/sites/browser/*"], "zone-allow": ["file:///*/demo-browser/sites/browser/*"],
     "command": ["firefox-esr", "--profile", "$(session_dir)/profile"],
     "settings": {"profile/user.js": "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\nuser_pref(\"browser.aboutwelcome.enabled\", false);\nuser_pref(\"browser.shell.checkDefaultBrowser\", false);\nuser_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"}},'
 elif command -v chromium >/dev/null; then
   real_browser="Chromium"
   # Chromium refuses to run as root without its sandbox turned off.
   no_sandbox=""; [ "$(id -u)" -ne 0 ] || no_sandbox=', "--no-sandbox"'
-  engine='"chromium": {"name": "Chromium", "urls": ["file://*/demo-browser/sites/browser/*"], "zone-allow": ["file://*/demo-browser/sites/browser/*"],
+  engine='"chromium": {"name": "Chromium", "urls": ["file:///*/demo-browser/sites/browser/*"], "zone-allow": ["file:///*/demo-browser/sites/browser/*"],
     "command": ["chromium", "--user-data-dir=$(session_dir)/chromium", "--no-first-run", "--no-default-browser-check"'"$no_sandbox"']},'
 fi
 if [ -n "$real_browser" ]; then

@@ -2,6 +2,7 @@
 #include "app/WindowlessCommands.h"
 
 #include "app/CommandLine.h"
+#include "app/DocumentFile.h"
 #include "base/Log.h"
 #include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
@@ -17,7 +18,6 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
-#include <wx/ffile.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -36,18 +36,6 @@ void Print(FILE* stream, const wxString& text)
     fflush(stream);
 }
 
-bool ReadWholeFile(const wxString& path, std::string& bytes)
-{
-    wxFFile file(path, "rb");
-    if (!file.IsOpened())
-        return false;
-    const wxFileOffset length = file.Length();
-    if (length < 0)
-        return false;
-    bytes.resize(static_cast<size_t>(length));
-    return file.Read(bytes.data(), bytes.size()) == bytes.size();
-}
-
 std::unique_ptr<AgentConfiguration> ConfigurationFrom(const wxString& documentPath, wxString& error)
 {
     if (documentPath.empty()) {
@@ -58,7 +46,8 @@ std::unique_ptr<AgentConfiguration> ConfigurationFrom(const wxString& documentPa
         return configuration;
     }
     std::string bytes;
-    if (!ReadWholeFile(documentPath, bytes)) {
+    wxString reason;
+    if (!ReadDocumentFile(documentPath, bytes, reason)) {
         error = "cannot read " + documentPath;
         return nullptr;
     }
@@ -99,8 +88,10 @@ int ExplainUrl(const wxCmdLineParser& parser, const AgentOptions& options, const
 int CheckConfig(const wxString& path)
 {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    wxString reason;
+    if (!ReadDocumentFile(path, bytes, reason)) {
         Print(stdout, "error: cannot read " + path + "\n");
+        Print(stdout, "reason: " + reason + "\n");
         return kCheckErrors;
     }
     wxString out;

@@ -11,9 +11,65 @@ bool EndsAuthority(wxUniChar c)
     return c == '/' || c == '?' || c == '#' || c == '\\' || c <= ' ' || c == '"' || c == '\'';
 }
 
-}  // namespace
+// A query value ends at the next parameter, the fragment, or where the text stops looking like a URL.
+bool EndsQueryValue(wxUniChar c)
+{
+    return c == '&' || c == ';' || c == '#' || c <= ' ' || c == '"' || c == '\'';
+}
 
-wxString HideUrlPasswords(const wxString& text)
+int HexValue(wxUniChar c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c.GetValue() - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c.GetValue() - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c.GetValue() - 'A' + 10);
+    return -1;
+}
+
+// The parameter name as the option reader decodes it ("p%61ssword" is "password").
+wxString DecodedName(const wxString& name)
+{
+    wxString decoded;
+    for (size_t i = 0; i < name.length(); ++i) {
+        if (name[i] == '%' && i + 2 < name.length() && HexValue(name[i + 1]) >= 0 && HexValue(name[i + 2]) >= 0) {
+            decoded += static_cast<wxChar>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
+            i += 2;
+        } else {
+            decoded += name[i];
+        }
+    }
+    return decoded.Lower();
+}
+
+// Hides the value of every "password=" parameter of a query ("?", "&" or ";" before it).
+wxString HideQueryPasswords(const wxString& text)
+{
+    wxString result;
+    size_t copied = 0;
+    for (size_t start = text.find_first_of("?&;"); start != wxString::npos; start = text.find_first_of("?&;", start + 1)) {
+        const size_t nameStart = start + 1;
+        size_t equals = nameStart;
+        while (equals < text.length() && text[equals] != '=' && !EndsQueryValue(text[equals]) && text[equals] != '?')
+            ++equals;
+        if (equals >= text.length() || text[equals] != '=' ||
+            DecodedName(text.substr(nameStart, equals - nameStart)) != "password")
+            continue;
+        size_t end = equals + 1;
+        while (end < text.length() && !EndsQueryValue(text[end]))
+            ++end;
+        if (end == equals + 1)
+            continue;
+        result += text.substr(copied, equals + 1 - copied) + kHidden;
+        copied = end;
+        start = end - 1;
+    }
+    return result + text.substr(copied);
+}
+
+// Hides the password of "user:password@" in every authority.
+wxString HideUserInfoPasswords(const wxString& text)
 {
     wxString result;
     size_t copied = 0;
@@ -32,4 +88,11 @@ wxString HideUrlPasswords(const wxString& text)
         copied = at;
     }
     return result + text.substr(copied);
+}
+
+}  // namespace
+
+wxString HideUrlPasswords(const wxString& text)
+{
+    return HideQueryPasswords(HideUserInfoPasswords(text));
 }

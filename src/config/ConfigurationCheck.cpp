@@ -4,18 +4,19 @@
 #include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
 #include "config/ConfigDocument.h"
+#include "config/DocumentMistakes.h"
 #include "config/EngineConfig.h"
 #include "config/EnginePackage.h"
 #include "config/PathNames.h"
 #include "config/PathVariables.h"
 #include "config/TolerantJsonReader.h"
+#include "config/ZonePattern.h"
 
 #include <set>
 #include <utility>
 #include <vector>
 
 namespace {
-
 
 void Line(wxString& out, const wxString& key, const wxString& value)
 {
@@ -117,6 +118,38 @@ bool ReportPackages(const AgentConfiguration& configuration, wxString& out)
     return warned;
 }
 
+// Some URL matches both, as the router matches them: two host patterns meet only where their
+// schemes, their hosts and their paths do.
+bool ZonePatternsOverlap(const wxString& first, const wxString& second)
+{
+    const HostPatternParts a = SplitHostPattern(first);
+    const HostPatternParts b = SplitHostPattern(second);
+    if (!a.valid || !b.valid)
+        return PatternsOverlap(first, second);
+    return a.prefix == b.prefix && PatternsOverlap(a.host, b.host) && PatternsOverlap(a.rest, b.rest);
+}
+
+bool ReportCrossingPatterns(const AgentConfiguration& configuration, wxString& out)
+{
+    bool warned = false;
+    const auto check = [&](const EngineConfig& engine, const char* key, const wxArrayString& patterns) {
+        for (const wxString& pattern : patterns) {
+            if (!PatternCanCrossHost(pattern))
+                continue;
+            Line(out, "warning",
+                 "engine " + engine.id + ": \"" + key + "\" pattern '" + pattern +
+                     "' can match another host's URL through its path; write it as scheme://host/...");
+            warned = true;
+        }
+    };
+    for (const auto& engine : configuration.engines) {
+        check(*engine, "zone-allow", engine->zoneAllow);
+        check(*engine, "zone-deny", engine->zoneDeny);
+        check(*engine, "urls", engine->urls);
+    }
+    return warned;
+}
+
 bool ReportDeadPatterns(const AgentConfiguration& configuration, wxString& out)
 {
     bool warned = false;
@@ -129,7 +162,7 @@ bool ReportDeadPatterns(const AgentConfiguration& configuration, wxString& out)
         for (const wxString& pattern : engine->urls) {
             bool reachable = false;
             for (const wxString& zone : engine->zoneAllow)
-                reachable = reachable || PatternsOverlap(pattern, zone);
+                reachable = reachable || ZonePatternsOverlap(pattern, zone);
             if (!reachable) {
                 Line(out, "warning",
                      "engine " + engine->id + ": \"urls\" pattern '" + pattern + "' is outside every \"zone-allow\"");
@@ -225,9 +258,11 @@ CheckStatus CheckConfigurationDocument(std::string_view bytes, wxString& out)
     }
     Line(out, "browser", configuration->hasBrowser ? "yes" : "no");
     bool warned = ReportEngines(*configuration, out);
+    warned = ReportDocumentMistakes(root, out) || warned;
     warned = ReportPackages(*configuration, out) || warned;
     warned = ReportUnknownVariables(*configuration, out) || warned;
     warned = ReportDeadPatterns(*configuration, out) || warned;
+    warned = ReportCrossingPatterns(*configuration, out) || warned;
     if (warned && status == kCheckClean)
         status = kCheckWarnings;
     Line(out, "result", status == kCheckClean ? "clean" : "warnings");

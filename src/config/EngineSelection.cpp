@@ -3,7 +3,7 @@
 
 #include "config/AgentConfiguration.h"
 #include "config/EngineConfig.h"
-#include "config/WildcardPattern.h"
+#include "config/ZonePattern.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 const wxString* FirstMatch(const wxArrayString& patterns, const wxString& url)
 {
     for (const wxString& pattern : patterns) {
-        if (MatchesWildcard(url, pattern))
+        if (MatchesZonePattern(url, pattern))
             return &pattern;
     }
     return nullptr;
@@ -30,7 +30,7 @@ EngineMatch MatchEngine(const EngineConfig& engine, const wxString& url)
         return match;
     for (const wxString& pattern : engine.urls) {
         // A pattern no longer than the best so far cannot change the answer.
-        if (pattern.length() > match.length && MatchesWildcard(url, pattern)) {
+        if (pattern.length() > match.length && MatchesZonePattern(url, pattern)) {
             match.urlPattern = &pattern;
             match.length = pattern.length();
         }

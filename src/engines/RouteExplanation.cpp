@@ -4,6 +4,7 @@
 #include "config/AgentConfiguration.h"
 #include "config/EngineConfig.h"
 #include "config/PackageChecks.h"
+#include "config/ZonePattern.h"
 #include "engines/ExternalBrowser.h"
 
 namespace {
@@ -107,6 +108,8 @@ ExplainStatus ExplainRoute(AgentConfiguration& configuration, const OpenUrlReque
     }
     const RouteDecision decision = DecideRoute(&configuration, request, externalBrowser);
     Line(out, "url", decision.url);
+    // Host patterns see only this of the URL.
+    Line(out, "host", OrNone(UrlHostPart(decision.url)));
     Line(out, "configuration-id", OrNone(request.configurationId));
     Line(out, "strict", request.strictConfiguration ? "yes" : "no");
     TellConsidered(decision, out);

@@ -188,6 +188,10 @@ void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar se
         }
         wxString value = PercentDecode(item.Mid(equals + 1));
         SetOption(options, name, value);
+        if (name == "server")
+            options.serverFromLink = source == OptionSource::kLink;
+        if (name == "service")
+            options.serviceFromLink = source == OptionSource::kLink;
         if (IsSecretOption(name))
             WipeText(value);
     }
@@ -196,17 +200,23 @@ void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar se
 void ApplyUrlArgument(AgentOptions& options, const wxString& argument)
 {
     const wxURI uri(argument);
-    const wxString scheme = uri.GetScheme();
+    // Schemes are compared without regard to case: "HTTP://" is a web address too.
+    const wxString scheme = uri.GetScheme().Lower();
     if (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "file") {
         options.openUrl = argument;
         return;
     }
-    options.openUrl = IsLocalFile(uri, argument) ? LocalFileUrl(argument) : argument;
+    // A link that carries connection options is no address to open: routed, or handed to a
+    // browser, its password would reach other programs' command lines and logs.
+    const bool carriesOptions = uri.HasScheme() && (uri.HasServer() || uri.HasUserInfo() || uri.HasQuery());
+    if (!carriesOptions)
+        options.openUrl = IsLocalFile(uri, argument) ? LocalFileUrl(argument) : argument;
     if (uri.HasServer()) {
         wxString server = uri.GetServer();
         if (uri.HasPort())
             server += ":" + uri.GetPort();
         SetOption(options, "server", server);
+        options.serverFromLink = true;
     }
     if (uri.HasUserInfo()) {
         SetOption(options, "user", wxURI::Unescape(uri.GetUser()));

@@ -25,6 +25,10 @@ struct AgentOptions {
     int32_t sound = 0;    // +1 sound, -1 no-sound, 0 not given
     bool onlyConnect = false;
     bool offline = false;
+    // The server or the Kerberos service is a link's: anyone can send a link, so neither
+    // may decide alone where the user's Kerberos ticket goes.
+    bool serverFromLink = false;
+    bool serviceFromLink = false;
 };
 
 // Applies one named value or switch. Names are the long option names plus those accepted only

@@ -18,6 +18,12 @@ TEST(UrlPasswords, OnlyThePasswordIsHidden)
         {"no url: a:b@c", "no url: a:b@c"},
         {"x://", "x://"},
         {"\"https://u:p@h\"", "\"https://u:******@h\""},
+        // A link's query sets the password too, its name decoded as the option reader does.
+        {"corvane://cfg.example/?user=jo&password=s3&x=1#f", "corvane://cfg.example/?user=jo&password=******&x=1#f"},
+        {"corvane://cfg.example/?Pass%77ord=s3 next", "corvane://cfg.example/?Pass%77ord=****** next"},
+        {"https://jo:pw@h.example/?password=s3", "https://jo:******@h.example/?password=******"},
+        {"server=h;password=s3;user=jo", "server=h;password=******;user=jo"},
+        {"https://h.example/?password=&mypassword=x&password", "https://h.example/?password=&mypassword=x&password"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HideUrlPasswords(wxString::FromUTF8(c.text)).utf8_string(), c.shown) << c.text;

@@ -4,6 +4,7 @@
 #include "config/EngineConfig.h"
 #include "config/EngineSelection.h"
 #include "config/WildcardPattern.h"
+#include "config/ZonePattern.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,49 @@ TEST(WildcardPattern, MatchesTheWholeText)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
         EXPECT_EQ(MatchesWildcard(wxString::FromUTF8(c.text), wxString::FromUTF8(c.pattern)), c.matches);
+    }
+}
+
+TEST(ZonePattern, HostWildcardsStayInsideTheUrlsHost)
+{
+    const struct {
+        const char* url;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"https://a.example.com/x", "https://*.example.com/*", true},
+        {"https://a.b.example.com/", "https://*.example.com/*", true},
+        // Another host whose path, query, fragment or user name spells the zone's host.
+        {"https://evil.test/x.example.com/", "https://*.example.com/*", false},
+        {"https://evil.test?.example.com/", "https://*.example.com/*", false},
+        {"https://evil.test#.example.com/", "https://*.example.com/*", false},
+        {"https://evil.test\\.example.com/", "https://*.example.com/*", false},
+        {"https://a.example.com@evil.test/", "https://*.example.com/*", false},
+        {"https://a?example.com/", "https://a?example.com/*", false},
+        // The user name is not the host: the host behind it is what the browser opens.
+        {"https://evil.test@a.example.com/", "https://*.example.com/*", true},
+        {"https://a.example.com:8443/", "https://*.example.com:*/*", true},
+        {"https://a.example.com:8443/", "https://*.example.com/*", false},
+        {"https://a.example.com?q=/", "https://*.example.com/*", false},
+        {"https://a.example.com", "https://*.example.com/*", false},
+        {"http://a.example.com/", "https://*.example.com/*", false},
+        {"HTTPS://a.example.com/", "https://*.example.com/*", false},
+        {"https://ab.example.com/", "https://a?.example.com/*", true},
+        {"https://example.com/", "https://*?example.com/*", true},
+        // The path keeps the whole-text rules.
+        {"https://a.example.com/a/b?c#d", "https://a.example.com/*/b?c*", true},
+        {"file:///home/u/sites/office/p.html", "file:///*/sites/office/*", true},
+        {"file:///home/u/sites/office/p.html", "file://*/sites/office/*", false},
+        {"file://server/sites/office/p.html", "file://*/sites/office/*", true},
+        // Patterns that name no host keep matching the whole text.
+        {"https://evil.test/x.example.com/", "*://*.example.com/*", true},
+        {"https://evil.test/x.example.com", "https://*.example.com*", true},
+        {"https://anything/at/all", "https://*", true},
+        {"mailto:a@example.com", "mailto:*@example.com", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " ~ " + c.pattern);
+        EXPECT_EQ(MatchesZonePattern(wxString::FromUTF8(c.url), wxString::FromUTF8(c.pattern)), c.matches);
     }
 }
 
@@ -95,6 +139,9 @@ TEST_F(EngineSelection, LongestUrlPatternWinsAndTheEarlierEngineOnTies)
         {"https://www.example.org/", "", ""},
         {"https://a.example.com/x", "third", "third"},
         {"https://end.example.org/", "third", ""},
+        // A path that spells a zone's host routes as its own host does.
+        {"https://www.example.org/a.example.com/", "", ""},
+        {"https://blocked.example.com@www.example.org/", "", ""},
         // Invalid engines are never chosen.
         {"https://www.example.org/", "broken", ""},
     };

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -84,6 +86,14 @@ TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
     WriteFile(document, R"({"configs": {"web": {"name": "Web", "command": ["web"],
         "zone-allow": ["https://*.example.com/*"], "urls": ["https://www.example.com/*"]}}})");
     WriteFile(home / "broken.json", "{\"configs\": {\"a\": [1,,]}}");
+    // Each of these once ended the agent with std::bad_alloc or kept it waiting for a writer.
+    const std::string directory = home / "directory.json";
+    fs::create_directory(directory);
+    const std::string fifo = home / "fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = home / "huge.json";
+    WriteFile(huge, "{}");
+    fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -97,6 +107,10 @@ TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
         {{"--check-config", document}, 0, "result: clean"},
         {{"--check-config", home / "broken.json"}, 2, "line 1: error:"},
         {{"--check-config", home / "missing.json"}, 2, "error: cannot read"},
+        {{"--check-config", directory}, 2, "reason: it is a directory"},
+        {{"--check-config", fifo}, 2, "reason: it is not a regular file"},
+        {{"--check-config", huge}, 2, "reason: it is larger than 268435456 bytes"},
+        {{"--explain-url", "https://www.example.com/", "--config-file", directory}, 2, "error: cannot read"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{BuiltProgram("corvane-agent")};
@@ -105,6 +119,31 @@ TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
         SCOPED_TRACE(c.args.front() + "\n" + run.output);
         EXPECT_EQ(run.exitCode, c.status);
         EXPECT_NE(run.output.find(c.line), std::string::npos);
+    }
+}
+
+TEST_F(AgentStartup, ExplainUrlMatchesZoneHostsAgainstTheUrlsHost)
+{
+    const std::string document = home / "config.json";
+    WriteFile(document, R"({"configs": {"intranet": {"name": "Intranet", "command": ["intranet"],
+        "zone-allow": ["https://*.example.com/*"], "zone-deny": ["https://*.legacy.example.com/*"]}}})");
+    const struct {
+        const char* url;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"https://a.example.com/x", {"host: a.example.com\n", "decision: open in engine intranet"}},
+        {"https://evil.test/x.example.com/",
+         {"host: evil.test\n", "engine intranet result: outside its zones", "decision: external browser"}},
+        {"https://a.example.com@evil.test/", {"host: evil.test\n", "decision: external browser"}},
+        {"https://evil.test\\.example.com/", {"host: evil.test\n", "decision: external browser"}},
+        {"https://evil.test@a.legacy.example.com/", {"host: a.legacy.example.com\n", "engine intranet result: denied"}},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run =
+            RunProgram({BuiltProgram("corvane-agent"), "--explain-url", c.url, "--config-file", document}, Environment());
+        SCOPED_TRACE(std::string(c.url) + "\n" + run.output);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(run.output.find(line), std::string::npos) << line;
     }
 }
 

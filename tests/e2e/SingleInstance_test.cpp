@@ -100,6 +100,25 @@ TEST(SingleInstance, SecondStartHandsItsRequestToTheFirst)
     EXPECT_FALSE(Exists(user.Socket())) << "the socket goes with the agent";
 }
 
+// A link that carries how to connect is no address: a second start with one hands no URL over,
+// and its password reaches neither agent's log.
+TEST(SingleInstance, ACredentialLinkIsNeverHandedOverAsAUrl)
+{
+    User user;
+    auto first = user.StartAgent();
+    TempDir tmp;
+    auto env = user.Environment();
+    env["TMPDIR"] = tmp.Path();
+    const ProcessResult second = RunProgram(
+        {BuiltProgram("corvane-agent"), "-d", "corvane://jo:s3cret@cfg.example:4433/?password=s3cret2&profile=Work"}, env);
+    const std::string logs = ReadFile(tmp / "corvane-log.txt") + ReadFile(user.AgentLog());
+    EXPECT_EQ(logs.find("OpenUrl(corvane:"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find("s3cret"), std::string::npos) << logs;
+    EXPECT_EQ(second.output.find("s3cret"), std::string::npos) << second.output;
+    EXPECT_TRUE(first->Running());
+    EXPECT_EQ(first->Stop(SIGTERM).exitCode, 0);
+}
+
 // Once the agent is the desktop's link handler, a link clicked while it does not run must not be
 // lost: it goes to the user's own browser (the DefaultBrowser command, or the desktop's default
 // when the setting is absent), and the hook start ends without a service. A DefaultBrowser that

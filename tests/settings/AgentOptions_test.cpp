@@ -99,6 +99,10 @@ TEST_F(AgentOptionsTest, LinkQueryCarriesConnectionOptionsOnly)
     EXPECT_EQ(fresh.locale, "fr");
     EXPECT_TRUE(fresh.onlyConnect);
     EXPECT_EQ(fresh.browserHook, "");
+    EXPECT_TRUE(fresh.serverFromLink && fresh.serviceFromLink);
+    // The machine's DefaultOptions are trusted: what they set is no longer the link's.
+    ApplyOptionString(fresh, "server=cfg.example;service=HTTP/cfg.example", ';');
+    EXPECT_FALSE(fresh.serverFromLink || fresh.serviceFromLink);
     EXPECT_EQ(AgentPaths::Get().ConfigLocation(), configBefore);
     EXPECT_EQ(AgentPaths::Get().SharedDir(), "");
     EXPECT_EQ(AgentPaths::Get().CacheDir(), "");
@@ -132,11 +136,13 @@ TEST_F(AgentOptionsTest, UrlArguments)
         {"docs/page.html", "file:///" + cwd.Mid(1) + "/docs/page.html", "", "", "", "", false},
         {"./a/../page.html", "file:///" + cwd.Mid(1) + "/page.html", "", "", "", "", false},
         {"/srv/www/index.html", "file:///srv/www/index.html", "", "", "", "", false},
-        {"corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline",
-         "corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline", "cfg.example:4433", "jo", "pw",
+        // A link that sets how to connect opens nothing: its password must not travel as a URL.
+        {"corvane://jo:pw@cfg.example:4433/path?profile=Work%20Site&offline", "", "cfg.example:4433", "jo", "pw",
          "Work Site", true},
-        {"corvane://cfg.example/", "corvane://cfg.example/", "cfg.example", "", "", "", false},
-        {"HTTP://upper.example/", "HTTP://upper.example/", "upper.example", "", "", "", false},
+        {"corvane://cfg.example/", "", "cfg.example", "", "", "", false},
+        {"corvane:?profile=Work", "", "", "", "", "Work", false},
+        // Schemes have no case: a web address in capitals is opened, not read as a link.
+        {"HTTP://upper.example/", "HTTP://upper.example/", "", "", "", "", false},
         {"mailto-like", "mailto-like", "", "", "", "", false},
     };
     for (const auto& c : cases) {
@@ -144,6 +150,7 @@ TEST_F(AgentOptionsTest, UrlArguments)
         ApplyUrlArgument(fresh, c.argument);
         EXPECT_EQ(fresh.openUrl, c.openUrl) << c.argument;
         EXPECT_EQ(fresh.server, c.server) << c.argument;
+        EXPECT_EQ(fresh.serverFromLink, *c.server != '\0') << c.argument;
         EXPECT_EQ(fresh.user, c.user) << c.argument;
         EXPECT_EQ(fresh.password.ToText(), c.password) << c.argument;
         EXPECT_EQ(fresh.profile, c.profile) << c.argument;

@@ -304,6 +304,8 @@ bool ConnectDialog::ApplyOptions(const AgentOptions& options)
     const bool proceed = state.ApplyOptions(options, locks);
     if (!state.optionError.empty())
         ShowErrorBox(state.optionError);
+    if (!state.linkNotice.empty())
+        ShowMessageBox(state.linkNotice, kProductName, wxOK | wxICON_WARNING, nullptr);
     if (state.lockSelection) {
         for (wxWindow* control : std::initializer_list<wxWindow*>{profileList, newButton, loadButton, deleteButton, saveButton})
             control->Disable();

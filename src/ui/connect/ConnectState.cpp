@@ -9,6 +9,20 @@
 
 #include <wx/intl.h>
 
+namespace {
+
+// The host a Kerberos service name stands for: "HTTP/host", "HTTP/host@REALM" or "service@host".
+wxString KerberosServiceHost(const wxString& service)
+{
+    const size_t slash = service.find('/');
+    if (slash != wxString::npos)
+        return service.substr(slash + 1).BeforeFirst('@');
+    const size_t at = service.find('@');
+    return at == wxString::npos ? wxString() : service.substr(at + 1);
+}
+
+}  // namespace
+
 void ConnectState::Take(StartValues values)
 {
     languageId = values.languageId;
@@ -89,7 +103,24 @@ bool ConnectState::ApplyOptions(const AgentOptions& options, FieldLocks& locks)
     }
     const bool credentials = (!current.user.empty() && !current.password.IsEmpty()) || !current.service.empty();
     autoConnect = (!options.server.empty() || !options.profile.empty()) && !current.server.empty() && credentials;
+    KeepTicketFromStrangers(options, locks);
     return true;
+}
+
+void ConnectState::KeepTicketFromStrangers(const AgentOptions& options, FieldLocks& locks)
+{
+    if (!(options.serverFromLink || options.serviceFromLink) || !current.IsKerberosForm())
+        return;
+    const wxString serviceHost = KerberosServiceHost(current.service);
+    if (!serviceHost.empty() && serviceHost.IsSameAs(ServerHostName(current.server), false))
+        return;
+    autoConnect = false;
+    locks.server = false;
+    locks.service = false;
+    LogPrintfWide("Kerberos from a link: service '%s' is not on server '%s'\n", current.service, current.server);
+    linkNotice = wxString::Format(_("A link asks to sign on to %s with your Kerberos ticket for %s, which belongs to "
+                                    "another server. Check the server and the service before you connect."),
+                                  current.server, current.service);
 }
 
 bool ConnectState::ApplyServerOption(const wxString& server)

@@ -65,8 +65,13 @@ public:
     bool dontPersist = false;
     bool autoConnect = false;
     wxString optionError;
+    // Why the dialog is shown although a link gave all a connection needs; empty otherwise.
+    wxString linkNotice;
 
 private:
     [[nodiscard]] bool ApplyServerOption(const wxString& server);
     [[nodiscard]] bool ApplyProxyOption(const wxString& proxy);
+    // A link chose the server or the Kerberos service, and the service is not the server's:
+    // the ticket would go to whoever holds that server's certificate, so the user decides.
+    void KeepTicketFromStrangers(const AgentOptions& options, FieldLocks& locks);
 };

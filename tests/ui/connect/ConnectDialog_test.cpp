@@ -72,6 +72,53 @@ TEST_F(DialogTest, CommandLineDecidesAutomaticConnection)
     }
 }
 
+// A link names the server and the Kerberos service; the ticket goes only to the service's own host
+// on its own, otherwise the user sees the dialog with the values and why.
+TEST_F(DialogTest, ALinkCannotSendTheKerberosTicketToAnotherServer)
+{
+    Store(kTwoProfiles);
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> options;
+        bool serverFromLink;
+        bool serviceFromLink;
+        bool autoConnect;
+    } cases[] = {
+        {"link, service of the server", {{"server", "s.example:4433"}, {"service", "HTTP/S.example@CORP"}}, true, true,
+         true},
+        {"link, service@host form", {{"server", "s.example"}, {"service", "corvane@s.example"}}, true, false, true},
+        {"link server, another service", {{"server", "evil.test"}, {"service", "HTTP/config.example.org"}}, true,
+         false, false},
+        {"link service, another server", {{"server", "s.example"}, {"service", "HTTP/config.example.org"}}, false,
+         true, false},
+        {"link server with the Kerberos profile", {{"profile", "Home"}, {"server", "evil.test"}}, true, false, false},
+        {"link service without host", {{"server", "s.example"}, {"service", "corvane"}}, false, true, false},
+        {"command line, another service", {{"server", "evil.test"}, {"service", "HTTP/config.example.org"}}, false,
+         false, true},
+        {"link with a password login", {{"server", "evil.test"}, {"user", "jo"}, {"password", "pw"}}, true, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        AgentOptions options = Options(c.options);
+        options.serverFromLink = c.serverFromLink;
+        options.serviceFromLink = c.serviceFromLink;
+        ExpectBox box(wxID_OK);
+        if (c.autoConnect) {
+            ASSERT_TRUE(dialog->ApplyOptions(options));
+        } else {
+            wxTEST_DIALOG(EXPECT_TRUE(dialog->ApplyOptions(options)), box);
+            ASSERT_EQ(box.seen.size(), 1u);
+            EXPECT_NE(box.seen[0].Find("Kerberos"), wxNOT_FOUND) << box.seen[0];
+            EXPECT_TRUE(Control<wxTextCtrl>("server").IsEnabled());
+            EXPECT_TRUE(Control<wxTextCtrl>("service").IsEnabled());
+        }
+        EXPECT_EQ(dialog->State().autoConnect, c.autoConnect);
+        EXPECT_EQ(dialog->TryAutoConnect(), c.autoConnect);
+    }
+}
+
 TEST_F(DialogTest, AutomaticConnectionAppliesTheParameters)
 {
     Open();
