@@ -91,3 +91,11 @@ api.tabs.onRemoved.addListener((tabId) => {
   committedPages.delete(tabId);
   backWhenSettled.delete(tabId);
 });
+
+// The host starts with the browser, so the first link clicked is answered as fast as the
+// others, and the open port keeps the background alive while the browser runs.
+try {
+  nativePort();
+} catch {
+  port = null;
+}
