@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The headless half of the demo: a private X server with a notification area (trayer), the
 # agent in it, a screenshot while the progress window shows the package retrieval, one of the
-# browser window the agent opens after the run, one with the icon's menu open, one of the real
-# browser engine (when the demo has one) with the demo home page, then a clean stop with
-# SIGTERM, as a logout would do it.
+# browser window the agent opens after the run, one with the icon's menu open, one after a click
+# on each tile of the demo home page (each opens in its own engine, the last in the real browser
+# when the demo has one), then a clean stop with SIGTERM, as a logout would do it.
 #   demo-headless.sh OUTPUT_DIR AGENT [ARGS...]
 set -euo pipefail
 out="$1"; shift
@@ -23,7 +23,6 @@ if command -v trayer >/dev/null; then
   for _ in $(seq 50); do xdotool search --class trayer >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
-agent_program="$1"
 "$@" &
 agent=$!
 log="$XDG_DATA_HOME/Corvane/data/agent.log"
@@ -46,7 +45,7 @@ wait_for_log 'CKwTask: event 510/0' 600 || true
 # The browser (the reference engine host) shows its home page once it has acknowledged.
 hostlog="$XDG_DATA_HOME/Corvane/data/engine-host.log"
 if wait_for_log 'browser acknowledged' 600; then
-  for _ in $(seq 100); do xdotool search --onlyvisible --name 'Demo browser - ' >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do xdotool search --onlyvisible --name ' - Corvane demo home$' >/dev/null 2>&1 && break; sleep 0.1; done
   # The web view draws the page a moment after its window appears.
   sleep 3
 fi
@@ -63,19 +62,39 @@ if [ -n "$tray" ] && icon="$(xdotool search --onlyvisible --class trayer 2>/dev/
   xdotool key Escape
 fi
 
-# A real browser engine (when the demo configuration has one): a second start of the agent hands
-# it the page of the home page's last link, which the agent routes to that browser.
-if [ -n "${CORVANE_DEMO_REAL_BROWSER:-}" ]; then
-  page="file://$XDG_DATA_HOME/Corvane/packages/demo-browser/sites/browser/index.html"
-  "$agent_program" "$page" || echo "The agent did not take $page"
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name '^Your own browser.*(Firefox|Chromium)' >/dev/null 2>&1 && break
+# A click on each tile of the demo home page: the engine host asks the agent, which opens the
+# page in the engine whose zones take it (the last tile's in the real browser, when the demo
+# configuration has one). A picture of each.
+home_window() { xdotool search --onlyvisible --name ' - Corvane demo home$' 2>/dev/null | head -1 || true; }
+# The home page shows in the Office engine's window, so the Office tile, whose page replaces it,
+# comes last.
+for tile in "legacy:448:185: - Supplier portal$" "public:726:185: - Public web$" \
+            "browser:170:303:^Your own browser.*(Firefox|Chromium)" "office:170:185: - Office$"; do
+  IFS=: read -r name x y title <<<"$tile"
+  [ "$name" != browser ] || [ -n "${CORVANE_DEMO_REAL_BROWSER:-}" ] || continue
+  window="$(home_window)"
+  [ -n "$window" ] || { echo "The demo home page is not on screen: no clicks on its tiles"; break; }
+  xdotool windowraise "$window"
+  sleep 0.5
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 1
+  opened=""
+  for _ in $(seq 150); do
+    opened="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1 || true)"
+    [ -n "$opened" ] && break
     sleep 0.2
   done
+  if [ -z "$opened" ]; then
+    echo "The $name tile opened no window"
+    continue
+  fi
+  xdotool windowraise "$opened"
+  # The title comes with the page's first bytes; the picture waits for the page to be drawn.
   sleep 2
-  import -window root "$out/real-browser.png"
-  echo "Screenshot of $CORVANE_DEMO_REAL_BROWSER opened by the agent with $page: $out/real-browser.png"
-fi
+  import -window root "$out/tile-$name.png"
+  echo "Screenshot after a click on the $name tile ($(xdotool getwindowname "$opened")): $out/tile-$name.png"
+done
 
 kill -TERM "$agent"
 wait "$agent" && status=0 || status=$?

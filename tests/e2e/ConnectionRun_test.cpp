@@ -549,19 +549,26 @@ TEST_F(ConnectionRun, NotificationIconOpensTheMenu)
     EXPECT_EQ(VisibleAgentWindow(agent.Pid()), "");
     const long before = visibleWindows();
 
-    // The icon fills the tray, which is only as wide as its icons: its centre is the icon's.
-    const std::string trayWindows = RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).output;
-    const ProcessResult geometry =
-        RunProgram({"xdotool", "getwindowgeometry", "--shell", trayWindows.substr(0, trayWindows.find('\n'))});
-    const auto value = [&](const std::string& name) {
-        std::smatch match;
-        return std::regex_search(geometry.output, match, std::regex(name + "=(\\d+)")) ? std::stoi(match[1]) : -1;
+    // The icon fills the tray, which is only as wide as its icons: its centre is the icon's. The
+    // tray embeds the icon and widens some time after the run's end, later on a busy machine: a
+    // click that found no icon yet is given again, on the tray as it is then.
+    const auto rightClickTray = [] {
+        const std::string trayWindows = RunProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"}).output;
+        const ProcessResult geometry =
+            RunProgram({"xdotool", "getwindowgeometry", "--shell", trayWindows.substr(0, trayWindows.find('\n'))});
+        const auto value = [&](const std::string& name) {
+            std::smatch match;
+            return std::regex_search(geometry.output, match, std::regex(name + "=(\\d+)")) ? std::stoi(match[1]) : -1;
+        };
+        RunProgram({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") / 2),
+                    std::to_string(value("Y") + value("HEIGHT") / 2), "click", "3"});
     };
-    ASSERT_GT(value("WIDTH"), 0) << geometry.output;
-    RunProgram({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") / 2),
-                std::to_string(value("Y") + value("HEIGHT") / 2), "click", "3"});
-    EXPECT_TRUE(WaitFor("menu", kRunSeconds, [&] { return visibleWindows() > before; }))
-        << "no menu opened from the notification icon";
+    bool menuOpened = false;
+    for (int click = 0; click < 10 && !menuOpened; ++click) {
+        rightClickTray();
+        menuOpened = WaitFor("menu", kRunSeconds / 10, [&] { return visibleWindows() > before; });
+    }
+    EXPECT_TRUE(menuOpened) << "no menu opened from the notification icon";
     RunProgram({"xdotool", "key", "Escape"});
     EXPECT_EQ(agent.Stop(SIGTERM).signal, 0);
     tray.Stop(SIGTERM);

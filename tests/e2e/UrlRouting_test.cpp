@@ -155,6 +155,21 @@ TEST_F(UrlRouting, EveryUrlEndsWhereTheConfigurationSays)
         return AgentLogHas("--role\" \"engine\" \"--window\" \"--name\" \"Supplier portal\" \"https://legacy.example.com/orders\"");
     })) << ReadFile(agentLog);
     EXPECT_EQ(ReadFile(hostLog).find("DEMO_ENGINE=legacy"), std::string::npos) << "not a worker of the browser";
+    // The legacy engine's program listens under its own name: the browser still takes URLs.
+    const auto legacyListens = [&] {
+        const fs::path directory = fs::path(AgentSocket()).parent_path();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(directory, error)) {
+            if (entry.path().filename().string().ends_with("-legacy"))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor("legacy engine listening", kWaitSeconds, legacyListens)) << ReadFile(agentLog);
+    Forward({"https://intranet.example.com/after-legacy"});
+    ASSERT_TRUE(WaitFor("browser after legacy", kWaitSeconds, [&] {
+        return ReadFile(hostLog).find("https://intranet.example.com/after-legacy") != std::string::npos;
+    })) << ReadFile(agentLog);
     EXPECT_TRUE(AgentLogHas("OpenUrl: https://legacy.example.com/orders [, , 1, 0, 0]"));
     EXPECT_TRUE(Exists(home / "data/Corvane/packages/demo-legacy/digest.txt"));
 

@@ -128,8 +128,12 @@ bool HostServer::Create(const wxString& path, bool accept)
         unlink(path_.c_str());
         bound = bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
-    if (bound != 0 || listen(listenFd_, 16) != 0)
+    if (bound != 0 || listen(listenFd_, 16) != 0) {
+        // The socket file is somebody else's: the destructor must not remove it.
+        close(listenFd_);
+        listenFd_ = -1;
         return false;
+    }
     if (!accept)
         return true;
     listenCallbacks_ = std::make_unique<Callbacks>([this] { AcceptAll(); });

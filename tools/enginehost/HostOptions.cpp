@@ -23,6 +23,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     for (int i = 1; i < argc; ++i)
         options.arguments.emplace_back(argv[i]);
     std::string role;
+    bool keyGiven = false;
     for (size_t i = 0; i < options.arguments.size(); ++i) {
         const std::string& argument = options.arguments[i];
         const bool hasValue = i + 1 < options.arguments.size();
@@ -49,6 +50,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
                 }
             } else {
                 *texts.at(argument) = value;
+                keyGiven = keyGiven || argument == "--key";
             }
         } else if (argument.rfind("--", 0) == 0) {
             error = "unknown option " + argument;
@@ -60,6 +62,11 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
             return false;
         }
     }
+    // A standalone engine's program learns its configuration ID from the agent; without it, it
+    // would listen under the browser's name.
+    const char* engineId = std::getenv("TN_ENGINE_ID");
+    if (!keyGiven && engineId != nullptr && *engineId != '\0')
+        options.key = engineId;
     if (options.name.empty())
         options.name = options.key;
     return true;
