@@ -145,7 +145,9 @@ void CheckMembers(const wxString& who, const Json& object, const std::vector<Key
         report.Warn(who, "must be an object");
         return;
     }
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& member : object.items()) {
+        const std::string& key = member.key();
+        const Json& value = member.value();
         const auto found = std::find_if(known.begin(), known.end(), [&](const Key& k) { return key == k.name; });
         if (found == known.end()) {
             const std::string suggestion = Suggestion(key, known);
