@@ -2,56 +2,18 @@
 // Zone patterns over random patterns and URLs: never a crash, and always the answer of a plain
 // reference that takes the URL apart by hand and tries every split. Input: pattern, a NUL byte,
 // the URL.
+#include "ReferenceWildcard.h"
 #include "config/ZonePattern.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
-using Text = std::u32string;
-
-bool Wild(char32_t c)
-{
-    return c == U'*' || c == U'?';
-}
-
-// A run of "*" and "?" that begins with "*" is one "*".
-Text Collapsed(const Text& pattern)
-{
-    Text result;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        result += pattern[i];
-        if (pattern[i] == U'*') {
-            while (i + 1 < pattern.size() && Wild(pattern[i + 1]))
-                ++i;
-        }
-    }
-    return result;
-}
-
-// matches[i][j]: text from i matches pattern from j; a wildcard takes no character of `refused`.
-bool ReferenceMatch(const Text& text, const Text& rawPattern, const Text& refused)
-{
-    const Text pattern = Collapsed(rawPattern);
-    const auto takes = [&](char32_t c) { return refused.find(c) == Text::npos; };
-    std::vector<std::vector<char>> matches(text.size() + 1, std::vector<char>(pattern.size() + 1, 0));
-    matches[text.size()][pattern.size()] = 1;
-    for (size_t i = text.size() + 1; i-- > 0;) {
-        for (size_t j = pattern.size(); j-- > 0;) {
-            if (pattern[j] == U'*')
-                matches[i][j] = matches[i][j + 1] || (i < text.size() && takes(text[i]) && matches[i + 1][j]);
-            else if (pattern[j] == U'?')
-                matches[i][j] = i < text.size() && takes(text[i]) && matches[i + 1][j + 1];
-            else
-                matches[i][j] = i < text.size() && pattern[j] == text[i] && matches[i + 1][j + 1];
-        }
-    }
-    return matches[0][0] != 0;
-}
+using reference::Match;
+using reference::Text;
 
 // "scheme://HOST/rest" with no wildcard in the scheme: HOST meets the URL's host only, and its
 // wildcards take none of "/\?#@". Any other pattern meets the whole URL.
@@ -62,7 +24,7 @@ bool ReferenceZoneMatch(const Text& url, const Text& pattern)
     const size_t hostStart = schemeEnd + 3;
     const size_t hostEnd = schemeEnd == Text::npos ? Text::npos : pattern.find(U'/', hostStart);
     if (schemeEnd == Text::npos || schemeEnd == 0 || wildScheme || hostEnd == Text::npos)
-        return ReferenceMatch(url, pattern, U"");
+        return Match(url, pattern);
     if (url.compare(0, hostStart, pattern, 0, hostStart) != 0)
         return false;
     size_t authorityEnd = hostStart;
@@ -71,31 +33,22 @@ bool ReferenceZoneMatch(const Text& url, const Text& pattern)
     Text host = url.substr(hostStart, authorityEnd - hostStart);
     if (const size_t at = host.rfind(U'@'); at != Text::npos)
         host = host.substr(at + 1);
-    return ReferenceMatch(host, pattern.substr(hostStart, hostEnd - hostStart), U"/\\?#@") &&
-           ReferenceMatch(url.substr(authorityEnd), pattern.substr(hostEnd), U"");
-}
-
-Text Widen(const std::string& bytes)
-{
-    // Every byte one character: the matcher works on characters, not on their encoding.
-    return Text(bytes.begin(), bytes.end());
+    return Match(host, pattern.substr(hostStart, hostEnd - hostStart), U"/\\?#@") &&
+           Match(url.substr(authorityEnd), pattern.substr(hostEnd));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 512)
+    const auto input = reference::PatternAndText(data, size);
+    if (!input)
         return 0;
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    const size_t split = input.find('\0');
-    if (split == std::string::npos)
-        return 0;
-    const std::string pattern = input.substr(0, split);
-    const std::string url = input.substr(split + 1);
+    const std::string& pattern = input->first;
+    const std::string& url = input->second;
     const bool ours = MatchesZonePattern(wxString(url.data(), wxConvISO8859_1, url.size()),
                                          wxString(pattern.data(), wxConvISO8859_1, pattern.size()));
-    if (ours != ReferenceZoneMatch(Widen(url), Widen(pattern)))
+    if (ours != ReferenceZoneMatch(reference::Widen(url), reference::Widen(pattern)))
         std::abort();
     return 0;
 }
