@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A plain wildcard matcher that tries every split, the reference the pattern matchers are
-// checked against, and the input shape those targets share: pattern, a NUL byte, the text.
+// Plain wildcard and zone-pattern matchers that try every split, the references the pattern
+// matchers and the routing are checked against, and the input shape of the pattern targets:
+// pattern, a NUL byte, the text.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,28 @@ inline bool Match(const Text& text, const Text& rawPattern, const Text& refused 
         }
     }
     return matches[0][0] != 0;
+}
+
+// "scheme://HOST/rest" with no wildcard in the scheme: HOST meets the URL's host only, and its
+// wildcards take none of "/\?#@". Any other pattern meets the whole URL.
+inline bool ZoneMatch(const Text& url, const Text& pattern)
+{
+    const size_t schemeEnd = pattern.find(U"://");
+    const bool wildScheme = schemeEnd != Text::npos && pattern.substr(0, schemeEnd).find_first_of(U"*?") != Text::npos;
+    const size_t hostStart = schemeEnd + 3;
+    const size_t hostEnd = schemeEnd == Text::npos ? Text::npos : pattern.find(U'/', hostStart);
+    if (schemeEnd == Text::npos || schemeEnd == 0 || wildScheme || hostEnd == Text::npos)
+        return Match(url, pattern);
+    if (url.compare(0, hostStart, pattern, 0, hostStart) != 0)
+        return false;
+    size_t authorityEnd = hostStart;
+    while (authorityEnd < url.size() && Text(U"/\\?#").find(url[authorityEnd]) == Text::npos)
+        ++authorityEnd;
+    Text host = url.substr(hostStart, authorityEnd - hostStart);
+    if (const size_t at = host.rfind(U'@'); at != Text::npos)
+        host = host.substr(at + 1);
+    return Match(host, pattern.substr(hostStart, hostEnd - hostStart), U"/\\?#@") &&
+           Match(url.substr(authorityEnd), pattern.substr(hostEnd));
 }
 
 // Every byte one character: the matchers work on characters, not on their encoding.

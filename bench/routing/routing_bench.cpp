@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// One routing decision over 1000 engines of 20 patterns each (zone-allow, zone-deny and urls),
-// next to a plain loop of as many wxString::Matches calls as that decision makes at most. The
-// ratio shows what the routing itself costs beyond matching patterns.
+// One routing decision over 1000 engines of 20 patterns each (zone-allow, zone-deny and urls):
+// the agent's, through its routing index, next to the plain loop that tries every engine, which
+// must give the same answers; and that plain loop next to as many wxString::Matches calls as it
+// makes, which shows what matching a pattern costs beyond the toolkit's matcher.
 #include "common/BenchRow.h"
 #include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
@@ -96,6 +97,21 @@ size_t MatchesMadeFor(const AgentConfiguration& configuration, const wxString& u
     return count;
 }
 
+// Every engine tried in order, as the explanation of a decision does.
+const EngineConfig* PlainLoop(const AgentConfiguration& configuration, const wxString& url)
+{
+    const EngineConfig* winner = nullptr;
+    size_t winnerLength = 0;
+    for (const auto& engine : configuration.engines) {
+        const EngineMatch match = MatchEngine(*engine, url);
+        if (match.accepted && (winner == nullptr || match.length > winnerLength)) {
+            winner = engine.get();
+            winnerLength = match.length;
+        }
+    }
+    return winner;
+}
+
 double Percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -142,29 +158,44 @@ int main(int argc, char** argv)
         matchesMade.push_back(MatchesMadeFor(*configuration, url));
         totalMade += matchesMade.back();
     }
+    for (const wxString& url : urls) {
+        if (FindEngineForUrl(*configuration, url, wxString()) != PlainLoop(*configuration, url)) {
+            std::fprintf(stderr, "bench-routing: the index and the plain loop disagree on %s\n",
+                         static_cast<const char*>(url.utf8_str()));
+            return 1;
+        }
+    }
     size_t found = 0;
     size_t matched = 0;
-    std::vector<double> routing, plain;
+    std::vector<double> indexed, loop, plain;
     for (int round = 0; round < 3; ++round) {
         const auto ours = TimeEach(urls, [&](const wxString& url) {
             found += FindEngineForUrl(*configuration, url, wxString()) != nullptr ? 1 : 0;
+        });
+        const auto everyEngine = TimeEach(urls, [&](const wxString& url) {
+            found += PlainLoop(*configuration, url) != nullptr ? 1 : 0;
         });
         const auto reference = TimeEach(urls, [&](const wxString& url) {
             const size_t calls = matchesMade[&url - urls.data()];
             for (size_t k = 0; k < calls; ++k)
                 matched += url.Matches(patterns[k % patterns.size()]) ? 1 : 0;
         });
-        routing.insert(routing.end(), ours.begin(), ours.end());
+        indexed.insert(indexed.end(), ours.begin(), ours.end());
+        loop.insert(loop.end(), everyEngine.begin(), everyEngine.end());
         plain.insert(plain.end(), reference.begin(), reference.end());
     }
-    const double median = Percentile(routing, 0.5), plainMedian = Percentile(plain, 0.5);
+    const double median = Percentile(indexed, 0.5), loopMedian = Percentile(loop, 0.5);
+    const double plainMedian = Percentile(plain, 0.5);
     std::printf("routing decision, %d engines x %d patterns (%zu of %zu URLs routed, %zu plain matches)\n",
-                kEngines, kPatternsPerEngine, found / 3, urls.size(), matched / 3);
-    std::printf("  ours:      median %.1f us, p99 %.1f us\n", median, Percentile(routing, 0.99));
-    std::printf("  reference: median %.1f us, p99 %.1f us (%zu wxString::Matches calls a decision on average)\n",
+                kEngines, kPatternsPerEngine, found / 6, urls.size(), matched / 3);
+    std::printf("  ours (index):      median %.1f us, p99 %.1f us\n", median, Percentile(indexed, 0.99));
+    std::printf("  every engine:      median %.1f us, p99 %.1f us\n", loopMedian, Percentile(loop, 0.99));
+    std::printf("  wxString::Matches: median %.1f us, p99 %.1f us (%zu calls a decision on average)\n",
                 plainMedian, Percentile(plain, 0.99), totalMade / urls.size());
-    std::printf("  ratio (median): %.2f\n", median / plainMedian);
-    bench::PrintRow("routing decision (1000 engines x 20 patterns)", "us", routing, "wxString::Matches loop", plain,
-                    "<=1.5");
+    std::printf("  ratio (median): index %.3f of every engine; every engine %.2f of wxString::Matches\n",
+                median / loopMedian, loopMedian / plainMedian);
+    bench::PrintRow("routing decision (1000 engines x 20 patterns)", "us", indexed, "every engine tried", loop,
+                    "<=0.1");
+    bench::PrintRow("routing, every engine tried", "us", loop, "wxString::Matches loop", plain, "<=1.5");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "config/DirectoryKinds.h"
 #include "config/JsonReadings.h"
 #include "config/PathVariables.h"
+#include "config/RoutingIndex.h"
 #include "config/UserSettings.h"
 
 #include <wx/ffile.h>
@@ -61,7 +62,14 @@ void ObjectMember(Json& state, const char* name)
 
 }  // namespace
 
+AgentConfiguration::AgentConfiguration() = default;
 AgentConfiguration::~AgentConfiguration() = default;
+
+const RoutingIndex& AgentConfiguration::Routing() const
+{
+    std::call_once(routingMade_, [this] { routing_ = std::make_unique<RoutingIndex>(engines); });
+    return *routing_;
+}
 
 std::unique_ptr<AgentConfiguration> AgentConfiguration::FromDocument(const wxMemoryBuffer& bytes,
                                                                      CacheStateStore& cacheStore)

@@ -13,12 +13,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 
 // The model of the server's configuration document: the browser, the packages and the engine
 // configurations, plus the state that lives as long as the configuration (the package cache
 // bookkeeping and the running programs). Engines point back to it, so it never moves.
+class RoutingIndex;
+
 class AgentConfiguration {
 public:
     // Builds from a document as the server sent it (plain, gzip or zlib). When it reads well,
@@ -29,7 +32,7 @@ public:
     // file cannot be read or its document is invalid.
     static std::unique_ptr<AgentConfiguration> FromBackupFile(const wxString& path);
 
-    AgentConfiguration() = default;
+    AgentConfiguration();
     ~AgentConfiguration();
     AgentConfiguration(const AgentConfiguration&) = delete;
     AgentConfiguration& operator=(const AgentConfiguration&) = delete;
@@ -41,6 +44,9 @@ public:
     EnginePackage* PackageAt(size_t index) const;
     // The user's own home page from userSettings.ini when the document allows it.
     wxString HomePage() const;
+    // The engines' patterns by host, made at the first call; the engines and their patterns must
+    // not change after it.
+    const RoutingIndex& Routing() const;
 
     std::vector<std::unique_ptr<EnginePackage>> packages;
     std::vector<std::unique_ptr<EngineConfig>> engines;
@@ -63,6 +69,9 @@ public:
     TextMap browserSettingsBase64;
 
 private:
+    mutable std::once_flag routingMade_;
+    mutable std::unique_ptr<RoutingIndex> routing_;
+
     void Read(const nlohmann::ordered_json& root);
     void ReadBrowser(const nlohmann::ordered_json& root);
     void ReadPackages(const nlohmann::ordered_json& root);

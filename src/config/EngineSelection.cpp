@@ -3,6 +3,7 @@
 
 #include "config/AgentConfiguration.h"
 #include "config/EngineConfig.h"
+#include "config/RoutingIndex.h"
 #include "config/ZonePattern.h"
 
 namespace {
@@ -49,6 +50,8 @@ bool EngineAcceptsUrl(const EngineConfig& engine, const wxString& url, size_t& m
 EngineConfig* FindEngineForUrl(const AgentConfiguration& configuration, const wxString& url,
                                const wxString& configurationId, std::vector<ConsideredEngine>* considered)
 {
+    if (configurationId.empty() && considered == nullptr)
+        return configuration.Routing().Find(url);
     EngineConfig* candidate = nullptr;
     size_t candidateLength = 0;
     for (const auto& engine : configuration.engines) {

@@ -33,6 +33,7 @@ struct ConsideredEngine {
 };
 
 // The valid engine for `url`, or null. With a configuration ID only the engine with exactly
-// that ID is looked at. `considered`, when given, receives every engine looked at in order.
+// that ID is looked at. `considered`, when given, receives every engine looked at in order;
+// without it and without an ID, only the engines the configuration's routing index names are.
 EngineConfig* FindEngineForUrl(const AgentConfiguration& configuration, const wxString& url,
                                const wxString& configurationId, std::vector<ConsideredEngine>* considered = nullptr);

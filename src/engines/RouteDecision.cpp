@@ -55,10 +55,11 @@ bool RefuseWithoutScheme(RouteDecision& decision)
 
 void ChooseEngine(const AgentConfiguration& configuration, const OpenUrlRequest& request, RouteDecision& decision)
 {
-    decision.engine = FindEngineForUrl(configuration, decision.url, request.configurationId, &decision.considered);
+    std::vector<ConsideredEngine>* considered = decision.explain ? &decision.considered : nullptr;
+    decision.engine = FindEngineForUrl(configuration, decision.url, request.configurationId, considered);
     if (decision.engine == nullptr && !request.configurationId.empty() && !request.strictConfiguration) {
         decision.searchedWithoutId = true;
-        decision.engine = FindEngineForUrl(configuration, decision.url, wxString(), &decision.considered);
+        decision.engine = FindEngineForUrl(configuration, decision.url, wxString(), considered);
     }
 }
 
@@ -94,6 +95,7 @@ RouteDecision DecideRoute(AgentConfiguration* configuration, const OpenUrlReques
                           const ExternalBrowserSetting& externalBrowser)
 {
     RouteDecision decision;
+    decision.explain = true;
     if (configuration == nullptr || !configuration->configured)
         return decision;
     decision.url = StartPage(*configuration, request.url);

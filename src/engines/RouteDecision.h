@@ -34,13 +34,15 @@ struct RouteDecision {
     EngineConfig* engine = nullptr;
     bool onlyExtract = false;  // kFetchPackages: every missing package is in the cache
     wxString message;          // kPackagesStillMissing and kRefused, translated
-    // Every engine looked at, in order; the second pass without the configuration ID follows
-    // the first.
+    // Set before ChooseEngine: look at every engine and tell how each met the URL in
+    // `considered`, in order, the second pass without the configuration ID after the first.
+    // Without it, only the engines the routing index names are looked at.
+    bool explain = false;
     std::vector<ConsideredEngine> considered;
     bool searchedWithoutId = false;
 };
 
-// The whole decision for a request, in the order the steps below take it.
+// The whole decision for a request, in the order the steps below take it, explained.
 RouteDecision DecideRoute(AgentConfiguration* configuration, const OpenUrlRequest& request,
                           const ExternalBrowserSetting& externalBrowser);
 
