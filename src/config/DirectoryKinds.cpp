@@ -42,7 +42,7 @@ wxString BaseDirectory(DirectoryKind kind)
 thread_local DirectoryResolutionScope* activeScope = nullptr;
 
 // Below the user's data directory: the agent's own, for the user alone.
-bool IsOwnDirectory(const wxString& base)
+bool IsBelowDataDirectory(const wxString& base)
 {
     const wxString data = AgentPaths::Get().DataDir();
     return !data.empty() && base.StartsWith(data + wxFILE_SEP_PATH);
@@ -52,7 +52,7 @@ bool IsOwnDirectory(const wxString& base)
 void CreateIfMissing(const wxString& base)
 {
     FrameworkErrorScope quiet;
-    if (IsOwnDirectory(base)) {
+    if (IsBelowDataDirectory(base)) {
         // The data directory and the one asked for are narrowed when an older agent, or the
         // user's umask, left them open to others; its parents are the user's business.
         const wxString data = AgentPaths::Get().DataDir();

@@ -119,7 +119,8 @@ TEST(PrivateFiles, EveryWayOfWritingHonoursTheAccess)
 {
     const LooseUmask loose;
     const TempDir dir;
-    ASSERT_TRUE(WriteTextFile(wxString::FromUTF8(dir / "text"), "caf\u00e9", FileAccess::kOwnerOnly));
+    const wxString text = wxString::FromUTF8("caf\xc3\xa9");
+    ASSERT_TRUE(WriteTextFile(wxString::FromUTF8(dir / "text"), text, FileAccess::kOwnerOnly));
     ASSERT_TRUE(DumpFileFromBase64Content(wxString::FromUTF8(dir / "base64"), "YWJj", FileAccess::kOwnerOnly));
     ASSERT_TRUE(DumpFileFromBase64Content(wxString::FromUTF8(dir / "empty"), "", FileAccess::kOwnerOnly));
     for (const char* name : {"text", "base64", "empty"})
