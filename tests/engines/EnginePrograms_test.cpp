@@ -180,9 +180,9 @@ TEST_F(Programs, BrowserSettingsNeverReplaceTheAgentsFiles)
     WriteFile(session + "/left.txt", "from an earlier start");
     ASSERT_EQ(chmod(session.c_str(), 0755), 0);
     Load(R"({"browser": {"homepage": "about:blank", "command": )" + HostCommand(hostLog) +
-         R"(, "settings": {"config.json": "the browser's", "cache.json": "the browser's", "userSettings.ini": "x"},
+         R"json(, "settings": {"config.json": "the browser's", "cache.json": "the browser's", "userSettings.ini": "x"},
                           "env": {"CV_SESSION": "$(session_dir)"}},
-             "configs": {"office": {"name": "Office", "env": {"TN_ENGINE_TYPE": "worker"}}}})");
+             "configs": {"office": {"name": "Office", "env": {"TN_ENGINE_TYPE": "worker"}}}})json");
     BrowserInstance* browser = nullptr;
     bool wasRunning = true;
     wxString error;

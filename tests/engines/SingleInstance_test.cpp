@@ -75,8 +75,9 @@ std::vector<PathOccupant> PathOccupants()
         {"another user's stale socket", false,
          [](const std::string& path, std::vector<int>&) {
              LeaveStaleSocket(path);
-             if (geteuid() == 0)
+             if (geteuid() == 0) {
                  ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+             }
          }},
     };
 }
@@ -273,8 +274,9 @@ TEST_F(Channel, OnlyAStaleSocketOfTheUsersIsTakenOver)
         EXPECT_EQ(each.Contains("IPC replacing the stale socket " + agentSocket), occupant.replaced) << each.Text();
         struct stat info {};
         ASSERT_EQ(lstat(agentSocket.c_str(), &info), 0);
-        if (!occupant.replaced)
+        if (!occupant.replaced) {
             EXPECT_TRUE(each.Contains("Daemon Failed to create an IPC service.")) << each.Text();
+        }
         ipc.reset();
         for (const int fd : open)
             close(fd);
@@ -301,10 +303,10 @@ TEST_F(Channel, EngineHostTakesOverOnlyAStaleSocket)
         const std::vector<std::string> command{BuiltProgram("corvane-engine-host"), "--log", hostLog};
         const std::map<std::string, std::string> env{{"CORVANE_IPC_DIR", RuntimeDir()}};
         if (occupant.replaced) {
-            BackgroundProcess host(command, env, root / "host.out");
+            BackgroundProcess started(command, env, root / "host.out");
             EXPECT_TRUE(WaitForTopic(hostLog, "start")) << ReadFile(root / "host.out");
-            EXPECT_TRUE(host.Running());
-            host.Stop(SIGTERM);
+            EXPECT_TRUE(started.Running());
+            started.Stop(SIGTERM);
         } else {
             const ProcessResult ended = RunProgram(command, env, kWaitSeconds);
             EXPECT_GT(ended.exitCode, 0) << ended.output;

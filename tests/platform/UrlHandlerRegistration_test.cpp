@@ -33,8 +33,13 @@ public:
         for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                  "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
             Set(name, std::nullopt);
-        for (const char* dir : {"home", "config", "data/applications", "system"})
+        for (const char* dir : {"home", "config", "data/applications", "system", "bin"})
             fs::create_directories(root / dir);
+        // The agent is on the PATH, as installed: xdg-mime passes over a default whose program
+        // it cannot find.
+        fs::create_symlink(BuiltProgram("corvane-agent"), root / "bin/corvane-agent");
+        const char* path = std::getenv("PATH");
+        Set("PATH", (root / "bin") + ":" + (path ? path : "/usr/bin:/bin"));
     }
     ~PrivateDesktop()
     {
@@ -68,6 +73,12 @@ protected:
                       root / ("data/applications/" + entry));
         for (const char* scheme : UrlHandlerRegistration::kSchemes)
             SetDefault(kRecorder, scheme);
+        // Where no list names a default, the desktop takes one from the system's cache, as
+        // update-desktop-database writes it for the installed browsers.
+        fs::create_directories(root / "system/applications");
+        WriteFile(root / "system/applications/mimeinfo.cache",
+                  std::string("[MIME Cache]\nx-scheme-handler/http=") + kOtherBrowser +
+                      ";\nx-scheme-handler/https=" + kOtherBrowser + ";\n");
     }
 
     void InstallEntry(const std::string& id, const std::string& exec)
