@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as a package archive extracted into a scratch directory. Never a crash, and nothing
 // is written outside the target: not beside it, not in the sibling whose name starts like it.
+// A "\" in an entry's name is a separator (archives made on Windows), so no name made below the
+// target holds one.
 #include "config/ZipExtractor.h"
 #include "ScratchDirectory.h"
 
@@ -21,6 +23,16 @@ const fs::path& Scratch()
 {
     static const fs::path dir = MakeScratchDirectory("extract");
     return dir;
+}
+
+bool AnyNameHoldsBackslash(const fs::path& dir)
+{
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().find('\\') != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -44,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!extracted && reason.empty())
         __builtin_trap();
     if (EntryNames(Scratch()) != std::set<std::string>{"pkg", "pkg-x", "archive.zip"} || !EntryNames(sibling).empty())
+        __builtin_trap();
+    if (AnyNameHoldsBackslash(target))
         __builtin_trap();
     return 0;
 }

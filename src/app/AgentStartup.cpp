@@ -7,6 +7,7 @@
 #include "app/SessionEnd.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/PrivateFiles.h"
 #include "base/ProductIdentity.h"
 #include "base/UrlPasswords.h"
 #include "config/AgentConfiguration.h"
@@ -20,6 +21,7 @@
 #include "ui/MessageBox.h"
 #include "ui/TrayIcon.h"
 
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
@@ -147,7 +149,12 @@ void AgentApp::SetApplicationNames()
 
 void AgentApp::OpenAgentLog()
 {
-    OpenLogFile(AgentPaths::Get().AgentLogPath());
+    // The data directory and the log's are the user's alone; ones an older version or a loose
+    // umask left open to others are narrowed before anything more is written into them.
+    AgentPaths& paths = AgentPaths::Get();
+    if (PrepareOwnDirectory(paths.DataDir()))
+        (void)PrepareOwnDirectory(wxFileName(paths.AgentLogPath()).GetPath());
+    OpenLogFile(paths.AgentLogPath());
     engines.LogDeferredLines();
 }
 

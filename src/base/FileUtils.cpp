@@ -5,6 +5,7 @@
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
 #include "base/NoReplaceRename.h"
+#include "base/PrivateFiles.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>
@@ -26,10 +27,12 @@ bool CloseWrittenFile(wxFFile& file)
     return stream != nullptr && fclose(stream) == 0;
 }
 
-bool DumpFileContent(const wxString& path, const void* bytes, size_t length, bool binary)
+bool DumpFileContent(const wxString& path, const void* bytes, size_t length, bool binary, FileAccess access)
 {
     LogPrintfWide("DumpFileContent %s, %d", path, static_cast<int>(length));
     FrameworkErrorScope quiet;
+    if (access == FileAccess::kOwnerOnly)
+        return WritePrivateFile(path, bytes, length);
     wxFFile file(path, binary ? "wb" : "w");
     if (!file.IsOpened())
         return false;
@@ -37,25 +40,25 @@ bool DumpFileContent(const wxString& path, const void* bytes, size_t length, boo
     return CloseWrittenFile(file) && written;
 }
 
-bool WriteTextFile(const wxString& path, const wxString& text)
+bool WriteTextFile(const wxString& path, const wxString& text, FileAccess access)
 {
     const wxScopedCharBuffer utf8 = text.utf8_str();
     const char* data = utf8.data() ? utf8.data() : "";
-    return DumpFileContent(path, data, strlen(data), false);
+    return DumpFileContent(path, data, strlen(data), false, access);
 }
 
-bool DumpFileFromBase64Content(const wxString& path, const wxString& base64Text)
+bool DumpFileFromBase64Content(const wxString& path, const wxString& base64Text, FileAccess access)
 {
     LogPrintfWide("DumpFileFromBase64Content %s", path);
     if (base64Text.empty()) {
         LogPrintf("DumpFileFromBase64Content: empty file.");
-        return WriteTextFile(path, wxString());
+        return WriteTextFile(path, wxString(), access);
     }
     const DecodeBuffer decoded = Base64DecodeToBuffer(base64Text, kBase64Strict);
     LogPrintf("DumpFileFromBase64Content: decoded %d bytes", static_cast<int>(decoded.Length()));
     if (decoded.Length() == 0)
         return false;
-    return DumpFileContent(path, decoded.Data(), decoded.Length(), true);
+    return DumpFileContent(path, decoded.Data(), decoded.Length(), true, access);
 }
 
 bool FileHoldsDigest(const wxString& path, const wxString& digest)
@@ -71,10 +74,10 @@ bool FileHoldsDigest(const wxString& path, const wxString& digest)
     return content == "SHA1:" + digest;
 }
 
-bool EnsureDirectory(const wxString& dir, wxString& error)
+bool EnsureOwnDirectory(const wxString& dir, wxString& error)
 {
     FrameworkErrorScope quiet;
-    if (wxFileName::DirExists(dir) || wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL))
+    if (PrepareOwnDirectory(dir))
         return true;
     error = wxString::Format(_("Unable to create directory %s"), dir);
     LogLine(error);

@@ -15,16 +15,27 @@
 // disk shows first here). The file is closed either way: wxFFile::Close keeps a stream whose
 // fclose failed and closes it a second time when destroyed.
 [[nodiscard]] bool CloseWrittenFile(wxFFile& file);
-[[nodiscard]] bool DumpFileContent(const wxString& path, const void* bytes, size_t length, bool binary);
+
+// Who may read a file the helpers below write. Files in the user's own directories that hold
+// what the server sent (the backup configuration, cache.json, engines' settings files) are the
+// owner's alone (0600, base/PrivateFiles.h); files in directories several users share, such as
+// the digests beside shared package files, keep the ordinary mode every user can read.
+enum class FileAccess { kShared, kOwnerOnly };
+
+[[nodiscard]] bool DumpFileContent(const wxString& path, const void* bytes, size_t length, bool binary,
+                                   FileAccess access = FileAccess::kShared);
 // Writes the UTF-8 bytes of `text` up to its first zero byte.
-[[nodiscard]] bool WriteTextFile(const wxString& path, const wxString& text);
+[[nodiscard]] bool WriteTextFile(const wxString& path, const wxString& text, FileAccess access = FileAccess::kShared);
 // Strict Base64 only: any white space or stray character writes nothing and fails.
-[[nodiscard]] bool DumpFileFromBase64Content(const wxString& path, const wxString& base64Text);
+[[nodiscard]] bool DumpFileFromBase64Content(const wxString& path, const wxString& base64Text,
+                                             FileAccess access = FileAccess::kShared);
 // True when the file holds exactly "SHA1:" followed by `digest` (no trimming, case-sensitive).
 [[nodiscard]] bool FileHoldsDigest(const wxString& path, const wxString& digest);
 bool ArrayContains(const wxArrayString& list, const wxString& text);
-// Creates `dir` and its parents when missing; on failure `error` (also logged) names it.
-[[nodiscard]] bool EnsureDirectory(const wxString& dir, wxString& error);
+// Creates a directory of the agent's own (a session directory) and its missing parents for the
+// user alone (0700), and narrows an existing one of the user's to that; on failure `error` (also
+// logged) names it.
+[[nodiscard]] bool EnsureOwnDirectory(const wxString& dir, wxString& error);
 // Moves `from` to `to` unless `to` already holds something; an empty `to` is replaced.
 // On failure `errorOut` receives a message for the user.
 [[nodiscard]] bool MoveDirectory(const wxString& from, const wxString& to, wxString& errorOut);

@@ -2,7 +2,9 @@
 #include "base/Log.h"
 
 #include "base/FrameworkErrorScope.h"
-#include "base/ParentDirectory.h"
+#include "base/PrivateFiles.h"
+
+#include <wx/filename.h>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -112,23 +114,34 @@ namespace {
 // and a file that belongs to someone else is not used (the debug log lives in a shared
 // temporary directory): another user could read it, or have planted it to make us write
 // elsewhere. Null, with the reason on standard error, when the file cannot be used.
+// The open never waits: a named pipe planted at the path would otherwise hold start-up until
+// somebody reads it (without a reader the open fails with ENXIO, with one the pipe is refused
+// below as no regular file).
 FILE* OpenPrivately(const wxString& path)
 {
     const wxScopedCharBuffer name = path.fn_str();
-    const int fd = open(name.data(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open(name.data(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        fprintf(stderr, "corvane-agent: cannot open the log file %s: %s\n", name.data(), strerror(error));
+        if (error == ENXIO)
+            fprintf(stderr, "corvane-agent: not using the log file %s: it is no regular file\n", name.data());
+        else
+            fprintf(stderr, "corvane-agent: cannot open the log file %s: %s\n", name.data(), strerror(error));
         return nullptr;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || !S_ISREG(info.st_mode)) {
-        fprintf(stderr, "corvane-agent: not using the log file %s: it belongs to another user or is no file\n",
-                name.data());
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        fprintf(stderr, "corvane-agent: not using the log file %s: it is no regular file\n", name.data());
         close(fd);
         return nullptr;
     }
-    if (fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0) {
+    if (info.st_uid != geteuid()) {
+        fprintf(stderr, "corvane-agent: not using the log file %s: it belongs to another user\n", name.data());
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0) {
         close(fd);
         return nullptr;
     }
@@ -138,6 +151,14 @@ FILE* OpenPrivately(const wxString& path)
     return file;
 }
 
+// A missing directory of the log is made for its owner alone: the agent log's is the agent's
+// data directory.
+bool MakeLogDirectory(const wxString& path)
+{
+    const wxString dir = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    return dir.empty() || MakePrivateDirectories(dir);
+}
+
 }  // namespace
 
 void OpenLogFile(const wxString& path)
@@ -145,7 +166,7 @@ void OpenLogFile(const wxString& path)
     FILE* file = nullptr;
     {
         FrameworkErrorScope quiet;
-        if (EnsureParentDir(path))
+        if (MakeLogDirectory(path))
             file = OpenPrivately(path);
     }
     if (file == nullptr) {

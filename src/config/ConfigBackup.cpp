@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "config/ConfigBackup.h"
 
-#include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
+#include "base/PrivateFiles.h"
 #include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
 #include "config/DirectoryKinds.h"
 
-#include <wx/ffile.h>
 #include <wx/filename.h>
 
 namespace {
@@ -18,14 +17,11 @@ constexpr char kPartialSuffix[] = ".part";
 
 // The bytes go to a file beside config.json that replaces it only once complete, so a failed
 // write never destroys the previous backup.
+// The backup is the user's alone (0600): it holds what the server gave this user.
 bool WriteWholeFile(const wxString& path, const wxMemoryBuffer& bytes)
 {
     const wxString partial = path + kPartialSuffix;
-    wxFFile file(partial, "wb");
-    if (!file.IsOpened())
-        return false;
-    const bool written = file.Write(bytes.GetData(), bytes.GetDataLen()) == bytes.GetDataLen();
-    if (!CloseWrittenFile(file) || !written || !wxRenameFile(partial, path, true)) {
+    if (!WritePrivateFile(partial, bytes.GetData(), bytes.GetDataLen()) || !wxRenameFile(partial, path, true)) {
         wxRemoveFile(partial);
         return false;
     }

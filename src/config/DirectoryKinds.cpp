@@ -2,13 +2,15 @@
 #include "config/DirectoryKinds.h"
 
 #include "base/FrameworkErrorScope.h"
+#include "base/PrivateFiles.h"
 #include "settings/AgentPaths.h"
 
 #include <wx/filename.h>
 
 namespace {
 
-constexpr int kDirectoryPermissions = 0755;
+constexpr int kSharedDirectoryPermissions = 0755;
+constexpr char kBrowserSessionName[] = "browser";
 
 wxString Below(const wxString& base, const char* name)
 {
@@ -39,13 +41,28 @@ wxString BaseDirectory(DirectoryKind kind)
 
 thread_local DirectoryResolutionScope* activeScope = nullptr;
 
+// Below the user's data directory: the agent's own, for the user alone.
+bool IsBelowDataDirectory(const wxString& base)
+{
+    const wxString data = AgentPaths::Get().DataDir();
+    return !data.empty() && base.StartsWith(data + wxFILE_SEP_PATH);
+}
+
+// A failure shows later, when something is written below the directory.
 void CreateIfMissing(const wxString& base)
 {
-    if (wxFileName::DirExists(base))
-        return;
     FrameworkErrorScope quiet;
-    // A failure shows later, when something is written below the directory.
-    (void)wxFileName::Mkdir(base, kDirectoryPermissions, wxPATH_MKDIR_FULL);
+    if (IsBelowDataDirectory(base)) {
+        // The data directory and the one asked for are narrowed when an older agent, or the
+        // user's umask, left them open to others; its parents are the user's business.
+        const wxString data = AgentPaths::Get().DataDir();
+        if (PrepareOwnDirectory(data))
+            (void)PrepareOwnDirectory(base);
+        return;
+    }
+    // A shared directory is for several users: it keeps the modes its administrator gave it.
+    if (!wxFileName::DirExists(base))
+        (void)wxFileName::Mkdir(base, kSharedDirectoryPermissions, wxPATH_MKDIR_FULL);
 }
 
 }  // namespace
@@ -76,4 +93,9 @@ wxString ResolveDirectory(DirectoryKind kind, const wxString& name, bool create)
     if (name.empty())
         return base;
     return base + wxFILE_SEP_PATH + name;
+}
+
+wxString BrowserSessionDirectory(bool create)
+{
+    return ResolveDirectory(DirectoryKind::kData, kBrowserSessionName, create);
 }

@@ -4,6 +4,7 @@
 #include "base/FileUtils.h"
 #include "base/FrameworkErrorScope.h"
 #include "base/Log.h"
+#include "base/PrivateFiles.h"
 #include "config/AgentConfiguration.h"
 #include "config/CacheStateFile.h"
 #include "config/DirectoryKinds.h"
@@ -16,6 +17,7 @@
 #include <wx/ffile.h>
 #include <wx/intl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -80,12 +82,10 @@ bool CreateDataDir(wxString& errorOut)
     if (wxFileName::DirExists(dir))
         return true;
     LogPrintfWide("Creating user directory %s", dir);
-    std::error_code error;
-    std::filesystem::create_directories(static_cast<const char*>(dir.fn_str()), error);
-    if (!error)
+    if (MakePrivateDirectories(dir))
         return true;
     errorOut = wxString::Format(_("An error occurred while creating user directory %s: %s."), dir,
-                                wxString(error.message().c_str(), wxConvLocal));
+                                wxString(strerror(errno), wxConvLocal));
     return false;
 }
 
@@ -285,7 +285,7 @@ bool WriteCacheJson(AgentConfiguration& configuration)
     FrameworkErrorScope quiet;
     const std::string text = configuration.cacheState.dump(kJsonIndent);
     const bool written = WriteTextFile(ResolveDirectory(DirectoryKind::kData, kCacheJsonName, true),
-                                       wxString::FromUTF8(text));
+                                       wxString::FromUTF8(text), FileAccess::kOwnerOnly);
     LogPrintf(written ? "Wrote cache.json." : "Failed to write cache.json.");
     return written;
 }

@@ -3,6 +3,7 @@
 
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/PrivateFiles.h"
 #include "config/PathNames.h"
 #include "config/PathVariables.h"
 
@@ -60,16 +61,18 @@ bool WriteSettingFile(const wxString& content, wxString& errorOut, const wxStrin
         errorOut = wxString::Format(_("Unable to write settings file %s"), path);
         return false;
     }
-    if (!EnsureParentDir(path)) {
+    // Settings files may hold tokens and an engine's profile: its owner's alone, like the
+    // directories made for them inside the session directory.
+    if (!MakePrivateDirectories(wxFileName(path).GetPath())) {
         errorOut = wxString::Format(_("Unable to create directory for settings file %s"), path);
         return false;
     }
     bool written = false;
     if (base64) {
         LogPrintf("WriteSettingFile: base64 file\n");
-        written = DumpFileFromBase64Content(path, content);
+        written = DumpFileFromBase64Content(path, content, FileAccess::kOwnerOnly);
     } else {
-        written = WriteTextFile(path, content);
+        written = WriteTextFile(path, content, FileAccess::kOwnerOnly);
     }
     if (!written) {
         errorOut = wxString::Format(_("Unable to write settings file %s"), path);

@@ -7,6 +7,7 @@
 
 #include <wx/convauto.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 
 namespace {
 
@@ -14,10 +15,24 @@ constexpr char kUserSettingsFile[] = "userSettings.ini";
 
 }  // namespace
 
+namespace {
+
+// The browser keeps its settings in its own session directory; one that still writes the file
+// into the data directory, where its session used to be, is read there.
+wxString UserSettingsPath()
+{
+    const wxString browsers = BrowserSessionDirectory(true) + wxFILE_SEP_PATH + kUserSettingsFile;
+    if (wxFileName::FileExists(browsers))
+        return browsers;
+    return ResolveDirectory(DirectoryKind::kData, kUserSettingsFile, true);
+}
+
+}  // namespace
+
 wxString ReadUserSetting(const wxString& keyPath, const wxString& fallback)
 {
     FrameworkErrorScope quiet;
-    const wxString path = ResolveDirectory(DirectoryKind::kData, kUserSettingsFile, true);
+    const wxString path = UserSettingsPath();
     wxFileConfig settings(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
     return settings.Read(keyPath, fallback);
 }

@@ -158,9 +158,23 @@ bool ZipExtractor::Run(ExtractProgress progress, void* data, uint64_t base, wxSt
     return true;
 }
 
+namespace {
+
+// The entry's name with "/" between its parts. Archives made on Windows may separate them with
+// "\" instead; read as one name on Linux, "..\..\x" would pass the containment check as a
+// single odd file name, so "\" counts as a separator for the check and for extraction.
+wxString EntryPath(const wxZipEntry& entry)
+{
+    wxString name = entry.GetName(wxPATH_UNIX);
+    name.Replace("\\", "/");
+    return name;
+}
+
+}  // namespace
+
 bool ZipExtractor::ExtractEntry(wxZipInputStream& zip, const wxZipEntry& entry, wxString& reason)
 {
-    const wxString name = entry.GetName(wxPATH_UNIX);
+    const wxString name = EntryPath(entry);
     const wxString path = target + "/" + name;
     const std::string rawName = RawEntryName(headers, entry.GetOffset());
     const bool absolute = rawName.empty() || rawName[0] == '/' || rawName[0] == '\\';
@@ -168,7 +182,7 @@ bool ZipExtractor::ExtractEntry(wxZipInputStream& zip, const wxZipEntry& entry, 
         reason = wxString::Format(_("malicious ZIP entry %s"), absolute ? wxString(rawName.c_str(), wxConvLocal) : name);
         return false;
     }
-    if (entry.IsDir())
+    if (entry.IsDir() || name.EndsWith("/"))
         return CreateDirectory(path, reason);
     return ExtractFile(zip, entry, path, reason);
 }

@@ -59,7 +59,7 @@ bool BrowserInstance::StartProcess(const wxArrayString& arguments, const wxStrin
                                    wxString& error, const wxArrayString& substitutionList)
 {
     LogPrintf("KwBrowserInstance::StartProcess");
-    if (!EnsureDirectory(sessionDir, error))
+    if (!EnsureOwnDirectory(sessionDir, error))
         return false;
     if (!WriteSettingsFiles(error, settings, sessionDir, settingsBase64, substitutionList))
         return false;
@@ -117,7 +117,7 @@ bool BrowserInstance::StartEmpty(wxString& error)
         error = "Unexpected browser start attempt";
         return false;
     }
-    return StartProcess(configuration.browserCommand, ResolveDirectory(DirectoryKind::kData, wxString(), true),
+    return StartProcess(configuration.browserCommand, BrowserSessionDirectory(true),
                         configuration.browserSettings, configuration.browserSettingsBase64, configuration.browserEnv,
                         error);
 }

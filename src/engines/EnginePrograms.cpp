@@ -32,7 +32,7 @@ bool IsMshtml(const TextMap& env)
 bool SessionDirectory(const EngineConfig& engine, wxString& dir, wxString& error)
 {
     dir = ResolveDirectory(DirectoryKind::kUserExec, engine.id, true);
-    return EnsureDirectory(dir, error);
+    return EnsureOwnDirectory(dir, error);
 }
 
 // A browser program that runs but never answered a whole wait: most likely a program that does

@@ -14,9 +14,14 @@ inline constexpr char kSocketSuffix[] = ".sock";
 wxString ProgramServiceName(const wxString& login, const wxString& key);
 inline constexpr char kBrowserInstanceKey[] = "default";
 
-// "$XDG_RUNTIME_DIR/corvane", or "<data dir>/run" when the desktop gives no runtime
-// directory.
+// "$XDG_RUNTIME_DIR/corvane", or "<data dir>/run" when the desktop gives no runtime directory
+// the sockets can live in: none, a relative one, or one that is missing or another user's (a
+// variable left over from another session, after su for instance).
 wxString RuntimeDirectoryPath(const wxString& localDataDir);
+
+// The value of XDG_RUNTIME_DIR when it is set but RuntimeDirectoryPath cannot use it; empty
+// otherwise.
+wxString UnusableRuntimeVariable();
 
 // The login name the service names are made of.
 wxString LoginName();

@@ -59,10 +59,15 @@ void SingleInstance::CreateService(const ServiceLocation& location, UrlRouting& 
 
 bool SingleInstance::PrepareRuntimeDirectory()
 {
+    const wxString unusable = UnusableRuntimeVariable();
+    if (!unusable.empty())
+        Note("IPC: XDG_RUNTIME_DIR " + unusable + " is no directory of this user's; the sockets go to " +
+             where.runtimeDirectory);
     wxString problem;
     if (PreparePrivateDirectory(where.runtimeDirectory, problem))
         return true;
     Note("IPC socket directory refused: " + problem);
+    Note("IPC is off: other programs and a second start cannot reach this agent");
     return false;
 }
 
@@ -90,11 +95,17 @@ bool SingleInstance::RemoveStaleSocket()
         Note("IPC socket path too long: " + serviceName);
         return false;
     }
-    if (!wxFileName::Exists(serviceName))
+    switch (ExamineSocketFile(serviceName)) {
+    case SocketFileState::kAbsent:
         return true;
-    if (SomeoneListensOn(serviceName)) {
+    case SocketFileState::kListening:
         Note("IPC socket in use by another program: " + serviceName);
         return false;
+    case SocketFileState::kOther:
+        Note("IPC socket path taken by something that is no stale socket of ours: " + serviceName);
+        return false;
+    case SocketFileState::kStale:
+        break;
     }
     Note("IPC replacing the stale socket " + serviceName);
     return wxRemoveFile(serviceName);

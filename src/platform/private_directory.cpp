@@ -67,3 +67,9 @@ bool PreparePrivateDirectory(const wxString& path, wxString& problem)
     }
     return true;
 }
+
+bool IsOwnDirectory(const wxString& path)
+{
+    struct stat info {};
+    return stat(path.utf8_string().c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+}

@@ -9,3 +9,6 @@
 // directory, not a link to one, owned by the current user, and neither readable, writable nor
 // enterable by anybody else; otherwise the answer is false with the reason in `problem`.
 [[nodiscard]] bool PreparePrivateDirectory(const wxString& path, wxString& problem);
+
+// `path` is an existing directory (or a link to one) that belongs to the current user.
+bool IsOwnDirectory(const wxString& path);

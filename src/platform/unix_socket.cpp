@@ -30,20 +30,26 @@ bool FillAddress(const std::string& path, sockaddr_un& address)
 
 }  // namespace
 
-bool SomeoneListensOn(const wxString& path)
+SocketFileState ExamineSocketFile(const wxString& path)
 {
     const std::string native = path.utf8_string();
-    if (native.size() >= sizeof(sockaddr_un::sun_path))
-        return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct stat info {};
+    if (lstat(native.c_str(), &info) != 0)
+        return errno == ENOENT ? SocketFileState::kAbsent : SocketFileState::kOther;
+    sockaddr_un address;
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != geteuid() || !FillAddress(native, address))
+        return SocketFileState::kOther;
+    // Without blocking: a listener whose queue is full would hold a blocking connect, and it
+    // does listen.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    memcpy(address.sun_path, native.c_str(), native.size() + 1);
-    const bool accepted = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        return SocketFileState::kOther;
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
     close(fd);
-    return accepted;
+    if (connected || error == EAGAIN || error == EINPROGRESS)
+        return SocketFileState::kListening;
+    return error == ECONNREFUSED ? SocketFileState::kStale : SocketFileState::kOther;
 }
 
 bool RestrictSocketToOwner(const wxString& path)

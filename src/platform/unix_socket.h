@@ -9,9 +9,16 @@
 // Whether `path` fits into a socket address; a longer one cannot be listened on or connected to.
 bool FitsSocketAddress(const wxString& path);
 
-// True when some program accepts connections on the socket file at `path`. A file nobody
-// listens on is left over from a program that ended without removing it.
-bool SomeoneListensOn(const wxString& path);
+enum class SocketFileState {
+    kAbsent,     // nothing at the path
+    kListening,  // a program accepts connections there (or will: its queue is full)
+    kStale,      // a socket file of this user's that nobody listens on: left over from a program
+                 // that ended without removing it, and the only kind that may be removed
+    kOther,      // something else: not a socket, another user's, or no clear answer
+};
+
+// What is at `path`, for a program about to listen there.
+SocketFileState ExamineSocketFile(const wxString& path);
 
 // Only the owner may connect to the socket at `path` (mode 0600).
 [[nodiscard]] bool RestrictSocketToOwner(const wxString& path);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/url_handler_registration.h"
 
-#include "base/FileUtils.h"
-
 #include "base/ProductIdentity.h"
 #include "platform/command_output.h"
 #include "platform/config_files.h"
@@ -14,6 +12,10 @@
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -88,6 +90,29 @@ wxString WithoutHandler(const wxString& value, const wxString& handler)
     return kept;
 }
 
+// Writes `text` over the file's content through the file itself: a mimeapps.list that is a
+// symbolic link (into a dotfiles repository, say) stays one, and the file keeps its mode, owner
+// and other links. The text only ever shrinks here, so writing from the start and then cutting
+// the rest leaves no old bytes behind.
+bool RewriteInPlace(const wxString& path, const wxString& text)
+{
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    const int fd = open(path.fn_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.length()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.length() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += static_cast<size_t>(written);
+    }
+    const bool complete = done == bytes.length() && ftruncate(fd, static_cast<off_t>(done)) == 0;
+    return close(fd) == 0 && complete;
+}
+
 }  // namespace
 
 wxString UrlHandlerRegistration::RecordFile()
@@ -154,7 +179,8 @@ bool UrlHandlerRegistration::Unregister(wxString& message)
         if (current != kDesktopEntry)
             continue;
         const wxString former = FormerHandler(scheme);
-        const bool done = former.empty() ? RemoveOwnDefault(scheme, error) : SetDefault(scheme, former, error);
+        const bool done = former.empty() ? RemoveOwnDefault(scheme, error) && NoLongerOurs(scheme, error)
+                                         : SetDefault(scheme, former, error);
         if (!done)
             break;
         restored.Add(former);
@@ -216,6 +242,20 @@ bool UrlHandlerRegistration::SetDefault(const wxString& scheme, const wxString& 
     return true;
 }
 
+bool UrlHandlerRegistration::NoLongerOurs(const wxString& scheme, wxString& error)
+{
+    // Another list the desktop reads (a desktop's own, or the administrator's) may still name
+    // the agent: only the desktop's own answer tells.
+    wxString now;
+    if (!QueryDefault(scheme, now, error))
+        return false;
+    if (now == kDesktopEntry) {
+        error = wxString::Format(_("the desktop still opens %s links with %s"), scheme, now);
+        return false;
+    }
+    return true;
+}
+
 bool UrlHandlerRegistration::RemoveOwnDefault(const wxString& scheme, wxString& error)
 {
     const wxString path = UserConfigDir() + "/mimeapps.list";
@@ -250,10 +290,7 @@ bool UrlHandlerRegistration::RemoveOwnDefault(const wxString& scheme, wxString& 
     }
     if (changed == text)
         return true;
-    wxLogNull quiet;
-    wxFFile out(path + ".new", "wb");
-    if (!out.IsOpened() || !out.Write(changed, wxConvUTF8) || !CloseWrittenFile(out) || !wxRenameFile(path + ".new", path)) {
-        wxRemoveFile(path + ".new");
+    if (!RewriteInPlace(path, changed)) {
         error = wxString::Format(_("cannot write %s"), path);
         return false;
     }

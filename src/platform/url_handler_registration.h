@@ -35,6 +35,9 @@ private:
     // Drops the agent from the user's default of `scheme` in mimeapps.list, for a scheme that
     // had no handler before (xdg-mime can set a default but not remove one).
     static bool RemoveOwnDefault(const wxString& scheme, wxString& error);
+    // Asks the desktop after RemoveOwnDefault: false, with the reason, while it still answers
+    // the agent's entry for `scheme`.
+    static bool NoLongerOurs(const wxString& scheme, wxString& error);
     static bool WriteRecord(const wxString& scheme, const wxString& handler, wxString& error);
     static void DeleteRecord();
 };

@@ -8,10 +8,13 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 namespace {
@@ -148,6 +151,51 @@ TEST(Log, FileIsPrivateAndNeverALinkOrSomeoneElses)
     LogPrintf("after their file");
     EXPECT_EQ(ReadFile(dir / "theirs.log"), "their lines");
     EXPECT_TRUE(capture.Contains("after their file"));
+}
+
+// A named pipe planted at the log's path (the debug log lives in the shared temporary
+// directory) can hold neither start-up nor the log: whether somebody reads it or not, the open
+// returns and the pipe is not used.
+TEST(Log, PlantedPipeNeitherBlocksNorIsUsed)
+{
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "somebody reads the pipe" : "nobody reads the pipe");
+        const TempDir dir;
+        LogCapture capture;
+        const std::string pipe = dir / "corvane-log.txt";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const int readEnd = reader ? open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        auto opening = std::async(std::launch::async, [&] { OpenLogFile(wxString::FromUTF8(pipe)); });
+        const bool returned = opening.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!returned) {
+            // Let the blocked open go before failing.
+            close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));
+            opening.wait();
+        }
+        EXPECT_TRUE(returned) << "opening the log waited for a reader of the pipe";
+        LogPrintf("after the pipe");
+        EXPECT_TRUE(capture.Contains("after the pipe")) << "the previous log stays in use";
+        if (readEnd >= 0) {
+            char byte;
+            EXPECT_LE(read(readEnd, &byte, 1), 0) << "nothing went into the pipe";
+            close(readEnd);
+        }
+    }
+}
+
+TEST(Log, MissingDirectoriesOfTheLogAreTheOwnersAlone)
+{
+    const TempDir dir;
+    LogCapture capture;
+    const mode_t saved = umask(0);
+    OpenLogFile(wxString::FromUTF8(dir / "Corvane/data/agent.log"));
+    umask(saved);
+    OpenLogFile(wxString::FromUTF8(capture.Path()));
+    for (const char* made : {"Corvane", "Corvane/data"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((dir / made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+    }
 }
 
 TEST(Log, NothingIsWrittenWhileLoggingIsOff)

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 const std::string kDocument =
@@ -42,6 +44,35 @@ TEST_F(ConfigBackupTest, WritesCacheStateFirstThenTheBytesAsReceived)
 
     const auto restored = AgentConfiguration::FromBackupFile(BackupPath());
     EXPECT_EQ(Describe(*restored), Describe(*configuration));
+}
+
+// What the server sent is the user's alone: the backup and cache.json are 0600, and ones an
+// older agent left readable are narrowed when next written.
+TEST_F(ConfigBackupTest, BackupAndCacheStateAreTheUsersAlone)
+{
+    const std::string cacheJson = DataDir() + "/cache.json";
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "files left readable by an older agent" : "new files");
+        std::filesystem::remove(BackupFile());
+        std::filesystem::remove(cacheJson);
+        if (existed) {
+            WriteFile(BackupFile(), "older");
+            WriteFile(cacheJson, "{}");
+            chmod(BackupFile().c_str(), 0644);
+            chmod(cacheJson.c_str(), 0644);
+        }
+        const auto configuration = BuildConfiguration(kDocument);
+        const mode_t saved = umask(0);
+        const bool written = WriteBackup(*configuration, CacheJsonStore());
+        umask(saved);
+        ASSERT_TRUE(written);
+        for (const std::string& file : {BackupFile(), cacheJson}) {
+            struct stat info {};
+            ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+        }
+        EXPECT_EQ(ReadFile(BackupFile()), kDocument);
+    }
 }
 
 TEST_F(ConfigBackupTest, AFailedWriteKeepsThePreviousBackup)

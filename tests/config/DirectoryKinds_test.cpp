@@ -4,6 +4,8 @@
 #include "config/DirectoryKinds.h"
 #include "settings/AgentPaths.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -61,6 +63,41 @@ TEST_F(DirectoryKindsTest, AResolutionScopeLooksUpEachKindOnce)
     }
     ResolveDirectory(DirectoryKind::kData, "", true);
     EXPECT_TRUE(Exists(DataDir()));
+}
+
+// The user's own directories are private, also when an older agent or a loose umask left them
+// open; shared directories belong to whoever set them up and stay as they are.
+TEST_F(DirectoryKindsTest, OwnDirectoriesAreTheUsersAloneSharedOnesAreLeftAlone)
+{
+    namespace fs = std::filesystem;
+    const std::string local = program / "data";
+    const std::string shared = program / "shared";
+    const std::string cache = program / "cache-only";
+    for (const std::string& dir : {local + "/cache", shared, cache})
+        fs::create_directories(dir);
+    for (const std::string& dir : {local, local + "/cache", shared, cache})
+        ASSERT_EQ(chmod(dir.c_str(), 0775), 0);
+    AgentPaths::Get().SetSharedDir(wxString::FromUTF8(shared));
+    AgentPaths::Get().SetCacheDir(wxString::FromUTF8(cache));
+    const mode_t saved = umask(022);
+    for (const DirectoryKind kind : {DirectoryKind::kSharedCache, DirectoryKind::kUserCache, DirectoryKind::kEnginePackages,
+                                     DirectoryKind::kUserPackages, DirectoryKind::kUserExec, DirectoryKind::kData})
+        ResolveDirectory(kind, "", true);
+    umask(saved);
+    const struct {
+        std::string dir;
+        mode_t mode;
+    } expected[] = {
+        {local, 0700},          {local + "/cache", 0700},   {local + "/packages", 0700},
+        {local + "/exec", 0700}, {local + "/data", 0700},    {shared, 0775},
+        {cache, 0775},          {shared + "/packages", 0755},
+    };
+    for (const auto& e : expected) {
+        struct stat info {};
+        ASSERT_EQ(stat(e.dir.c_str(), &info), 0) << e.dir;
+        EXPECT_EQ(info.st_mode & 0777, e.mode) << e.dir;
+    }
+    EXPECT_EQ(BrowserSessionDirectory(false).utf8_string(), local + "/data/browser");
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ TEST_F(PackageInstaller, ArchivesAreExtractedOnlyInsideTheTarget)
         {"climbing through a sub-directory", {{"sub/../../x", "x"}}, "malicious ZIP entry sub/../../x."},
         {"sibling directory sharing the name's start", {{"../pkg-x/f", "f"}}, "malicious ZIP entry ../pkg-x/f."},
         {"absolute entry", {{absolute, "x"}}, "malicious ZIP entry"},
+        {"climbing with Windows separators", {{"..\\x", "x"}}, "malicious ZIP entry ../x."},
+        {"climbing with Windows separators through a sub-directory", {{"sub\\..\\..\\x", "x"}},
+         "malicious ZIP entry sub/../../x."},
+        {"absolute with Windows separators", {{"\\x", "x"}}, "malicious ZIP entry"},
         {"directory after its file", {{"a/f", "f"}, {"a/", "", ZipItem::kDirectory}}, "Unable to create directory"},
     };
     for (const auto& c : cases) {
@@ -98,11 +102,13 @@ TEST_F(PackageInstaller, ArchivesAreExtractedOnlyInsideTheTarget)
 TEST_F(PackageInstaller, ExtractedTreeHoldsTheArchiveContent)
 {
     auto package = Package({{"top.txt", "top"}, {"bin/", "", ZipItem::kDirectory}, {"bin/run", "#!", ZipItem::kFile, true},
-                            {"empty", ""}, {"sub/../x", "x"}, {"link", "/etc", ZipItem::kSymlink}});
+                            {"empty", ""}, {"sub/../x", "x"}, {"link", "/etc", ZipItem::kSymlink},
+                            {"win\\made\\inner.txt", "w"}});
     ASSERT_EQ(Extract(*package), "");
     EXPECT_EQ(SnapshotTree(Dir(*package)),
               (TreeSnapshot{{"top.txt", "top"}, {"bin", "dir"}, {"bin/run", "[x]#!"}, {"empty", ""},
-                            {"x", "x"}, {"sub", "dir"}, {"link", "[x]/etc"},
+                            {"x", "x"}, {"sub", "dir"}, {"link", "[x]/etc"}, {"win", "dir"}, {"win/made", "dir"},
+                            {"win/made/inner.txt", "w"},
                             {"digest.txt", "SHA1:archive-sha1"}}));
 }
 

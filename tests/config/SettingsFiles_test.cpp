@@ -33,6 +33,35 @@ TEST_F(SettingsFilesTest, WritesTextAndBase64FilesBelowTheSessionDirectory)
     EXPECT_EQ(ReadFile(session + "/empty.bin"), "");
 }
 
+// Settings files may carry tokens and an engine's profile: each file 0600 and each directory
+// made for one 0700, whatever the umask, and a file an older agent left readable is narrowed.
+TEST_F(SettingsFilesTest, FilesAndTheirDirectoriesAreTheUsersAlone)
+{
+    const std::string session = ExecDir() + "/web";
+    WriteFile(session + "/old.ini", "older");
+    ASSERT_EQ(chmod((session + "/old.ini").c_str(), 0644), 0);
+    const TextMap text{{"profile/deep/user.js", "a"}, {"old.ini", "b"}};
+    const TextMap base64{{"bin/a.bin", "AAEC/w=="}};
+    wxString error;
+    const mode_t saved = umask(0);
+    const bool written = WriteSettingsFiles(error, text, Session(), base64, wxArrayString());
+    umask(saved);
+    ASSERT_TRUE(written) << error;
+    const struct {
+        const char* path;
+        mode_t mode;
+    } expected[] = {
+        {"/profile", 0700}, {"/profile/deep", 0700}, {"/bin", 0700},
+        {"/profile/deep/user.js", 0600}, {"/old.ini", 0600}, {"/bin/a.bin", 0600},
+    };
+    for (const auto& e : expected) {
+        struct stat info {};
+        ASSERT_EQ(stat((session + e.path).c_str(), &info), 0) << e.path;
+        EXPECT_EQ(info.st_mode & 0777, e.mode) << e.path;
+    }
+    EXPECT_EQ(ReadFile(session + "/old.ini"), "b");
+}
+
 TEST_F(SettingsFilesTest, FailuresNameTheFile)
 {
     WriteFile(program / "blocker", "a file where a directory should be");

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -34,7 +37,12 @@ protected:
     // screen, and ends the agent with SIGTERM, which answers the dialog.
     void RunUntilDialogAndTerminate(const std::vector<std::string>& argv, const std::string& log)
     {
-        BackgroundProcess agent(argv, Environment(), home / "agent.out");
+        RunUntilDialogAndTerminate(argv, log, Environment());
+    }
+    void RunUntilDialogAndTerminate(const std::vector<std::string>& argv, const std::string& log,
+                                    const std::map<std::string, std::string>& env)
+    {
+        BackgroundProcess agent(argv, env, home / "agent.out");
         ASSERT_TRUE(WaitFor("connection dialog", 60, [&] { return DialogVisible(agent) || !agent.Running(); }))
             << ReadFile(home / "agent.out");
         ASSERT_TRUE(agent.Running()) << ReadFile(home / "agent.out") << ReadFile(log);
@@ -240,6 +248,46 @@ TEST_F(AgentStartup, FormerProductDirectoryIsMigrated)
                                       ": already exists."))
         << ReadFile(agentLog);
     EXPECT_TRUE(Exists(home / "data/Tarnel/cache/package.zip"));
+}
+
+// What another user of the machine could have planted does not stop the agent: a named pipe at
+// the debug log's path (the temporary directory is shared) is not used and does not hold the
+// start, and with no usable runtime directory and a socket directory that belongs to someone
+// else the agent runs without its channel and says why. What it makes for itself is private.
+TEST_F(AgentStartup, PlantedPipeAndForeignSocketDirectoryDoNotStopTheAgent)
+{
+    const std::string pipe = home / "tmp/corvane-log.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    const std::string fallback = home / "data/Corvane/run";
+    const bool foreign = geteuid() == 0;
+    if (foreign) {
+        fs::create_directories(fallback);
+        ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
+    }
+    auto env = Environment();
+    env["XDG_RUNTIME_DIR"] = home / "no-such-runtime";
+    const std::string agentLog = home / "data/Corvane/data/agent.log";
+    RunUntilDialogAndTerminate({BuiltProgram("corvane-agent"), "--debug"}, agentLog, env);
+
+    EXPECT_NE(ReadFile(home / "agent.out").find("not using the log file " + pipe + ": it is no regular file"),
+              std::string::npos)
+        << ReadFile(home / "agent.out");
+    struct stat info {};
+    ASSERT_EQ(lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is left as it was";
+    EXPECT_TRUE(HasLine(agentLog, "IPC: XDG_RUNTIME_DIR " + (home / "no-such-runtime") +
+                                      " is no directory of this user's; the sockets go to " + fallback))
+        << ReadFile(agentLog);
+    if (foreign) {
+        EXPECT_TRUE(HasLine(agentLog, "IPC is off: other programs and a second start cannot reach this agent"))
+            << ReadFile(agentLog);
+        EXPECT_TRUE(fs::is_empty(fallback));
+    }
+    for (const auto& [path, mode] : std::vector<std::pair<std::string, mode_t>>{
+             {home / "data/Corvane", 0700}, {home / "data/Corvane/data", 0700}, {agentLog, 0600}}) {
+        ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, mode) << path;
+    }
 }
 
 }  // namespace

@@ -76,7 +76,13 @@ TEST(BrowserProgram, StartsAfterTheRunAndEndsWithTheAgent)
     EXPECT_EQ(childEnv["CORVANE_APP_MODEL_ID"], "halvorn.corvane");
     EXPECT_EQ(childEnv["CORVANE_AGENT_EXE_PATH"], fs::canonical(BuiltProgram("corvane-agent")).string());
     EXPECT_EQ(childEnv["CV_HOOK_EXTERNAL_BROWSER"], "1");
-    EXPECT_TRUE(Exists(home / "data/Corvane/data/browser/prefs.ini"));
+    EXPECT_TRUE(Exists(home / "data/Corvane/data/browser/prefs.ini")) << "in the browser's session directory";
+
+    // Other users read a process's arguments: the password given with -w is masked there.
+    const std::string arguments = ReadFile("/proc/" + std::to_string(agent.Pid()) + "/cmdline");
+    EXPECT_EQ(arguments.find(kPassword), std::string::npos);
+    EXPECT_NE(arguments.find(std::string("-w") + '\0' + std::string(sizeof kPassword - 1, '*') + '\0'),
+              std::string::npos);
 
     const ProcessResult ended = agent.Stop(SIGTERM);
     EXPECT_EQ(ended.exitCode, 0) << ReadFile(home / "agent.out");

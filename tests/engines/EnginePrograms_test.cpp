@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <csignal>
@@ -139,7 +141,7 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     EXPECT_EQ(wxGetenv("CV_ALREADY_SET"), wxString("agent value"));
     EXPECT_FALSE(wxGetEnv("TN_AGENT_IPC", nullptr));
     EXPECT_TRUE(log.Contains("TN_AGENT_IPC = '" + ipc->ServiceName().utf8_string() + "'")) << log.Text();
-    EXPECT_TRUE(Exists(root / "program/data/data/browser/prefs.ini"));
+    EXPECT_TRUE(Exists(root / "program/data/data/browser/browser/prefs.ini")) << "in the browser's session directory";
 
     ASSERT_EQ(WaitForBrowser(*browser, error), BrowserWait::kAnswered) << error;
     ASSERT_TRUE(Open(Engine("office"), "http://a.example/", "req-1", error, false)) << error;
@@ -164,6 +166,43 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     EXPECT_EQ(Topics(hostLog, "Kill").size(), 1u);
     EXPECT_TRUE(Logged(pid, 0)) << log.Text();
     EXPECT_TRUE(Reaped(pid));
+}
+
+// The browser's session directory is its own: settings files that bear the names of the
+// agent's files in the data directory land beside the browser's other files, for the user
+// alone, and "$(session_dir)" names that directory.
+TEST_F(Programs, BrowserSettingsNeverReplaceTheAgentsFiles)
+{
+    const std::string data = root / "program/data/data";
+    const std::string session = data + "/browser";
+    WriteFile(data + "/config.json", "the agent's backup");
+    WriteFile(data + "/cache.json", "the agent's cache state");
+    WriteFile(session + "/left.txt", "from an earlier start");
+    ASSERT_EQ(chmod(session.c_str(), 0755), 0);
+    Load(R"({"browser": {"homepage": "about:blank", "command": )" + HostCommand(hostLog) +
+         R"json(, "settings": {"config.json": "the browser's", "cache.json": "the browser's", "userSettings.ini": "x"},
+                          "env": {"CV_SESSION": "$(session_dir)"}},
+             "configs": {"office": {"name": "Office", "env": {"TN_ENGINE_TYPE": "worker"}}}})json");
+    BrowserInstance* browser = nullptr;
+    bool wasRunning = true;
+    wxString error;
+    ASSERT_TRUE(programs->GetBrowserInstance(browser, wasRunning, error)) << error;
+    ASSERT_TRUE(WaitForTopic(hostLog, "start")) << log.Text();
+
+    EXPECT_EQ(ReadFile(data + "/config.json"), "the agent's backup");
+    EXPECT_EQ(ReadFile(data + "/cache.json"), "the agent's cache state");
+    EXPECT_FALSE(Exists(data + "/userSettings.ini"));
+    const struct {
+        std::string path;
+        mode_t mode;
+    } expected[] = {{session, 0700}, {session + "/config.json", 0600}, {session + "/cache.json", 0600}};
+    for (const auto& e : expected) {
+        struct stat info {};
+        ASSERT_EQ(stat(e.path.c_str(), &info), 0) << e.path;
+        EXPECT_EQ(info.st_mode & 0777, e.mode) << e.path;
+    }
+    EXPECT_EQ(ReadFile(session + "/config.json"), "the browser's");
+    EXPECT_EQ(Topics(hostLog, "start").at(0)["env"]["CV_SESSION"], session);
 }
 
 // An engine with a command of its own and no worker type runs as its own program beside the

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 
 #include "engines/IpcServiceNames.h"
+#include "support/LogCapture.h"
 #include "support/Process.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestApp.h"
@@ -13,7 +14,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -28,6 +34,52 @@ void LeaveStaleSocket(const std::string& path)
     strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
     close(fd);
+}
+
+sockaddr_un AddressOf(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// What may lie at the path a program is about to listen on, and whether it may be replaced:
+// only a socket file of the user's that refuses connections is left over from a program that
+// ended. A listener whose queue is full still listens, and must not hold the probe either.
+struct PathOccupant {
+    const char* what;
+    bool replaced;
+    std::function<void(const std::string& path, std::vector<int>& open)> place;
+};
+
+std::vector<PathOccupant> PathOccupants()
+{
+    return {
+        {"a stale socket of the user's", true, [](const std::string& path, std::vector<int>&) { LeaveStaleSocket(path); }},
+        {"a regular file", false, [](const std::string& path, std::vector<int>&) { WriteFile(path, "not a socket"); }},
+        {"a listener that accepts nothing, its queue full", false,
+         [](const std::string& path, std::vector<int>& open) {
+             const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+             const sockaddr_un address = AddressOf(path);
+             ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ASSERT_EQ(listen(listener, 0), 0);
+             open.push_back(listener);
+             for (int i = 0; i < 64; ++i) {
+                 const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                 open.push_back(client);
+                 if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                     break;
+             }
+         }},
+        {"another user's stale socket", false,
+         [](const std::string& path, std::vector<int>&) {
+             LeaveStaleSocket(path);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+             }
+         }},
+    };
 }
 
 class Channel : public EngineFixture {
@@ -202,6 +254,129 @@ TEST_F(Channel, FailedHandOverSaysWhy)
     ASSERT_EQ(listen(silent, 4), 0);
     EXPECT_EQ(reason(), "the running agent did not answer within 2 s");
     close(silent);
+}
+
+TEST_F(Channel, OnlyAStaleSocketOfTheUsersIsTakenOver)
+{
+    for (const PathOccupant& occupant : PathOccupants()) {
+        SCOPED_TRACE(occupant.what);
+        if (std::string(occupant.what).find("another user") != std::string::npos && geteuid() != 0)
+            continue;  // giving a socket to another user needs root
+        std::filesystem::remove_all(root / "run");
+        std::filesystem::create_directories(RuntimeDir());
+        chmod(RuntimeDir().c_str(), 0700);
+        const std::string agentSocket = RuntimeDir() + "/" + AgentInstanceName(LoginName()).utf8_string() + ".sock";
+        std::vector<int> open;
+        occupant.place(agentSocket, open);
+        const LogCapture each;
+        StartService();
+        EXPECT_EQ(ipc->HasServer(), occupant.replaced) << each.Text();
+        EXPECT_EQ(each.Contains("IPC replacing the stale socket " + agentSocket), occupant.replaced) << each.Text();
+        struct stat info {};
+        ASSERT_EQ(lstat(agentSocket.c_str(), &info), 0);
+        if (!occupant.replaced) {
+            EXPECT_TRUE(each.Contains("Daemon Failed to create an IPC service.")) << each.Text();
+        }
+        ipc.reset();
+        for (const int fd : open)
+            close(fd);
+    }
+}
+
+// The reference engine host keeps to the same rule: it starts over a stale socket and refuses
+// to start over anything else, which stays where it was.
+TEST_F(Channel, EngineHostTakesOverOnlyAStaleSocket)
+{
+    for (const PathOccupant& occupant : PathOccupants()) {
+        SCOPED_TRACE(occupant.what);
+        if (std::string(occupant.what).find("another user") != std::string::npos && geteuid() != 0)
+            continue;
+        std::filesystem::remove_all(root / "run");
+        std::filesystem::create_directories(RuntimeDir());
+        const std::string service = RuntimeDir() + "/" + ProgramServiceName(LoginName(), "default").utf8_string();
+        std::vector<int> open;
+        occupant.place(service, open);
+        struct stat before {};
+        ASSERT_EQ(lstat(service.c_str(), &before), 0);
+        const std::string hostLog = root / "host.log";
+        std::filesystem::remove(hostLog);
+        const std::vector<std::string> command{BuiltProgram("corvane-engine-host"), "--log", hostLog};
+        const std::map<std::string, std::string> env{{"CORVANE_IPC_DIR", RuntimeDir()}};
+        if (occupant.replaced) {
+            BackgroundProcess started(command, env, root / "host.out");
+            EXPECT_TRUE(WaitForTopic(hostLog, "start")) << ReadFile(root / "host.out");
+            EXPECT_TRUE(started.Running());
+            started.Stop(SIGTERM);
+        } else {
+            const ProcessResult ended = RunProgram(command, env, kWaitSeconds);
+            EXPECT_GT(ended.exitCode, 0) << ended.output;
+            EXPECT_NE(ended.output.find("cannot listen on " + service), std::string::npos) << ended.output;
+            struct stat after {};
+            ASSERT_EQ(lstat(service.c_str(), &after), 0) << "the path's owner keeps it";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        for (const int fd : open)
+            close(fd);
+    }
+}
+
+// A runtime directory the sockets cannot live in sends them to the data directory's "run"; a
+// usable one is used as before.
+TEST_F(Channel, UnusableRuntimeDirectoryFallsBackToTheDataDirectory)
+{
+    std::filesystem::create_directories(root / "own-runtime");
+    std::filesystem::create_directories(root / "their-runtime");
+    const bool canGiveAway = geteuid() == 0 && chown((root / "their-runtime").c_str(), 65534, 65534) == 0;
+    const std::string fallback = root / "data/run";
+    const struct {
+        const char* what;
+        std::optional<std::string> variable;
+        std::string directory;
+        bool named;  // the log names the variable as unusable
+    } cases[] = {
+        {"the user's own", root / "own-runtime", root / "own-runtime/corvane", false},
+        {"unset", std::nullopt, fallback, false},
+        {"relative", std::string("run/user"), fallback, true},
+        {"missing, as after su", root / "no-such-runtime", fallback, true},
+        {"a file", root / "program/portable-flag", fallback, true},
+        {"another user's", root / "their-runtime", canGiveAway ? fallback : root / "their-runtime/corvane", canGiveAway},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment env;
+        if (c.variable)
+            env.Set("XDG_RUNTIME_DIR", *c.variable);
+        else
+            env.Remove("XDG_RUNTIME_DIR");
+        EXPECT_EQ(RuntimeDirectoryPath(wxString::FromUTF8(root / "data")).utf8_string(), c.directory);
+        EXPECT_EQ(UnusableRuntimeVariable().utf8_string(), c.named ? *c.variable : std::string());
+    }
+}
+
+// With no usable runtime directory and a fallback that another user owns, the agent has no
+// channel, says why in its log, and goes on without it.
+TEST_F(Channel, NoPrivateSocketDirectoryTurnsTheChannelOff)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a directory to another user needs root";
+    const std::string fallback = root / "data/run";
+    std::filesystem::create_directories(fallback);
+    chmod(fallback.c_str(), 0700);
+    ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0);
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", root / "no-such-runtime");
+    ipc = std::make_unique<SingleInstance>();
+    ipc->CreateService({root / "lock", RuntimeDirectoryPath(wxString::FromUTF8(root / "data")), LoginName()}, routing);
+    EXPECT_FALSE(ipc->HasServer());
+    EXPECT_FALSE(ipc->AnotherInstanceRunning());
+    for (const std::string& line :
+         {"IPC: XDG_RUNTIME_DIR " + root / "no-such-runtime" + " is no directory of this user's; the sockets go to " +
+              fallback,
+          "IPC socket directory refused: " + fallback + " belongs to user 65534, not to this user",
+          std::string("IPC is off: other programs and a second start cannot reach this agent"),
+          std::string("Daemon Failed to create an IPC service.")})
+        EXPECT_TRUE(log.Contains(line)) << line << "\n" << log.Text();
+    EXPECT_TRUE(std::filesystem::is_empty(fallback)) << "nothing is put into another user's directory";
 }
 
 }  // namespace

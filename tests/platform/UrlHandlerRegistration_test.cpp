@@ -33,8 +33,13 @@ public:
         for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                  "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
             Set(name, std::nullopt);
-        for (const char* dir : {"home", "config", "data/applications", "system"})
+        for (const char* dir : {"home", "config", "data/applications", "system", "bin"})
             fs::create_directories(root / dir);
+        // The agent is on the PATH, as installed: xdg-mime passes over a default whose program
+        // it cannot find.
+        fs::create_symlink(BuiltProgram("corvane-agent"), root / "bin/corvane-agent");
+        const char* path = std::getenv("PATH");
+        Set("PATH", (root / "bin") + ":" + (path ? path : "/usr/bin:/bin"));
     }
     ~PrivateDesktop()
     {
@@ -68,6 +73,12 @@ protected:
                       root / ("data/applications/" + entry));
         for (const char* scheme : UrlHandlerRegistration::kSchemes)
             SetDefault(kRecorder, scheme);
+        // Where no list names a default, the desktop takes one from the system's cache, as
+        // update-desktop-database writes it for the installed browsers.
+        fs::create_directories(root / "system/applications");
+        WriteFile(root / "system/applications/mimeinfo.cache",
+                  std::string("[MIME Cache]\nx-scheme-handler/http=") + kOtherBrowser +
+                      ";\nx-scheme-handler/https=" + kOtherBrowser + ";\n");
     }
 
     void InstallEntry(const std::string& id, const std::string& exec)
@@ -165,6 +176,59 @@ TEST_F(UrlHandlerRegistrationTest, ASchemeThatHadNoHandlerLosesOnlyTheAgentsDefa
     EXPECT_NE(after.find("x-scheme-handler/http=recorder.desktop\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("x-scheme-handler/https="), std::string::npos) << after;
     EXPECT_NE(after.find("text/html=other-browser.desktop\n"), std::string::npos) << after;
+}
+
+// The user's mimeapps.list is edited where it lies: a link into a dotfiles directory stays a
+// link and the file keeps its mode. Success is reported only when the desktop agrees: a list it
+// also reads that still names the agent makes the command fail and say so.
+TEST_F(UrlHandlerRegistrationTest, UnregisteringEditsTheListInPlaceAndAsksTheDesktopAfterwards)
+{
+    const struct {
+        const char* what;
+        bool listIsALink;
+        bool otherListNamesTheAgent;
+        bool succeeds;
+    } cases[] = {
+        {"a linked list", true, false, true},
+        {"another list still names the agent", false, true, false},
+    };
+    const std::string list = root / "config/mimeapps.list";
+    const std::string dotfiles = root / "dotfiles/mimeapps.list";
+    const std::string other = root / "data/applications/mimeapps.list";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(registration.Register(message)) << message;
+        // As if neither scheme had had a handler: only the agent's default goes.
+        WriteFile(UrlHandlerRegistration::RecordFile().ToStdString(), "[FormerHandler]\nhttp=\nhttps=\n");
+        if (c.listIsALink) {
+            fs::create_directories(root / "dotfiles");
+            fs::rename(list, dotfiles);
+            fs::create_symlink(dotfiles, list);
+            fs::permissions(dotfiles, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        if (c.otherListNamesTheAgent)
+            WriteFile(other, std::string("[Default Applications]\nx-scheme-handler/https=") +
+                                 UrlHandlerRegistration::kDesktopEntry + "\n");
+
+        EXPECT_EQ(registration.Unregister(message), c.succeeds) << message;
+        const std::string after = ReadFile(list);
+        EXPECT_EQ(after.find(UrlHandlerRegistration::kDesktopEntry), std::string::npos) << after;
+        if (c.listIsALink) {
+            EXPECT_TRUE(fs::is_symlink(list));
+            EXPECT_EQ(fs::status(dotfiles).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            fs::remove(list);
+            fs::rename(dotfiles, list);
+        }
+        if (c.otherListNamesTheAgent) {
+            EXPECT_NE(message.Find("the desktop still opens https links with corvane-agent-url.desktop"),
+                      wxNOT_FOUND)
+                << message;
+            fs::remove(other);
+        }
+        for (const char* scheme : UrlHandlerRegistration::kSchemes)
+            SetDefault(kRecorder, scheme);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -49,12 +50,22 @@ bool Address(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-bool SomebodyListens(const sockaddr_un& address)
+// True only for a socket file of this user's on which a connection is refused: left behind by
+// a host that was killed. A listener whose queue is full (EAGAIN) still listens, a file that is
+// no socket or is another user's is not ours to remove, and a probe that cannot tell keeps the
+// file too. The probe does not block, so a listener that never accepts cannot hold it.
+bool IsStaleSocket(const std::string& path, const sockaddr_un& address)
 {
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool answered = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != geteuid())
+        return false;
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool refused =
+        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
     close(probe);
-    return answered;
+    return refused;
 }
 
 class Callbacks : public wxEventLoopSourceHandler {
@@ -124,7 +135,7 @@ bool HostServer::Create(const wxString& path, bool accept)
         return false;
     int bound = bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     // A host that was killed leaves its socket file behind; one that still answers keeps it.
-    if (bound != 0 && errno == EADDRINUSE && !SomebodyListens(address)) {
+    if (bound != 0 && errno == EADDRINUSE && IsStaleSocket(path_, address)) {
         unlink(path_.c_str());
         bound = bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
