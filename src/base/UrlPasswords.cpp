@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/UrlPasswords.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kHidden[] = "******";
@@ -95,4 +97,32 @@ wxString HideUserInfoPasswords(const wxString& text)
 wxString HideUrlPasswords(const wxString& text)
 {
     return HideQueryPasswords(HideUserInfoPasswords(text));
+}
+
+size_t AuthorityStart(const wxString& text)
+{
+    const size_t scheme = text.find("://");
+    if (scheme == wxString::npos || scheme == 0 || !text[0].IsAscii() || !wxIsalpha(text[0]))
+        return 0;
+    for (size_t i = 1; i < scheme; ++i) {
+        const wxUniChar c = text[i];
+        if (!c.IsAscii() || !(wxIsalnum(c) || c == '+' || c == '-' || c == '.'))
+            return 0;
+    }
+    return scheme + 3;
+}
+
+wxString HideProxyPassword(const wxString& text)
+{
+    // One value, read as the proxy parser reads it: the authority runs to the path, query or
+    // fragment, and a password may hold spaces or quotes.
+    const size_t start = AuthorityStart(text);
+    const size_t end = std::min(text.find_first_of("/?#", start), text.length());
+    const size_t at = end == start ? wxString::npos : text.rfind('@', end - 1);
+    if (at == wxString::npos || at < start)
+        return text;
+    const size_t colon = text.find(':', start);
+    if (colon == wxString::npos || colon + 1 >= at)
+        return text;
+    return text.substr(0, colon + 1) + kHidden + text.substr(at);
 }

@@ -18,6 +18,11 @@ wxString NoHttpReply()
 
 }  // namespace
 
+wxString ProxyTunnel::ProxyRefusedCredentials()
+{
+    return _("The proxy refused the user name and password.");
+}
+
 SensitiveValue ProxyTunnel::BuildRequest(const wxString& target, const SensitiveValue& authorizationHeader)
 {
     wxString line = "CONNECT " + target;
@@ -49,7 +54,7 @@ bool ProxyTunnel::Exchange(ByteChannel& channel, const wxString& target, const S
         return false;
     if (status.StartsWith("407")) {
         Challenge challenge = Challenge::None;
-        return ReadHeaders(channel, &challenge) && AskForCredentials(channel, challenge);
+        return ReadHeaders(channel, &challenge) && AskForCredentials(channel, challenge, !authorizationHeader.IsEmpty());
     }
     if (status.StartsWith("200")) {
         if (!ReadHeaders(channel, nullptr))
@@ -99,7 +104,7 @@ bool ProxyTunnel::ReadHeaders(ByteChannel& channel, Challenge* challenge)
     }
 }
 
-bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge)
+bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge, bool credentialsSent)
 {
     if (challenge == Challenge::OtherSchemes) {
         channel.SetError(ErrorClass::Server, wxString::Format(_("Proxy does not support %s authentication"), "basic"),
@@ -109,6 +114,6 @@ bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge)
     // A cancelled run asks nothing of the user.
     RunContext* task = channel.Task();
     if (task != nullptr && !task->IsCancelled())
-        task->RequestProxyCredentials(wxString());
+        task->RequestProxyCredentials(credentialsSent ? ProxyRefusedCredentials() : wxString());
     return false;
 }
