@@ -49,7 +49,8 @@ bool PercentDecode(const wxString& text, SecureBuffer& bytes)
 {
     for (size_t i = 0; i < text.length(); ++i) {
         if (text[i] != '%') {
-            const wxScopedCharBuffer utf8 = wxString(text[i]).utf8_str();
+            const wxString character(text[i]);
+            const wxScopedCharBuffer utf8 = character.utf8_str();
             bytes.Append(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.length());
             continue;
         }

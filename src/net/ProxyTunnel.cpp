@@ -52,9 +52,11 @@ bool ProxyTunnel::Exchange(ByteChannel& channel, const wxString& target, const S
     wxString status;
     if (!ReadStatus(channel, status))
         return false;
-    if (status.StartsWith("407")) {
+    const bool credentialsSent = !authorizationHeader.IsEmpty();
+    // Some proxies (tinyproxy 1.11) refuse the credentials sent with 401 instead of 407.
+    if (status.StartsWith("407") || (credentialsSent && status.StartsWith("401"))) {
         Challenge challenge = Challenge::None;
-        return ReadHeaders(channel, &challenge) && AskForCredentials(channel, challenge, !authorizationHeader.IsEmpty());
+        return ReadHeaders(channel, &challenge) && AskForCredentials(channel, challenge, credentialsSent);
     }
     if (status.StartsWith("200")) {
         if (!ReadHeaders(channel, nullptr))

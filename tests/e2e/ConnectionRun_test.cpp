@@ -645,6 +645,7 @@ TEST_F(ConnectionRun, ProxyUrlsWithCredentialsConnectWithoutADialog)
 // A -x value the agent cannot use is explained in a box before the agent ends.
 TEST_F(ConnectionRun, UnusableProxyOptionShowsWhy)
 {
+    StartServer();
     BackgroundProcess agent(AgentArgs({"-x", "socks5://127.0.0.1:1080"}), Environment(), home / "agent.out");
     std::string errorBox;
     ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {

@@ -322,7 +322,7 @@ TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
     EXPECT_FALSE(TunnelOver(refused, toProxyWrong).Open(refused, target, ProxyAuthorizationHeader(wrong)));
     EXPECT_EQ(task.credentialRefusals,
               (std::vector<std::string>{"", "The proxy refused the user name and password."}));
-    EXPECT_TRUE(refused.LastError().empty());
+    EXPECT_TRUE(refused.LastError().empty()) << refused.LastError() << log.Text();
 
     ProxyChoice choice;
     SetProxyCredentials(choice, "proxyuser", "proxypass");

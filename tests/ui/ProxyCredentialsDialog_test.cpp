@@ -45,7 +45,9 @@ TEST(ProxyAuthDialog, ARefusalIsToldAndTheUserNameKept)
         auto* shown = dynamic_cast<wxStaticText*>(dialog.FindWindow("refusal"));
         EXPECT_EQ(shown != nullptr, *c.refusal != '\0') << c.refusal;
         if (shown != nullptr) {
-            EXPECT_EQ(shown->GetLabel(), c.refusal);
+            wxString label = shown->GetLabel();
+            label.Replace("\n", " ");  // wrapped to the dialog's width
+            EXPECT_EQ(label, c.refusal);
         }
         EXPECT_EQ(dialog.UserName(), c.user);
         EXPECT_TRUE(dialog.Password().empty());
