@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/UrlPasswords.h"
 
+#include <wx/wxcrt.h>
+
 #include <algorithm>
 
 namespace {
@@ -116,7 +118,11 @@ wxString HideProxyPassword(const wxString& text)
 {
     // One value, read as the proxy parser reads it: the authority runs to the path, query or
     // fragment, and a password may hold spaces or quotes.
-    const size_t start = AuthorityStart(text);
+    // Spaces around the value are no part of it (the parser trims them).
+    size_t lead = 0;
+    while (lead < text.length() && wxIsspace(text[lead]))
+        ++lead;
+    const size_t start = lead + AuthorityStart(text.Mid(lead));
     const size_t end = std::min(text.find_first_of("/?#", start), text.length());
     const size_t at = end == start ? wxString::npos : text.rfind('@', end - 1);
     if (at == wxString::npos || at < start)

@@ -114,7 +114,14 @@ bool CheckAuthority(const wxString& authority, bool hasScheme, wxString& hostPor
                                                      : authority.Find(':') != wxNOT_FOUND;
     if (hasScheme && !namesPort && !authority.empty())
         hostPort << ":" << static_cast<unsigned>(kDefaultHttpProxyPort);
-    return ParseHostPort(hostPort, host, port, reason);
+    if (!ParseHostPort(hostPort, host, port, reason))
+        return false;
+    // Stricter than the connection's parser: no control characters either.
+    for (wxUniChar c : host) {
+        if (c <= ' ')
+            return Fail(reason, _("invalid character in hostname"));
+    }
+    return true;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST(ProxyAddress, TheFormsUsersAndTheSystemWrite)
         {"http://jo:p%4@proxy.example:1", "invalid percent-encoding in the proxy's user name or password", "", "", ""},
         {"http://jo:pw@proxy.example", "", "proxy.example:80", "jo", "pw"},
         {"a b:80", "invalid character in hostname", "", "", ""},
+        {"http://jo:pw@pro\rxy", "invalid character in hostname", "", "", ""},
         // "://" inside an unencoded password is no scheme.
         {"jo:p://x@h:1", "a proxy is given by its host and port only, without a path", "", "", ""},
     };
