@@ -38,9 +38,9 @@ bool AgentTaskWindows::OfferBackup(const wxString& message)
     return ShowMessageBox(message, kProductName, wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
-bool AgentTaskWindows::AskProxyCredentials(ProxyChoice& proxy)
+bool AgentTaskWindows::AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal)
 {
-    return ::AskProxyCredentials(proxy);
+    return ::AskProxyCredentials(proxy, refusal);
 }
 
 bool AgentTaskWindows::ReviewCertificate(TlsChannel& channel)

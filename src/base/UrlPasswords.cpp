@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "base/UrlPasswords.h"
 
+#include <wx/wxcrt.h>
+
+#include <algorithm>
+
 namespace {
 
 constexpr char kHidden[] = "******";
@@ -95,4 +99,36 @@ wxString HideUserInfoPasswords(const wxString& text)
 wxString HideUrlPasswords(const wxString& text)
 {
     return HideQueryPasswords(HideUserInfoPasswords(text));
+}
+
+size_t AuthorityStart(const wxString& text)
+{
+    const size_t scheme = text.find("://");
+    if (scheme == wxString::npos || scheme == 0 || !text[0].IsAscii() || !wxIsalpha(text[0]))
+        return 0;
+    for (size_t i = 1; i < scheme; ++i) {
+        const wxUniChar c = text[i];
+        if (!c.IsAscii() || !(wxIsalnum(c) || c == '+' || c == '-' || c == '.'))
+            return 0;
+    }
+    return scheme + 3;
+}
+
+wxString HideProxyPassword(const wxString& text)
+{
+    // One value, read as the proxy parser reads it: the authority runs to the path, query or
+    // fragment, and a password may hold spaces or quotes.
+    // Spaces around the value are no part of it (the parser trims them).
+    size_t lead = 0;
+    while (lead < text.length() && wxIsspace(text[lead]))
+        ++lead;
+    const size_t start = lead + AuthorityStart(text.Mid(lead));
+    const size_t end = std::min(text.find_first_of("/?#", start), text.length());
+    const size_t at = end == start ? wxString::npos : text.rfind('@', end - 1);
+    if (at == wxString::npos || at < start)
+        return text;
+    const size_t colon = text.find(':', start);
+    if (colon == wxString::npos || colon + 1 >= at)
+        return text;
+    return text.substr(0, colon + 1) + kHidden + text.substr(at);
 }

@@ -3,45 +3,67 @@
 
 #include "base/Base64.h"
 #include "base/Log.h"
+#include "base/SecretText.h"
 #include "base/SecureBuffer.h"
+#include "base/UrlPasswords.h"
 #include "net/HostPort.h"
+#include "net/ProxyAddress.h"
 #include "net/SystemProxy.h"
 
+#include <wx/intl.h>
 #include <wx/strconv.h>
 
 #include <vector>
 
 bool CheckProxyHostPort(const wxString& text, wxString* reason)
 {
-    wxString host;
-    uint16_t port = 0;
-    return ParseHostPort(text, host, port, reason);
+    ProxyAddress address;
+    return ParseProxyAddress(text, address, reason);
 }
 
 wxString DiscoverProxyFor(const wxString& server, unsigned timeoutMs)
 {
     const wxString url = server.empty() ? wxString() : wxString::Format("https://%s/", server);
     wxString proxy = SystemProxyFor(url, timeoutMs);
-    if (!proxy.empty() && proxy.Find(':') == wxNOT_FOUND)
-        proxy += ":80";
+    // Only the host part tells whether a port is named: "user:password@host" names none.
+    if (!proxy.empty() && proxy.AfterLast('@').Find(':') == wxNOT_FOUND)
+        proxy << ":" << static_cast<unsigned>(kDefaultHttpProxyPort);
     return proxy;
 }
 
-bool ChooseProxy(ProxyChoice& choice, ProxyMode mode, const wxString& value, const wxString& server)
+namespace {
+
+// The proxy automatic mode finds for `server`: none (an empty address) or one that parses.
+bool DiscoverProxyAddress(const wxString& server, ProxyAddress& address, wxString* reason)
 {
-    wxString stored = value;
-    if (mode == ProxyMode::Manual && !CheckProxyHostPort(value, nullptr))
+    wxString found = DiscoverProxyFor(server, kAutomaticProxyTimeoutMs);
+    LogPrintfWide("SetProxy Proxy for '%s' = '%s'", server, HideProxyPassword(found));
+    const bool usable = found.empty() || ParseProxyAddress(found, address, reason);
+    if (!usable && reason != nullptr)
+        *reason = wxString::Format(_("the system's proxy '%s': %s"), HideProxyPassword(found), *reason);
+    WipeText(found);
+    return usable;
+}
+
+}  // namespace
+
+bool ChooseProxy(ProxyChoice& choice, ProxyMode mode, const wxString& value, const wxString& server, wxString* reason)
+{
+    ProxyAddress address;
+    if (mode == ProxyMode::Manual && !ParseProxyAddress(value, address, reason))
         return false;
     if (mode == ProxyMode::Automatic) {
         if (!value.empty())
             return false;
-        stored = DiscoverProxyFor(server, kAutomaticProxyTimeoutMs);
-        LogPrintfWide("SetProxy Proxy for '%s' = '%s'", server, stored);
-        if (!stored.empty() && !CheckProxyHostPort(stored, nullptr))
+        if (!DiscoverProxyAddress(server, address, reason))
             return false;
     }
+    const bool takeCredentials =
+        address.HasCredentials() && (mode == ProxyMode::Manual || choice.basicToken.IsEmpty());
+    if (takeCredentials)
+        SetProxyCredentials(choice, address.user, address.password);
     choice.mode = mode;
-    choice.hostPort = stored;
+    choice.hostPort = address.hostPort;
     return true;
 }
 
@@ -120,4 +142,12 @@ void SetProxyCredentials(ProxyChoice& choice, const wxString& user, const wxStri
         (void)AppendCredentials(credentials, user, password, wxConvUTF8);
     }
     choice.basicToken.Assign(Base64Token(credentials), true);
+    choice.user = user;
+}
+
+void SetProxyCredentials(ProxyChoice& choice, const wxString& user, const SensitiveValue& password)
+{
+    wxString clear = password.ToText();
+    SetProxyCredentials(choice, user, clear);
+    WipeText(clear);
 }

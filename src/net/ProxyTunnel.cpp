@@ -18,6 +18,11 @@ wxString NoHttpReply()
 
 }  // namespace
 
+wxString ProxyTunnel::ProxyRefusedCredentials()
+{
+    return _("The proxy refused the user name and password.");
+}
+
 SensitiveValue ProxyTunnel::BuildRequest(const wxString& target, const SensitiveValue& authorizationHeader)
 {
     wxString line = "CONNECT " + target;
@@ -47,9 +52,11 @@ bool ProxyTunnel::Exchange(ByteChannel& channel, const wxString& target, const S
     wxString status;
     if (!ReadStatus(channel, status))
         return false;
-    if (status.StartsWith("407")) {
+    const bool credentialsSent = !authorizationHeader.IsEmpty();
+    // Some proxies (tinyproxy 1.11) refuse the credentials sent with 401 instead of 407.
+    if (status.StartsWith("407") || (credentialsSent && status.StartsWith("401"))) {
         Challenge challenge = Challenge::None;
-        return ReadHeaders(channel, &challenge) && AskForCredentials(channel, challenge);
+        return ReadHeaders(channel, &challenge) && AskForCredentials(channel, challenge, credentialsSent);
     }
     if (status.StartsWith("200")) {
         if (!ReadHeaders(channel, nullptr))
@@ -99,7 +106,7 @@ bool ProxyTunnel::ReadHeaders(ByteChannel& channel, Challenge* challenge)
     }
 }
 
-bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge)
+bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge, bool credentialsSent)
 {
     if (challenge == Challenge::OtherSchemes) {
         channel.SetError(ErrorClass::Server, wxString::Format(_("Proxy does not support %s authentication"), "basic"),
@@ -109,6 +116,6 @@ bool ProxyTunnel::AskForCredentials(ByteChannel& channel, Challenge challenge)
     // A cancelled run asks nothing of the user.
     RunContext* task = channel.Task();
     if (task != nullptr && !task->IsCancelled())
-        task->RequestProxyCredentials(wxString());
+        task->RequestProxyCredentials(credentialsSent ? ProxyRefusedCredentials() : wxString());
     return false;
 }

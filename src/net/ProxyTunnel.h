@@ -27,6 +27,8 @@ public:
     // The request as sent: "CONNECT host:port HTTP/1.0", the authorization line if any, and
     // an empty line.
     static SensitiveValue BuildRequest(const wxString& target, const SensitiveValue& authorizationHeader);
+    // What the task is told when the proxy answers 407 to a request that carried credentials.
+    static wxString ProxyRefusedCredentials();
 
     long Send(const void* data, size_t length) override { return proxy->Send(data, length); }
     // Until the tunnel stands, no byte beyond the end of the proxy's line is taken: what follows
@@ -48,7 +50,7 @@ private:
     bool ReadStatus(ByteChannel& channel, wxString& status);
     // Reads header lines up to the empty line; false when the connection failed.
     bool ReadHeaders(ByteChannel& channel, Challenge* challenge);
-    bool AskForCredentials(ByteChannel& channel, Challenge challenge);
+    bool AskForCredentials(ByteChannel& channel, Challenge challenge, bool credentialsSent);
 
     std::unique_ptr<SocketTransport> proxy;
     bool established = false;

@@ -21,8 +21,9 @@ public:
     // reads.
     virtual void ReportFailure(ErrorClass errorClass, const wxString& text) = 0;
     virtual void SetStep(RunStep step) = 0;
-    // The proxy wants credentials: the run ends and the task asks the user for them.
-    virtual void RequestProxyCredentials(const wxString& text) = 0;
+    // The proxy wants credentials: the run ends and the task asks the user for them. `refusal`
+    // is empty when none were sent, else the sentence telling the user the proxy refused them.
+    virtual void RequestProxyCredentials(const wxString& refusal) = 0;
 
     // Byte progress in percent, or -1 to hide it; a detail line under the step.
     virtual void SetProgress(int /*percent*/) {}

@@ -2,6 +2,7 @@
 #include "net/SystemProxy.h"
 
 #include "base/Log.h"
+#include "base/UrlPasswords.h"
 #include "platform/proxy_discovery.h"
 
 #include <wx/tokenzr.h>
@@ -26,10 +27,10 @@ wxString PickProxyEntry(const wxString& scheme, const wxString& list)
                 continue;
             value = value.Mid(separator + 3);
         }
-        LogPrintfWide("NetUtilsWinGetProxy: Proxy='%s'", value);
+        LogPrintfWide("NetUtilsWinGetProxy: Proxy='%s'", HideProxyPassword(value));
         return value;
     }
-    LogPrintfWide("NetUtilsWinGetProxy: no proxy found in '%s'", list);
+    LogPrintfWide("NetUtilsWinGetProxy: no proxy found in '%s'", HideUrlPasswords(list));
     return wxString();
 }
 
@@ -45,7 +46,7 @@ wxString PickProxy(const wxArrayString& proxies, const char* source)
 {
     const wxString list = wxJoin(proxies, ';', '\0');
     LogPrintfWide("NetUtilsWinGetProxy: ProxyInfo(%s): Access=%d Proxy='%s' Bypass='%s'", source,
-                  proxies.empty() ? kLoggedDirectAccess : kLoggedNamedProxies, list, wxString());
+                  proxies.empty() ? kLoggedDirectAccess : kLoggedNamedProxies, HideUrlPasswords(list), wxString());
     if (proxies.empty())
         return wxString();
     return PickProxyEntry("https", list);

@@ -30,6 +30,9 @@ wxString ShownValue(const wxString& name, const wxString& value)
 {
     if (IsSecretOption(name))
         return "******";
+    // A proxy may be written "http://user:password@host:port", or without the scheme.
+    if (name == "proxy")
+        return HideProxyPassword(value);
     return IsUrlOption(name) ? HideUrlPasswords(value) : value;
 }
 

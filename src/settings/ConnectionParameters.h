@@ -24,6 +24,8 @@ struct ProxyChoice {
     wxString hostPort;
     // The Basic token ("user:password" in Base64) the user gave for the proxy; empty for none.
     SensitiveValue basicToken;
+    // Whose credentials the token holds, offered again when the proxy refuses them.
+    wxString user;
 
     bool InUse() const { return mode == ProxyMode::Manual || (mode == ProxyMode::Automatic && !hostPort.empty()); }
 };

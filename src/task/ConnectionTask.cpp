@@ -240,13 +240,26 @@ void ConnectionTask::Act(const TaskNote::Failure& note)
     });
 }
 
-void ConnectionTask::Act(const TaskNote::ProxyCredentials&)
+void ConnectionTask::Act(const TaskNote::ProxyCredentials& note)
 {
     LogPrintf("Proxy authentication required");
     if (IsCancelled())
         return;
-    if (windows.AskProxyCredentials(parameters.proxy))
+    const wxString& refusal = note.text;
+    if (!refusal.empty()) {
+        ++proxyRefusals;
+        LogPrintf("the proxy refused the credentials (%d in a row)", proxyRefusals);
+    }
+    if (proxyRefusals >= kMaxProxyRefusals) {
+        proxyRefusals = 0;
+        windows.ShowError(wxString::Format(_("The proxy refused the user name and password %d times in a row."),
+                                           kMaxProxyRefusals));
+        return;
+    }
+    if (windows.AskProxyCredentials(parameters.proxy, refusal))
         proxyRetry = true;
+    else
+        proxyRefusals = 0;
 }
 
 void ConnectionTask::Act(const TaskNote::OpenUrl& note)
@@ -270,6 +283,7 @@ void ConnectionTask::Act(const TaskNote::RunEnd&)
     else {
         runMode = RunMode::Idle;
         proxyRetry = false;
+        proxyRefusals = 0;
     }
 }
 
@@ -281,6 +295,7 @@ void ConnectionTask::EndConnectionRun()
             runMode = RunMode::Idle;
         return;
     }
+    proxyRefusals = 0;
     if (results.StartInitialBrowser() || ConnectionFailed()) {
         // Connected, or working offline with the backup configuration.
         connectedOnce = true;

@@ -26,6 +26,10 @@ class TaskWindows;
 
 class ConnectionTask : public wxEvtHandler, public UserPrompts {
 public:
+    // A proxy account may be locked after a few wrong passwords: after this many refusals in a
+    // row the run ends as if the user had cancelled, with a message saying why.
+    static constexpr int kMaxProxyRefusals = 3;
+
     ConnectionTask(TaskWindows& taskWindows, RunResults& runResults);
     ~ConnectionTask() override;
     ConnectionTask(const ConnectionTask&) = delete;
@@ -112,6 +116,8 @@ private:
     RunMode runMode = RunMode::Idle;
     std::deque<std::unique_ptr<TaskEvent>> deferred;
     bool proxyRetry = false;
+    // Credentials the proxy refused in a row; at kMaxProxyRefusals the user is asked no more.
+    int proxyRefusals = 0;
     bool autoConnect = false;
     // A connection run (or the backup) has given the agent a configuration.
     bool connectedOnce = false;

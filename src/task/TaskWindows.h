@@ -42,9 +42,10 @@ public:
     // Asks whether to work with the backup configuration `message` describes; true for yes.
     virtual bool OfferBackup(const wxString& message) = 0;
 
-    // Asks the user for credentials for the proxy `proxy` names; true when they were entered
-    // into it.
-    virtual bool AskProxyCredentials(ProxyChoice& proxy) = 0;
+    // Asks the user for credentials for the proxy `proxy` names, offering the user name it
+    // holds; true when they were entered into it. `refusal`, when not empty, tells the user
+    // the proxy refused the credentials sent last.
+    virtual bool AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal) = 0;
     // The user's decision on the certificate of `channel`'s session, and the user's answer to
     // a challenge (empty when dismissed). The task keeps its progress view out of the way.
     virtual bool ReviewCertificate(TlsChannel& channel) = 0;

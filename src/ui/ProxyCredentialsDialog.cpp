@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/ProxyCredentialsDialog.h"
 
-#include "ui/MessageBox.h"
+#include "base/SecretText.h"
 #include "net/ProxyChoiceRules.h"
+#include "ui/MessageBox.h"
 #include "ui/AgentImages.h"
 
 #include <wx/button.h>
@@ -16,7 +17,7 @@ wxBEGIN_EVENT_TABLE(ProxyCredentialsDialog, wxDialog)
     EVT_BUTTON(wxID_OK, ProxyCredentialsDialog::OnOk)
 wxEND_EVENT_TABLE()
 
-ProxyCredentialsDialog::ProxyCredentialsDialog()
+ProxyCredentialsDialog::ProxyCredentialsDialog(const wxString& refusal, const wxString& userName)
     : wxDialog(nullptr, wxID_ANY, _("Proxy authentication"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
@@ -24,9 +25,15 @@ ProxyCredentialsDialog::ProxyCredentialsDialog()
         SetIcons(images->AppIcons());
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(new wxStaticText(this, wxID_ANY, _("Authentication required by proxy.")), 0, wxALL, kBorder);
+    if (!refusal.empty()) {
+        auto* refused = new wxStaticText(this, wxID_ANY, refusal);
+        refused->SetName("refusal");
+        refused->Wrap(FromDIP(kWidth - 4 * kBorder));
+        column->Add(refused, 0, wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
+    }
     auto* grid = new wxFlexGridSizer(2, kBorder, kBorder);
     grid->AddGrowableCol(1);
-    user = new wxTextCtrl(this, wxID_ANY);
+    user = new wxTextCtrl(this, wxID_ANY, userName);
     password = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
     grid->Add(new wxStaticText(this, wxID_ANY, _("Username")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(user, 1, wxEXPAND);
@@ -38,7 +45,10 @@ ProxyCredentialsDialog::ProxyCredentialsDialog()
     Fit();
     SetSize(wxSize(FromDIP(kWidth), GetSize().GetHeight()));
     CentreOnScreen();
-    user->SetFocus();
+    if (userName.empty())
+        user->SetFocus();
+    else
+        password->SetFocus();
 }
 
 wxString ProxyCredentialsDialog::UserName() const
@@ -71,11 +81,13 @@ void ProxyCredentialsDialog::OnOk(wxCommandEvent&)
         EndModal(wxID_OK);
 }
 
-bool AskProxyCredentials(ProxyChoice& proxy)
+bool AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal)
 {
-    ProxyCredentialsDialog dialog;
+    ProxyCredentialsDialog dialog(refusal, proxy.user);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    SetProxyCredentials(proxy, dialog.UserName(), dialog.Password());
+    wxString password = dialog.Password();
+    SetProxyCredentials(proxy, dialog.UserName(), password);
+    WipeText(password);
     return true;
 }

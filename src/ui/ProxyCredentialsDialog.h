@@ -9,15 +9,17 @@
 
 class wxTextCtrl;
 
-// Shows the dialog; the credentials entered go into `proxy`. True when they were entered.
-bool AskProxyCredentials(ProxyChoice& proxy);
+// Shows the dialog with the user name `proxy` holds, and `refusal` under its first line when
+// not empty; the credentials entered go into `proxy`. True when they were entered.
+bool AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal = wxString());
 
 class ProxyCredentialsDialog : public wxDialog {
 public:
     static constexpr int kWidth = 250;
     static constexpr int kBorder = 5;
 
-    ProxyCredentialsDialog();
+    // `user` fills the user-name field; the password field then has the focus.
+    explicit ProxyCredentialsDialog(const wxString& refusal = wxString(), const wxString& user = wxString());
 
     wxString UserName() const;
     wxString Password() const;

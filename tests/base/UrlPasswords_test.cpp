@@ -28,3 +28,22 @@ TEST(UrlPasswords, OnlyThePasswordIsHidden)
     for (const auto& c : cases)
         EXPECT_EQ(HideUrlPasswords(wxString::FromUTF8(c.text)).utf8_string(), c.shown) << c.text;
 }
+
+TEST(UrlPasswords, ProxyPasswordIsHiddenWithOrWithoutScheme)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"http://jo:secret@proxy:3128", "http://jo:******@proxy:3128"},
+        {"jo:secret@proxy:3128", "jo:******@proxy:3128"},
+        {"jo:a:b@c@proxy:3128/", "jo:******@proxy:3128/"},
+        {"jo@proxy:3128", "jo@proxy:3128"},
+        {"proxy:3128", "proxy:3128"},
+        {"http://proxy:3128/a:b@c", "http://proxy:3128/a:b@c"},
+        {" jo:p w\"x@proxy:3128", " jo:******@proxy:3128"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HideProxyPassword(c.text).utf8_string(), c.shown) << c.text;
+}

@@ -141,10 +141,10 @@ protected:
     }
 
     // A successful run: the configuration is installed and the agent stays in the notification area.
-    void RunToInstalled(const std::vector<std::string>& argv)
+    void RunToInstalled(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {})
     {
         const size_t mark = Mark();
-        BackgroundProcess agent(argv, Environment(), home / "agent.out");
+        BackgroundProcess agent(argv, env.empty() ? Environment() : env, home / "agent.out");
         ASSERT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
             return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
         })) << ReadFile(home / "agent.out");
@@ -606,6 +606,155 @@ TEST_F(ConnectionRun, ProxyCredentialsAreAskedAndTheRunRepeated)
     for (const fs::path& file : FilesUnder(home.Path())) {
         EXPECT_EQ(ReadFile(file.string()).find("Proxy-pw-1"), std::string::npos) << file;
     }
+}
+
+// Proxies with credentials as companies set them up, through tinyproxy with Basic
+// authentication: in https_proxy, or pasted as a URL for -x. The run connects without asking,
+// and the password reaches no file (log, settings, the agent's output).
+TEST_F(ConnectionRun, ProxyUrlsWithCredentialsConnectWithoutADialog)
+{
+    StartServer();
+    const struct {
+        const char* what;
+        bool authenticating;
+        bool inEnvironment;
+        std::string prefix;  // before the proxy's host:port
+        std::string suffix;
+    } cases[] = {
+        {"https_proxy with credentials", true, true, "http://proxyuser:Proxy-pw-1@", ""},
+        {"-x with credentials", true, false, "http://proxyuser:Proxy-pw-1@", "/"},
+        {"-x as a URL", false, false, "http://", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tinyproxy proxy(c.authenticating ? "proxyuser" : "", c.authenticating ? "Proxy-pw-1" : "");
+        const std::string value = c.prefix + proxy.HostPort() + c.suffix;
+        auto env = Environment();
+        if (c.inEnvironment)
+            env["https_proxy"] = value;
+        RunToInstalled(c.inEnvironment ? AgentArgs() : AgentArgs({"-x", value}), env);
+        const std::string log = Log();
+        EXPECT_NE(log.find("Connected through proxy"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Proxy authentication required"), std::string::npos) << log;
+        EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos);
+        for (const fs::path& file : FilesUnder(home.Path()))
+            EXPECT_EQ(ReadFile(file.string()).find("Proxy-pw-1"), std::string::npos) << file;
+    }
+}
+
+// A -x value the agent cannot use is explained in a box before the agent ends.
+TEST_F(ConnectionRun, UnusableProxyOptionShowsWhy)
+{
+    StartServer();
+    BackgroundProcess agent(AgentArgs({"-x", "socks5://127.0.0.1:1080"}), Environment(), home / "agent.out");
+    std::string errorBox;
+    ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
+        errorBox = TitledDialog(agent.Pid(), "Corvane Error");
+        return !errorBox.empty() || !agent.Running();
+    })) << Log();
+    ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
+    EXPECT_TRUE(Logged("message box 'Corvane Error': Invalid proxy server: 'socks5://127.0.0.1:1080': socks5:// "
+                       "proxies are not supported, only http:// proxies")) << Log();
+    EXPECT_TRUE(SavesWindowPicture(errorBox, "proxy-option-refused"));
+    RunProgram({"xdotool", "windowfocus", "--sync", errorBox, "key", "Return"});
+    ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
+    EXPECT_FALSE(Logged("Connecting to"));
+}
+
+// The visible proxy credentials dialog other than `previous`, once drawn; empty when none came.
+std::string NextProxyDialog(BackgroundProcess& agent, const std::string& previous)
+{
+    std::string found;
+    WaitFor("proxy credentials dialog", kRunSeconds, [&] {
+        for (const std::string& id : WindowsNamed(agent, "Proxy authentication"))
+            if (id != previous)
+                found = id;
+        return !found.empty() || !agent.Running();
+    });
+    if (!found.empty() && !IsDrawn(found))
+        return std::string();
+    return found;
+}
+
+int WindowHeight(const std::string& id)
+{
+    const std::string geometry = RunProgram({"xdotool", "getwindowgeometry", "--shell", id}).output;
+    std::smatch match;
+    return std::regex_search(geometry, match, std::regex("HEIGHT=(\\d+)")) ? std::stoi(match[1]) : -1;
+}
+
+// A wrong proxy password through the real windows: the question comes back saying that the
+// proxy refused the credentials, with the user name kept (the password alone then suffices);
+// Cancel there returns to the connection dialog, which was shown for this start.
+TEST_F(ConnectionRun, RefusedProxyPasswordIsExplainedAndCancelReturnsToTheDialog)
+{
+    StartServer();
+    Tinyproxy proxy("proxyuser", "Proxy-pw-1");
+    const size_t mark = Mark();
+    BackgroundProcess agent({BuiltProgram("corvane-agent"), "-O", "-s", ServerName(), "-l", "demo", "-x",
+                             proxy.HostPort()},
+                            Environment(), home / "agent.out");
+    const auto connectThroughDialog = [&] {
+        std::vector<std::string> dialogs;
+        ASSERT_TRUE(WaitFor("connection dialog", kRunSeconds, [&] {
+            dialogs = WindowsNamed(agent, "Connect to server");
+            return !dialogs.empty() || !agent.Running();
+        })) << LogSince(mark);
+        ASSERT_FALSE(dialogs.empty()) << LogSince(mark);
+        ASSERT_TRUE(IsDrawn(dialogs.front()));
+        RunProgram({"xdotool", "windowfocus", "--sync", dialogs.front()});
+        RunProgram({"xdotool", "type", "--delay", "20", kPassword});
+        RunProgram({"xdotool", "key", "Return"});
+    };
+    const auto answer = [](const std::string& id, const std::vector<std::string>& typed) {
+        RunProgram({"xdotool", "windowfocus", "--sync", id});
+        for (size_t i = 0; i < typed.size(); ++i) {
+            if (i > 0)
+                RunProgram({"xdotool", "key", "Tab"});
+            RunProgram({"xdotool", "type", "--delay", "20", typed[i]});
+        }
+        RunProgram({"xdotool", "key", "Return"});
+    };
+    // Waits until the task has heard of `count` refusals in all.
+    const auto refusals = [&](int count) {
+        return WaitFor("refusal", kRunSeconds, [&] {
+            const std::string log = LogSince(mark);
+            int seen = 0;
+            for (size_t at = log.find("the proxy refused the credentials"); at != std::string::npos;
+                 at = log.find("the proxy refused the credentials", at + 1))
+                ++seen;
+            return seen >= count || !agent.Running();
+        });
+    };
+
+    connectThroughDialog();
+    const std::string first = NextProxyDialog(agent, "");
+    ASSERT_FALSE(first.empty()) << LogSince(mark);
+    const int plainHeight = WindowHeight(first);
+    answer(first, {"proxyuser", "wrong-pw"});
+    ASSERT_TRUE(refusals(1)) << LogSince(mark);
+    const std::string refused = NextProxyDialog(agent, first);
+    ASSERT_FALSE(refused.empty()) << LogSince(mark);
+    EXPECT_TRUE(SavesWindowPicture(refused, "proxy-credentials-refused"));
+    EXPECT_GT(WindowHeight(refused), plainHeight) << "the refusal is a line of its own";
+    RunProgram({"xdotool", "windowfocus", "--sync", refused, "key", "Escape"});
+
+    // Cancelled: back to the connection dialog, and from there a new run asks again.
+    connectThroughDialog();
+    EXPECT_TRUE(agent.Running());
+    const std::string again = NextProxyDialog(agent, refused);
+    ASSERT_FALSE(again.empty()) << LogSince(mark);
+    answer(again, {"proxyuser", "wrong-again"});
+    ASSERT_TRUE(refusals(2)) << LogSince(mark);
+    const std::string last = NextProxyDialog(agent, again);
+    ASSERT_FALSE(last.empty()) << LogSince(mark);
+    answer(last, {"Proxy-pw-1"});  // the user name is still there
+    EXPECT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
+        return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
+    })) << LogSince(mark);
+    EXPECT_TRUE(agent.Running());
+    agent.Stop(SIGTERM);
+    EXPECT_EQ(LogSince(mark).find("Enter username"), std::string::npos) << LogSince(mark);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct RecordingTask : RunContext {
     std::vector<std::pair<ErrorClass, std::string>> errors;
     std::vector<int> steps;
     int credentialRequests = 0;
+    std::vector<std::string> credentialRefusals;  // what each request said of the credentials sent
     // What the certificate decision consults.
     MemoryFingerprintStore fingerprints;
     TrustPolicy policy;
@@ -30,7 +31,11 @@ struct RecordingTask : RunContext {
         errors.emplace_back(errorClass, text.utf8_string());
     }
     void SetStep(RunStep step) override { steps.push_back(static_cast<int>(step)); }
-    void RequestProxyCredentials(const wxString&) override { ++credentialRequests; }
+    void RequestProxyCredentials(const wxString& refusal) override
+    {
+        ++credentialRequests;
+        credentialRefusals.push_back(refusal.utf8_string());
+    }
     // The review in place, on the thread that connects: the agent's own dialogs.
     bool AskCertificateDecision(TlsChannel& channel) override
     {

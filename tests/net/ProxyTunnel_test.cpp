@@ -201,6 +201,64 @@ TEST(ProxyChoiceRules, ChooseProxyChecksItsValue)
     EXPECT_FALSE(proxy.InUse());
 }
 
+// A proxy URL in the manual field or on the command line, and https_proxy with credentials:
+// the address is what the tunnel connects to, the credentials go into the Basic token.
+TEST(ProxyChoiceRules, ProxyUrlsGiveAddressAndCredentials)
+{
+    LogCapture log;
+    ScopedEnvironment env;
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
+        env.Remove(name);
+    const struct {
+        ProxyMode mode;
+        const char* value;
+        const char* https_proxy;
+        const char* tokenBefore;  // credentials the user typed before, if any
+        const char* hostPort;
+        const char* header;
+    } cases[] = {
+        {ProxyMode::Manual, "http://proxy.example:3128/", nullptr, nullptr, "proxy.example:3128", ""},
+        {ProxyMode::Manual, "http://jo:pw@proxy.example:3128", nullptr, "typed:x", "proxy.example:3128",
+         "Proxy-Authorization: Basic am86cHc=\r\n"},
+        {ProxyMode::Automatic, "", "http://jo:pw@127.0.0.1:3128", nullptr, "127.0.0.1:3128",
+         "Proxy-Authorization: Basic am86cHc=\r\n"},
+        {ProxyMode::Automatic, "", "http://jo:pw@127.0.0.1:3128/", "typed:x", "127.0.0.1:3128",
+         "Proxy-Authorization: Basic dHlwZWQ6eA==\r\n"},
+        {ProxyMode::Automatic, "", "http://jo:pw@127.0.0.1", nullptr, "127.0.0.1:80",
+         "Proxy-Authorization: Basic am86cHc=\r\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.https_proxy != nullptr)
+            env.Set("https_proxy", c.https_proxy);
+        else
+            env.Remove("https_proxy");
+        ProxyChoice proxy;
+        if (c.tokenBefore != nullptr) {
+            const wxString before(c.tokenBefore);
+            SetProxyCredentials(proxy, before.BeforeFirst(':'), before.AfterFirst(':'));
+        }
+        wxString reason;
+        ASSERT_TRUE(ChooseProxy(proxy, c.mode, c.value, "srv.example", &reason)) << c.value << reason;
+        EXPECT_EQ(proxy.hostPort, c.hostPort) << c.value;
+        EXPECT_EQ(ProxyAuthorizationHeader(proxy).ToText(), c.header) << c.value;
+    }
+    EXPECT_TRUE(log.Contains("SetProxy Proxy for 'srv.example' = 'jo:******@127.0.0.1:3128'")) << log.Text();
+    EXPECT_EQ(log.Text().find(":pw@"), std::string::npos) << log.Text();
+}
+
+TEST(ProxyChoiceRules, AnUnusableSystemProxySaysWhy)
+{
+    ScopedEnvironment env;
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
+        env.Remove(name);
+    env.Set("https_proxy", "http://jo:pw@127.0.0.1:3128/some/path");
+    ProxyChoice proxy;
+    wxString reason;
+    EXPECT_FALSE(ChooseProxy(proxy, ProxyMode::Automatic, "", "srv.example", &reason));
+    EXPECT_EQ(reason, "the system's proxy 'jo:******@127.0.0.1:3128/some/path': "
+                      "a proxy is given by its host and port only, without a path");
+}
+
 TEST(ProxyChoiceRules, AutomaticModeAsksTheSystemForTheServer)
 {
     LogCapture log;
@@ -254,6 +312,17 @@ TEST(ProxyTunnelThroughTinyproxy, BasicCredentialsOpenTheTunnel)
     EXPECT_FALSE(TunnelOver(first, toProxy).Open(first, target, SensitiveValue()));
     EXPECT_EQ(task.credentialRequests, 1) << log.Text();
     EXPECT_TRUE(first.LastError().empty());
+
+    // Wrong credentials: asked again, and told that the proxy refused them.
+    ProxyChoice wrong;
+    SetProxyCredentials(wrong, "proxyuser", "not-the-password");
+    ByteChannel refused(&task, "SSL connection");
+    const int toProxyWrong = ParallelConnect(proxy.HostPort(), std::span(&entry, 1), refused).Run();
+    ASSERT_GE(toProxyWrong, 0);
+    EXPECT_FALSE(TunnelOver(refused, toProxyWrong).Open(refused, target, ProxyAuthorizationHeader(wrong)));
+    EXPECT_EQ(task.credentialRefusals,
+              (std::vector<std::string>{"", "The proxy refused the user name and password."}));
+    EXPECT_TRUE(refused.LastError().empty()) << refused.LastError() << log.Text();
 
     ProxyChoice choice;
     SetProxyCredentials(choice, "proxyuser", "proxypass");

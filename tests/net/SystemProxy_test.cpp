@@ -48,7 +48,9 @@ TEST(SystemProxy, SystemProxyFromTheEnvironment)
     const struct {
         const char* https_proxy;
         const char* expected;
-    } cases[] = {{"http://127.0.0.1:3128", "127.0.0.1:3128"}, {nullptr, ""}};
+    } cases[] = {{"http://127.0.0.1:3128", "127.0.0.1:3128"},
+                 {"http://jo:pw@127.0.0.1:3128", "jo:pw@127.0.0.1:3128"},
+                 {nullptr, ""}};
     ScopedEnvironment env;
     for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "no_proxy"})
         env.Remove(name);
@@ -60,6 +62,8 @@ TEST(SystemProxy, SystemProxyFromTheEnvironment)
         EXPECT_EQ(SystemProxyFor("https://config.example:443/", 5000), c.expected);
     }
     EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy(https://config.example:443/)"));
+    EXPECT_TRUE(log.Contains("NetUtilsWinGetProxy: Proxy='jo:******@127.0.0.1:3128'")) << log.Text();
+    EXPECT_EQ(log.Text().find(":pw@"), std::string::npos) << "the password reached the log: " << log.Text();
 }
 
 }  // namespace

@@ -610,7 +610,7 @@ TEST_F(PackageRuns, CancellingAtEveryWaitEndsTheRunWithoutAnError)
         host.proxyQuestions = 0;
         std::vector<std::string> errors;
         host.onError = [&errors](const wxString& message) { errors.push_back(message.utf8_string()); };
-        parameters.proxy = ProxyChoice{ProxyMode::None, wxString(), SensitiveValue()};
+        parameters.proxy = ProxyChoice{ProxyMode::None, wxString(), SensitiveValue(), wxString()};
         parameters.auth = AuthMethod::Password;
         parameters.user = kUser;
         parameters.password.SetText(kPassword);

@@ -65,8 +65,12 @@ TEST_F(AgentOptionsTest, PasswordNeverReachesTheLog)
 // A URL given to open keeps its password out of the log, wherever it comes from.
 TEST_F(AgentOptionsTest, PasswordInsideAUrlNeverReachesTheLog)
 {
-    ApplyOptionString(options, "open-url=https://jo:s3cret@portal.example/a;url=ftp://x:s3cret@f.example", ';');
+    ApplyOptionString(options,
+                      "open-url=https://jo:s3cret@portal.example/a;url=ftp://x:s3cret@f.example;"
+                      "proxy=jo:s3cret@proxy.example:3128",
+                      ';');
     EXPECT_EQ(options.openUrl, "ftp://x:s3cret@f.example");
+    EXPECT_TRUE(log.Contains("O: proxy = jo:******@proxy.example:3128")) << log.Text();
     EXPECT_TRUE(log.Contains("O: open-url = https://jo:******@portal.example/a")) << log.Text();
     EXPECT_TRUE(log.Contains("O: url = ftp://x:******@f.example")) << log.Text();
     EXPECT_EQ(log.Text().find("s3cret"), std::string::npos);

@@ -30,9 +30,10 @@ bool RecordingHost::OfferBackup(const wxString& message)
     return ShowMessageBox(message, "Corvane", wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
-bool RecordingHost::AskProxyCredentials(ProxyChoice& proxy)
+bool RecordingHost::AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal)
 {
     ++proxyQuestions;
+    proxyRefusals.push_back(refusal);
     if (proxyAnswer)
         SetProxyCredentials(proxy, "proxy-user", "proxy-password");
     return proxyAnswer;

@@ -160,6 +160,7 @@ struct RecordingHost : TaskWindows, RunResults {
     int dialogsShown = 0;
     int quits = 0;
     int proxyQuestions = 0;
+    std::vector<wxString> proxyRefusals;  // what each question said about the last credentials
     int backupsInstalled = 0;
     std::vector<std::string> opened;
     std::vector<std::string> failures;
@@ -185,7 +186,7 @@ struct RecordingHost : TaskWindows, RunResults {
     void ShowWarning(const wxString& message) override;
     bool OfferBackup(const wxString& message) override;
     void ReallyQuit() override { ++quits; }
-    bool AskProxyCredentials(ProxyChoice& proxy) override;
+    bool AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal) override;
     bool ReviewCertificate(TlsChannel& channel) override { return certificateReview && certificateReview(channel); }
     wxString AnswerChallenge(const wxString& challenge) override
     {

@@ -334,7 +334,7 @@ TEST_F(TaskTest, ProxyCredentialsRepeatTheRun)
     script.steps = {[&](ConnectionWorker& w) {
         if (++runs == 1) {
             w.SetStep(RunStep::ConnectingToProxy);
-            w.RequestProxyCredentials("407");
+            w.RequestProxyCredentials("");
             return;
         }
         w.SetStep(RunStep::ConnectingThroughProxy);
@@ -357,6 +357,32 @@ TEST_F(TaskTest, ProxyCredentialsRepeatTheRun)
     EXPECT_LT(closed, asked);
     EXPECT_NE(FindLine(lines, "1/11: Connecting to Corvane server (through proxy)", repeated), std::string::npos);
     EXPECT_EQ(host.quits, 0);
+}
+
+// A proxy that refuses every set of credentials: each question after the first says so, and
+// after kMaxProxyRefusals refusals in a row the user is told and asked no more; the run ends
+// like a cancelled question, here back to the connection dialog (cancelled in turn).
+TEST_F(TaskTest, RefusedProxyCredentialsAreToldAndBounded)
+{
+    std::atomic<int> runs{0};
+    script.steps = {[&](ConnectionWorker& w) {
+        w.RequestProxyCredentials(++runs == 1 ? "" : "The proxy refused the user name and password.");
+    }};
+    task.SetParameters(TestParameters(true));
+    host.proxyAnswer = true;
+    host.autoConnect = false;
+    ExpectBox told(wxID_OK);
+    GtestModalHook hook;
+    hook.AddExpectation(told);
+    ASSERT_TRUE(task.StartConnect("", ""));
+    Pump([&] { return !task.IsRunning() && runs == ConnectionTask::kMaxProxyRefusals + 1; });
+    WaitForRunEnd();
+    hook.CheckUnmetExpectations();
+    const wxString refused = "The proxy refused the user name and password.";
+    EXPECT_EQ(host.proxyRefusals, (std::vector<wxString>{"", refused, refused}));
+    EXPECT_EQ(told.seen, std::vector<wxString>{"The proxy refused the user name and password 3 times in a row."});
+    EXPECT_EQ(host.dialogsShown, 1) << "back to the connection dialog";
+    EXPECT_EQ(host.quits, 1) << "which was cancelled";
 }
 
 }  // namespace

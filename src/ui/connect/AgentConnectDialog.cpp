@@ -38,12 +38,13 @@ bool AgentConnectDialog::ApplyParameters(const ProfileRecord& record)
     }
     ConnectionParameters chosen = record.ToParameters();
     const wxString proxy = record.proxyMode == ProxyMode::Manual ? record.proxyText : wxString();
-    if (!ChooseProxy(chosen.proxy, record.proxyMode, proxy, record.server)) {
-        wxString reason;
-        CheckProxyHostPort(proxy, &reason);
+    wxString reason;
+    if (!ChooseProxy(chosen.proxy, record.proxyMode, proxy, record.server, &reason)) {
         WrongParameters(_("Invalid proxy server: ") + reason);
         return false;
     }
+    if (record.proxyMode == ProxyMode::Manual && state.proxyCredentials.HasCredentials())
+        SetProxyCredentials(chosen.proxy, state.proxyCredentials.user, state.proxyCredentials.password);
     parameters = chosen;
     RememberChoice(record);
     return true;

@@ -441,6 +441,8 @@ bool ConnectDialog::TransferDataFromWindow()
     // The field shows the discovered proxy in automatic mode; only a manual proxy is a value.
     if (state.current.proxyMode != ProxyMode::Manual)
         state.current.proxyText.clear();
+    else
+        (void)state.SeparateProxyCredentials(nullptr);  // Validate has told the user what is wrong
     // A stored language the list does not offer selects nothing: it stays as it was stored.
     const int32_t selected = SelectedLanguage();
     if (selected != ConnectState::kNoLanguage)
@@ -508,7 +510,8 @@ void ConnectDialog::RefreshProxyControls()
     if (proxyAuto->GetValue()) {
         const wxString found = DiscoverProxyFor(serverField->GetValue().Strip(wxString::both),
                                                                kDiscoveryTimeoutMs);
-        proxyField->ChangeValue(found.empty() ? wxString(_("None")) : found);
+        // The address only: choosing Manual next keeps it, and the system's credentials stay out of sight.
+        proxyField->ChangeValue(found.empty() ? wxString(_("None")) : found.AfterLast('@'));
     } else if (proxyNone->GetValue()) {
         proxyField->ChangeValue(wxString());
     } else if (proxyManual->GetValue() &&

@@ -2,6 +2,8 @@
 #include "ui/connect/ConnectState.h"
 
 #include "base/Log.h"
+#include "base/SecretText.h"
+#include "base/UrlPasswords.h"
 #include "net/HostPort.h"
 #include "net/ProxyChoiceRules.h"
 #include "settings/AgentOptions.h"
@@ -145,10 +147,25 @@ bool ConnectState::ApplyProxyOption(const wxString& proxy)
     if (current.proxyMode != ProxyMode::Manual)
         return true;
     wxString reason;
-    if (CheckProxyHostPort(current.proxyText, &reason))
+    if (SeparateProxyCredentials(&reason))
         return true;
+    // The record is shown in the dialog.
+    current.proxyText = HideProxyPassword(current.proxyText);
     LogPrintfWide("Invalid proxy server: %s\n", reason);
+    optionError = wxString::Format(_("Invalid proxy server: '%s': %s"), HideProxyPassword(proxy), reason);
     return false;
+}
+
+bool ConnectState::SeparateProxyCredentials(wxString* reason)
+{
+    ProxyAddress address;
+    if (!ParseProxyAddress(current.proxyText, address, reason))
+        return false;
+    WipeText(current.proxyText);
+    current.proxyText = address.hostPort;
+    if (address.HasCredentials())
+        proxyCredentials = address;
+    return true;
 }
 
 bool ConnectState::AddProfile(const wxString& name)

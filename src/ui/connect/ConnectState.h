@@ -3,6 +3,7 @@
 // profiles, the language, the command line's locks, and the rules over them.
 #pragma once
 
+#include "net/ProxyAddress.h"
 #include "settings/ProfileStore.h"
 
 #include <wx/string.h>
@@ -65,8 +66,15 @@ public:
     bool dontPersist = false;
     bool autoConnect = false;
     wxString optionError;
+    // The user and password of a proxy URL (command line or proxy field): kept out of the
+    // record, which is stored, and given to the connection as if typed when the proxy asked.
+    ProxyAddress proxyCredentials;
     // Why the dialog is shown although a link gave all a connection needs; empty otherwise.
     wxString linkNotice;
+
+    // A manual proxy written as a URL leaves only "host:port" in the record, its credentials
+    // in `proxyCredentials`; false (the text unchanged) when it names no usable proxy.
+    [[nodiscard]] bool SeparateProxyCredentials(wxString* reason);
 
 private:
     [[nodiscard]] bool ApplyServerOption(const wxString& server);

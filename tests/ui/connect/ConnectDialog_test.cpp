@@ -3,6 +3,7 @@
 
 #include "support/Screenshot.h"
 
+#include "net/ProxyChoiceRules.h"
 #include "settings/AgentSettings.h"
 #include "support/ScopedEnvironment.h"
 
@@ -59,7 +60,6 @@ TEST_F(DialogTest, CommandLineDecidesAutomaticConnection)
         {"login profile has no password", {{"profile", "Work"}}, true, false},
         {"profile with password", {{"profile", "Work"}, {"password", "pw"}, {"user", "jo"}}, true, true},
         {"unknown profile", {{"profile", "Nowhere"}}, false, false},
-        {"manual proxy that does not parse", {{"server", "s.example"}, {"proxy", "no port"}}, false, false},
         {"proxy none in any case", {{"server", "s.example"}, {"user", "jo"}, {"password", "p"}, {"proxy", "NONE"}},
          true, true},
         {"link option", {{"server", "s.example"}, {"link", "x"}}, false, false},
@@ -323,6 +323,45 @@ TEST_F(DialogTest, PastedUrlIsTheServer)
         ASSERT_TRUE(dialog->Validate());
         ASSERT_TRUE(dialog->TransferDataFromWindow());
         EXPECT_EQ(dialog->State().current.server, c.server);
+    }
+}
+
+// -x as users paste it: a proxy URL gives the address, its credentials go to the connection
+// and never into the stored record; a value the agent cannot use says why in a box.
+TEST_F(DialogTest, ProxyOptionTakesUrlsAndExplainsRefusals)
+{
+    const struct {
+        const char* text;
+        const char* hostPort;  // null: refused with `box`
+        const char* header;
+        const char* box;
+    } cases[] = {
+        {"http://p.example:3128", "p.example:3128", "", nullptr},
+        {"http://jo:Pw-9x@p.example:3128/", "p.example:3128", "Proxy-Authorization: Basic am86UHctOXg=\r\n", nullptr},
+        {"socks5://p.example:1080", nullptr, nullptr,
+         "Invalid proxy server: 'socks5://p.example:1080': socks5:// proxies are not supported, only http:// proxies"},
+        {"no port", nullptr, nullptr, "Invalid proxy server: 'no port': no colon (:) found"},
+        {"http://jo:Pw-9x@p.example:3128/x", nullptr, nullptr,
+         "Invalid proxy server: 'http://jo:******@p.example:3128/x': a proxy is given by its host and port only, "
+         "without a path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Open();
+        const AgentOptions options =
+            Options({{"server", "s.example"}, {"user", "jo"}, {"password", "pw"}, {"proxy", c.text}});
+        if (c.hostPort == nullptr) {
+            ExpectBox box(wxID_OK);
+            wxTEST_DIALOG(EXPECT_FALSE(dialog->ApplyOptions(options)), box);
+            EXPECT_EQ(box.seen, std::vector<wxString>{c.box});
+            continue;
+        }
+        ASSERT_TRUE(dialog->ApplyOptions(options));
+        EXPECT_EQ(Control<wxTextCtrl>("proxy").GetValue(), c.hostPort);
+        ASSERT_TRUE(dialog->TryAutoConnect());
+        EXPECT_EQ(dialog->Parameters().proxy.hostPort, c.hostPort);
+        EXPECT_EQ(ProxyAuthorizationHeader(dialog->Parameters().proxy).ToText(), c.header);
+        EXPECT_EQ(StoredFile().find("Pw-9x"), std::string::npos) << StoredFile();
     }
 }
 
