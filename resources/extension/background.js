@@ -10,12 +10,18 @@ const NATIVE_HOST = "corvane.native_host";
 const ROUTED_SCHEMES = new Set(["http:", "https:", "file:", "ftp:"]);
 // How long a tab that goes back waits for the refused navigation to settle.
 const SETTLE_MS = 5000;
+// Firefox may report one navigation twice before it settles (the load is restarted inside the
+// browser, e.g. in another content process); within this time and before the tab settles, the
+// same URL in the same tab is the same navigation.
+const SAME_NAVIGATION_MS = 2000;
 
 let port = null;
 // Per tab: how many top-level pages it committed, and the last one's URL.
 const committedPages = new Map();
 // Tabs that go back once the refused navigation under way has settled: tab -> its URL.
 const backWhenSettled = new Map();
+// Per tab: the navigation asked about that has not settled yet, { url, at }.
+const asked = new Map();
 
 function nativePort() {
   if (port === null) {
@@ -56,8 +62,12 @@ function leave(tabId, url) {
     else closeTab(tabId).catch(() => {});
   } else if (seen.commits > 0) {
     backWhenSettled.set(tabId, url);
+    // Nothing committed: the tab goes back only if it shows the refused URL after all.
     setTimeout(() => {
-      if (backWhenSettled.get(tabId) === url) goBack(tabId);
+      if (backWhenSettled.get(tabId) !== url) return;
+      goBackIfShowing(tabId, url).finally(() => {
+        if (backWhenSettled.get(tabId) === url) backWhenSettled.delete(tabId);
+      });
     }, SETTLE_MS);
   } else {
     closeTab(tabId).catch(() => {});
@@ -68,8 +78,15 @@ function onAnswer(answer) {
   if (answer?.decision === "handled" && typeof answer.tab === "number") leave(answer.tab, answer.url);
 }
 
+// Only the tab's own page: a frame inside it loads as the page says.
+function askedAlready(details) {
+  const last = asked.get(details.tabId);
+  return last !== undefined && last.url === details.url && details.timeStamp - last.at < SAME_NAVIGATION_MS;
+}
+
 api.webNavigation.onBeforeNavigate.addListener((details) => {
-  if (details.frameId !== 0 || details.tabId < 0 || !routed(details.url)) return;
+  if (details.frameId !== 0 || details.tabId < 0 || !routed(details.url) || askedAlready(details)) return;
+  asked.set(details.tabId, { url: details.url, at: details.timeStamp });
   try {
     nativePort().postMessage({ url: details.url, tab: details.tabId });
   } catch {
@@ -77,19 +94,41 @@ api.webNavigation.onBeforeNavigate.addListener((details) => {
   }
 });
 
-// A navigation settles as a page or as an error page; a refused one is then gone back from. The
-// blank page a new tab starts with is nothing to go back to.
-function settled(details) {
-  if (details.frameId !== 0 || !routed(details.url)) return;
+// A page committed in the tab: a refused one is gone back from. The blank page a new tab starts
+// with is nothing to go back to.
+function committed(details) {
+  if (details.frameId !== 0) return;
+  // The navigation asked about is over: the next one to that URL is a new one.
+  asked.delete(details.tabId);
+  if (!routed(details.url)) return;
   const seen = committedPages.get(details.tabId) ?? { commits: 0, last: null };
   committedPages.set(details.tabId, { commits: seen.commits + 1, last: details.url });
   if (backWhenSettled.has(details.tabId)) goBack(details.tabId);
 }
-api.webNavigation.onCommitted.addListener(settled);
-api.webNavigation.onErrorOccurred.addListener(settled);
+
+// A navigation that failed left the tab either on its page (stopped, or started again by the
+// browser, which Firefox does and then commits the page after all) or on an error page at the
+// refused URL, which is gone back from; the tab itself says which.
+async function goBackIfShowing(tabId, url) {
+  try {
+    const tab = await api.tabs.get(tabId);
+    if (backWhenSettled.get(tabId) === url && tab.url === url) goBack(tabId);
+  } catch {
+    backWhenSettled.delete(tabId);
+  }
+}
+
+function failed(details) {
+  if (details.frameId === 0 && backWhenSettled.get(details.tabId) === details.url)
+    goBackIfShowing(details.tabId, details.url);
+}
+
+api.webNavigation.onCommitted.addListener(committed);
+api.webNavigation.onErrorOccurred.addListener(failed);
 api.tabs.onRemoved.addListener((tabId) => {
   committedPages.delete(tabId);
   backWhenSettled.delete(tabId);
+  asked.delete(tabId);
 });
 
 // The host starts with the browser, so the first link clicked is answered as fast as the
