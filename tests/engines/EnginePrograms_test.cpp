@@ -481,9 +481,9 @@ TEST_F(Programs, NoFrameMergingMarksMshtmlEnginesForGood)
     ASSERT_TRUE(Open(Engine("old"), "http://c.example/", "", error, false)) << error;
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
     ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[0]["fields"][1], "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker");
-    const std::string marked =
-        "CV_MSHTML_PRIVATE_COOKIES=1\x1F" "CV_OPENURL_NEWWIN=1\x1F" "CV_OPENURL_NEWWORKER=1\x1FTN_ENGINE_TYPE=MSHTML";
+    EXPECT_EQ(opened[0]["fields"][1], "CV_ZONE=intra\x1FTN_ENGINE_NAME=Office\x1FTN_ENGINE_TYPE=worker");
+    const std::string marked = "CV_MSHTML_PRIVATE_COOKIES=1\x1F" "CV_OPENURL_NEWWIN=1\x1F" "CV_OPENURL_NEWWORKER=1\x1F"
+                               "TN_ENGINE_NAME=Old\x1FTN_ENGINE_TYPE=MSHTML";
     EXPECT_EQ(opened[1]["fields"][1], marked);
     EXPECT_EQ(opened[2]["fields"][1], marked);
 }
