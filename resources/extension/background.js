@@ -98,8 +98,9 @@ api.webNavigation.onBeforeNavigate.addListener((details) => {
 // with is nothing to go back to.
 function committed(details) {
   if (details.frameId !== 0) return;
-  // The navigation asked about is over: the next one to that URL is a new one.
-  asked.delete(details.tabId);
+  // Another page, such as the one gone back to: the next navigation to the URL asked about is a
+  // new one. The page asked about itself may still be reported again for a moment.
+  if (asked.get(details.tabId)?.url !== details.url) asked.delete(details.tabId);
   if (!routed(details.url)) return;
   const seen = committedPages.get(details.tabId) ?? { commits: 0, last: null };
   committedPages.set(details.tabId, { commits: seen.commits + 1, last: details.url });
