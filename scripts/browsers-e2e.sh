@@ -288,14 +288,6 @@ run_links() {
   wait_for_window "Intranet home" 30 >/dev/null || fail "the Firefox ESR tab did not go back to the intranet page"
   xdotool search --onlyvisible --name "^Portal page.*Firefox" >/dev/null && fail "the portal page stayed in Firefox ESR"
   echo "Firefox ESR went back: '$(wait_for_window "Intranet home" 1)'"
-  # Firefox may report the click twice; the extension asks once, and Chromium starts once.
-  asked_once="$(grep -c "BrowserHook mode='engine-navigation' session='intranet' url='http://127.0.0.1:$webport/portal/page.html'" "$log" || true)"
-  echo "requests for the link clicked in Firefox ESR: $asked_once"
-  [ "$asked_once" -eq 1 ] || fail "one click in Firefox ESR reached the agent $asked_once times"
-  local chromium_starts
-  chromium_starts="$(grep -c 'Launching cmd .*chromium' "$log" || true)"
-  echo "starts of Chromium: $chromium_starts"
-  [ "$chromium_starts" -eq 1 ] || fail "Chromium was started $chromium_starts times for one click"
   sleep 2
   import -window root "$out/links-firefox-to-chromium.png"
 
@@ -313,6 +305,15 @@ run_links() {
   local asked
   asked="$(grep -c "BrowserHook mode='engine-navigation'" "$log" || true)"
   grep -q "stays in intranet" "$log" || fail "the URL the agent handed to Firefox ESR was not kept there"
+  # Counted once everything has settled: Firefox may report the click twice, seconds apart on a
+  # busy machine; the extension asks once, and Chromium starts once.
+  asked_once="$(grep -c "BrowserHook mode='engine-navigation' session='intranet' url='http://127.0.0.1:$webport/portal/page.html'" "$log" || true)"
+  echo "requests for the link clicked in Firefox ESR: $asked_once"
+  [ "$asked_once" -eq 1 ] || fail "one click in Firefox ESR reached the agent $asked_once times"
+  local chromium_starts
+  chromium_starts="$(grep -c 'Launching cmd .*chromium' "$log" || true)"
+  echo "starts of Chromium: $chromium_starts"
+  [ "$chromium_starts" -eq 1 ] || fail "Chromium was started $chromium_starts times for one click"
   grep -q "url='http://127.0.0.1:$webport/[a-z]*/frame.html'" "$log" && fail "a frame inside a page was sent to the agent"
   echo "frames of the other engine's zone inside the pages: none sent to the agent"
   echo "navigations the extensions asked about: $asked; those the agent handed over stayed where it sent them"

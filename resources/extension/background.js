@@ -8,12 +8,13 @@ const api = globalThis.browser ?? globalThis.chrome;
 const NATIVE_HOST = "corvane.native_host";
 // Pages of the browser itself and of extensions are nobody else's business.
 const ROUTED_SCHEMES = new Set(["http:", "https:", "file:", "ftp:"]);
-// How long a tab that goes back waits for the refused navigation to settle.
-const SETTLE_MS = 5000;
+// How long a tab that goes back waits for the refused navigation to commit (seconds on a busy
+// machine).
+const SETTLE_MS = 15000;
 // Firefox may report one navigation twice before it settles (the load is restarted inside the
 // browser, e.g. in another content process); within this time and before the tab settles, the
 // same URL in the same tab is the same navigation.
-const SAME_NAVIGATION_MS = 2000;
+const SAME_NAVIGATION_MS = 10000;
 
 let port = null;
 // Per tab: how many top-level pages it committed, and the last one's URL.
@@ -55,19 +56,22 @@ function goBack(tabId) {
   api.tabs.goBack(tabId).catch(() => closeTab(tabId).catch(() => {}));
 }
 
+// A tab with no count showed its page before the extension ran (the page the browser starts
+// with): that page is one to go back to. A tab seen blank has a count of none.
+function pagesOf(tabId) {
+  return committedPages.get(tabId) ?? { commits: 1, last: null };
+}
+
 function leave(tabId, url) {
-  const seen = committedPages.get(tabId) ?? { commits: 0, last: null };
+  const seen = pagesOf(tabId);
   if (seen.last === url) {
     if (seen.commits > 1) goBack(tabId);
     else closeTab(tabId).catch(() => {});
   } else if (seen.commits > 0) {
     backWhenSettled.set(tabId, url);
-    // Nothing committed: the tab goes back only if it shows the refused URL after all.
+    // Nothing committed in that time: the tab was left on its page.
     setTimeout(() => {
-      if (backWhenSettled.get(tabId) !== url) return;
-      goBackIfShowing(tabId, url).finally(() => {
-        if (backWhenSettled.get(tabId) === url) backWhenSettled.delete(tabId);
-      });
+      if (backWhenSettled.get(tabId) === url) backWhenSettled.delete(tabId);
     }, SETTLE_MS);
   } else {
     closeTab(tabId).catch(() => {});
@@ -101,31 +105,19 @@ function committed(details) {
   // Another page, such as the one gone back to: the next navigation to the URL asked about is a
   // new one. The page asked about itself may still be reported again for a moment.
   if (asked.get(details.tabId)?.url !== details.url) asked.delete(details.tabId);
-  if (!routed(details.url)) return;
   const seen = committedPages.get(details.tabId) ?? { commits: 0, last: null };
+  if (!routed(details.url)) {
+    committedPages.set(details.tabId, seen);
+    return;
+  }
   committedPages.set(details.tabId, { commits: seen.commits + 1, last: details.url });
   if (backWhenSettled.has(details.tabId)) goBack(details.tabId);
 }
 
-// A navigation that failed left the tab either on its page (stopped, or started again by the
-// browser, which Firefox does and then commits the page after all) or on an error page at the
-// refused URL, which is gone back from; the tab itself says which.
-async function goBackIfShowing(tabId, url) {
-  try {
-    const tab = await api.tabs.get(tabId);
-    if (backWhenSettled.get(tabId) === url && tab.url === url) goBack(tabId);
-  } catch {
-    backWhenSettled.delete(tabId);
-  }
-}
-
-function failed(details) {
-  if (details.frameId === 0 && backWhenSettled.get(details.tabId) === details.url)
-    goBackIfShowing(details.tabId, details.url);
-}
-
+// A navigation that failed is not gone back from: the tab is still on its page (the load was
+// stopped, or the browser started it again, as Firefox does, and commits the page after all),
+// or on an error page, which the extension cannot tell apart without reading the tab's URL.
 api.webNavigation.onCommitted.addListener(committed);
-api.webNavigation.onErrorOccurred.addListener(failed);
 api.tabs.onRemoved.addListener((tabId) => {
   committedPages.delete(tabId);
   backWhenSettled.delete(tabId);
