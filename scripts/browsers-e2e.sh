@@ -72,14 +72,15 @@ print(json.dumps(document, indent=2))' "$2" "$(id -u)" "$build/share/extension"
 }
 
 # One page of the local web server: SITE/NAME.html titled TITLE, with a link filling the top of
-# the page (easy to click) when LINK is given.
+# the page (easy to click) when LINK is given, and a frame showing FRAME below it when given.
 write_page() {
-  local site="$1" name="$2" title="$3" link="${4:-}"
+  local site="$1" name="$2" title="$3" link="${4:-}" frame="${5:-}"
   mkdir -p "$dir/web/$site"
   {
     printf '<!doctype html><title>%s</title>\n' "$title"
     [ -z "$link" ] || printf '<a href="%s" style="display:block;height:400px;font-size:40px;background:#dde">%s</a>\n' \
       "$link" "Go to $link"
+    [ -z "$frame" ] || printf '<iframe src="%s" style="width:600px;height:120px"></iframe>\n' "$frame"
     printf '<h1>%s</h1><p>Opened by the Corvane agent.</p>\n' "$title"
   } >"$dir/web/$site/$name.html"
 }
@@ -257,9 +258,14 @@ install_native_host() {
 
 run_links() {
   start_run links
-  write_page intranet index "Intranet home" "http://127.0.0.1:$webport/portal/page.html"
-  write_page portal page "Portal page" "http://127.0.0.1:$webport/intranet/news.html"
+  # Each page shows a frame of the other engine's zone, which loads in place, never asked about.
+  write_page intranet index "Intranet home" "http://127.0.0.1:$webport/portal/page.html" \
+    "http://127.0.0.1:$webport/portal/frame.html"
+  write_page portal page "Portal page" "http://127.0.0.1:$webport/intranet/news.html" \
+    "http://127.0.0.1:$webport/intranet/frame.html"
   write_page intranet news "Intranet news"
+  write_page intranet frame "Intranet frame"
+  write_page portal frame "Portal frame"
   local intranet portal
   intranet="$(session_of intranet)"
   portal="$(session_of portal)"
@@ -276,8 +282,9 @@ run_links() {
   click_link_in "Intranet home"
   title="$(wait_for_window "Portal page" 60)" || fail "the link clicked in Firefox ESR did not open in Chromium"
   echo "clicked in Firefox ESR: '$title'"
-  grep -q "BrowserHook mode='engine-navigation' session='intranet' url='http://127.0.0.1:$webport/portal/page.html'" "$log" ||
-    fail "Firefox ESR's extension did not ask the agent"
+  local asked_once
+  asked_once="$(grep -c "BrowserHook mode='engine-navigation' session='intranet' url='http://127.0.0.1:$webport/portal/page.html'" "$log" || true)"
+  [ "$asked_once" -ge 1 ] || fail "Firefox ESR's extension did not ask the agent"
   wait_for_window "Intranet home" 30 >/dev/null || fail "the Firefox ESR tab did not go back to the intranet page"
   xdotool search --onlyvisible --name "^Portal page.*Firefox" >/dev/null && fail "the portal page stayed in Firefox ESR"
   echo "Firefox ESR went back: '$(wait_for_window "Intranet home" 1)'"
@@ -298,6 +305,17 @@ run_links() {
   local asked
   asked="$(grep -c "BrowserHook mode='engine-navigation'" "$log" || true)"
   grep -q "stays in intranet" "$log" || fail "the URL the agent handed to Firefox ESR was not kept there"
+  # Counted once everything has settled: Firefox may report the click twice, seconds apart on a
+  # busy machine; the extension asks once, and Chromium starts once.
+  asked_once="$(grep -c "BrowserHook mode='engine-navigation' session='intranet' url='http://127.0.0.1:$webport/portal/page.html'" "$log" || true)"
+  echo "requests for the link clicked in Firefox ESR: $asked_once"
+  [ "$asked_once" -eq 1 ] || fail "one click in Firefox ESR reached the agent $asked_once times"
+  local chromium_starts
+  chromium_starts="$(grep -c 'Launching cmd .*chromium' "$log" || true)"
+  echo "starts of Chromium: $chromium_starts"
+  [ "$chromium_starts" -eq 1 ] || fail "Chromium was started $chromium_starts times for one click"
+  grep -q "url='http://127.0.0.1:$webport/[a-z]*/frame.html'" "$log" && fail "a frame inside a page was sent to the agent"
+  echo "frames of the other engine's zone inside the pages: none sent to the agent"
   echo "navigations the extensions asked about: $asked; those the agent handed over stayed where it sent them"
   sleep 2
   import -window root "$out/links-chromium-to-firefox.png"

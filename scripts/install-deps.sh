@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev libxcomposite-dev libssl-dev nlohmann-json3-dev libkrb5-dev comerr-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev libxcomposite-dev libssl-dev nlohmann-json3-dev libkrb5-dev comerr-dev
   libproxy-dev libbz2-dev zlib1g-dev gettext
   googletest libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick trayer

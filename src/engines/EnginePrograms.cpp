@@ -10,6 +10,7 @@
 #include "config/SettingsFiles.h"
 #include "engines/BrowserInstance.h"
 #include "engines/HandOverWatch.h"
+#include "engines/IpcFields.h"
 #include "engines/IpcServiceNames.h"
 #include "platform/child_process.h"
 
@@ -52,6 +53,20 @@ wxString SilentBrowserMessage(const AgentConfiguration& configuration)
 wxString NotOpenedMessage(const wxString& url)
 {
     return wxString::Format(_("The browser did not open %s."), HideUrlPasswords(url));
+}
+
+// What a worker is sent besides the document's entries: its name, for the browser's window
+// titles (a document entry of that name is left as it is). The separators of the payload stay
+// out of it.
+TextMap WorkerEnvironment(const EngineConfig& engine)
+{
+    TextMap env = engine.env;
+    wxString name = engine.name;
+    name.Replace(wxString(1, kUnitSeparator), " ");
+    name.Replace(wxString(1, kRecordSeparator), " ");
+    if (!name.empty())
+        env.try_emplace(kEngineNameVariable, name);
+    return env;
 }
 
 }  // namespace
@@ -222,7 +237,7 @@ void EnginePrograms::OpenInBrowser(EngineConfig& engine, const EngineOpenRequest
     WhenBrowserAnswers(*browser, [this, keep = shared_from_this(), &engine, browser, request, wasRunning,
                                   done](BrowserWait outcome, const wxString& waitError) {
         if (outcome == BrowserWait::kAnswered) {
-            browser->OpenUrlForWorker(engine.id, engine.env, request.url, request.requester,
+            browser->OpenUrlForWorker(engine.id, WorkerEnvironment(engine), request.url, request.requester,
                                       [url = request.url, done](bool opened) {
                                           done(opened, opened ? wxString() : NotOpenedMessage(url));
                                       });
@@ -314,6 +329,7 @@ bool EnginePrograms::LaunchOwnProgram(EngineConfig& engine, BrowserInstance& ins
     // which engine they are; a document may name it otherwise.
     TextMap env = engine.env;
     env.try_emplace(kEngineIdVariable, engine.id);
+    env.try_emplace(kEngineNameVariable, engine.name);
     if (!instance.StartProcess(arguments, sessionDir, running ? none : engine.settings,
                                running ? none : engine.settingsBase64, env, error, engine.fileSubstitutionList))
         return false;

@@ -28,3 +28,6 @@ wxString LoginName();
 
 // The variable that tells an engine's program, and whatever it starts, which engine it is.
 inline constexpr char kEngineIdVariable[] = "TN_ENGINE_ID";
+// Its name as the document gives it, for the titles of the program's windows: set for a
+// standalone engine's program and sent in the environment list of "OpenWorkerUrl".
+inline constexpr char kEngineNameVariable[] = "TN_ENGINE_NAME";

@@ -23,7 +23,7 @@ constexpr char kPassword[] = "Pw-53cd-links";
 constexpr double kWaitSeconds = 120;
 
 // A page whose links are blocks at fixed places, so that a click at a point hits one of them.
-std::string LinksPage(const std::string& title, const std::string& pages)
+std::string LinksPage(const std::string& title, const std::string& pages, const std::string& more = std::string())
 {
     const auto link = [](int top, const std::string& attributes, const std::string& text) {
         return "<a " + attributes + " style=\"position:fixed;left:0;top:" + std::to_string(top) +
@@ -34,7 +34,15 @@ std::string LinksPage(const std::string& title, const std::string& pages)
            link(100, "href=\"#\" onclick=\"window.open('file://" + pages + "/public/popup.html'); return false;\"",
                 "other engine, new window") +
            link(200, "href=\"file://" + pages + "/office/own.html\"", "own zone") +
-           link(300, "href=\"file://" + pages + "/refused/page.html\"", "refused") + "</body></html>\n";
+           link(300, "href=\"file://" + pages + "/refused/page.html\"", "refused") + more + "</body></html>\n";
+}
+
+// A frame of another engine's zone inside a page: once it has loaded, the page's title says so.
+std::string FrameOf(const std::string& url, const std::string& titleOnceLoaded)
+{
+    return "<iframe src=\"" + url + "\" style=\"position:fixed;left:0;top:400px;width:400px;height:100px\"></iframe>\n"
+           "<script>window.addEventListener('message', function () { document.title = '" + titleOnceLoaded +
+           "'; });</script>\n";
 }
 
 std::string TitledPage(const std::string& title)
@@ -50,9 +58,13 @@ protected:
         for (const char* dir : {"office", "public", "refused"})
             fs::create_directories(pages + "/" + dir);
         WriteFile(pages + "/office/links.html", LinksPage("Links", pages));
-        WriteFile(pages + "/office/own.html", LinksPage("Own page", pages));
+        WriteFile(pages + "/office/own.html",
+                  LinksPage("Own page", pages, FrameOf("file://" + pages + "/public/inner.html", "Own page and its frame")));
         WriteFile(pages + "/public/target.html", TitledPage("Target"));
-        WriteFile(pages + "/public/popup.html", TitledPage("Popup"));
+        WriteFile(pages + "/public/inner.html", "<!DOCTYPE html><html><body>inner<script>parent.postMessage('loaded', "
+                                                "'*');</script></body></html>\n");
+        // No title: the window is named after the file.
+        WriteFile(pages + "/public/popup.html", "<!DOCTYPE html><html><body>Popup</body></html>\n");
         WriteFile(pages + "/refused/page.html", TitledPage("Refused"));
 
         const std::string content = home / "content";
@@ -150,6 +162,8 @@ protected:
     const std::string hostLog = home / "data/Corvane/data/engine-host.log";
 };
 
+// Worker windows are titled with their engine's name and the page's title, or the page's file
+// name when it has none.
 TEST_F(EngineLinks, EveryClickedLinkIsRoutedByTheAgent)
 {
     ASSERT_TRUE(WaitFor("browser acknowledgement", kWaitSeconds,
@@ -157,8 +171,8 @@ TEST_F(EngineLinks, EveryClickedLinkIsRoutedByTheAgent)
         << ReadFile(agentLog);
     const std::string links = "file://" + pages + "/office/links.html";
     ASSERT_EQ(RunProgram({BuiltProgram("corvane-agent"), links}, env).exitCode, 0);
-    ASSERT_TRUE(WaitForWindow("office - Links")) << ReadFile(agentLog) << ReadFile(hostLog);
-    const std::string office = WindowTitled("office - Links");
+    ASSERT_TRUE(WaitForWindow("Office - Links")) << ReadFile(agentLog) << ReadFile(hostLog);
+    const std::string office = WindowTitled("Office - Links");
     // Window 1 shows the browser's home page; the office window is the second.
     // The page the agent sent is not asked about again.
     EXPECT_EQ(AgentLogCount("OpenUrl: " + links), 1u) << ReadFile(agentLog);
@@ -166,29 +180,31 @@ TEST_F(EngineLinks, EveryClickedLinkIsRoutedByTheAgent)
     // Another engine's zone: that engine's window opens, the page stays.
     Click(office, 0);
     const std::string target = "file://" + pages + "/public/target.html";
-    ASSERT_TRUE(WaitForWindow("public - Target")) << ReadFile(agentLog) << ReadFile(hostLog);
+    ASSERT_TRUE(WaitForWindow("Public web - Target")) << ReadFile(agentLog) << ReadFile(hostLog);
     EXPECT_TRUE(AgentLogHas(AskedFor(target, "w2"))) << ReadFile(agentLog);
     EXPECT_EQ(HostLogTopic(hostLog, "OpenWorkerUrl").back()["fields"][0], "public");
-    EXPECT_EQ(WindowTitled("office - Links"), office);
+    EXPECT_EQ(WindowTitled("Office - Links"), office);
 
     // window.open to another engine: its window opens, and no blank one is left behind.
     Click(office, 100);
-    ASSERT_TRUE(WaitForWindow("public - Popup")) << ReadFile(agentLog) << ReadFile(hostLog);
+    ASSERT_TRUE(WaitForWindow("Public web - popup.html")) << ReadFile(agentLog) << ReadFile(hostLog);
     EXPECT_TRUE(AgentLogHas(AskedFor("file://" + pages + "/public/popup.html", "w4"))) << ReadFile(agentLog);
     EXPECT_EQ(HostWindows().size(), 4u);
 
-    // Its own zone: the agent says so, and the page follows the link in place.
+    // Its own zone: the agent says so, and the page follows the link in place. Its frame of
+    // another engine's zone loads inside it, never asked about: only the page is routed.
     Click(office, 200);
     const std::string own = "file://" + pages + "/office/own.html";
-    ASSERT_TRUE(WaitForWindow("office - Own page")) << ReadFile(agentLog) << ReadFile(hostLog);
-    EXPECT_EQ(WindowTitled("office - Own page"), office);
+    ASSERT_TRUE(WaitForWindow("Office - Own page and its frame")) << ReadFile(agentLog) << ReadFile(hostLog);
+    EXPECT_EQ(WindowTitled("Office - Own page and its frame"), office);
+    EXPECT_EQ(AgentLogCount("/public/inner.html"), 0u) << ReadFile(agentLog);
     EXPECT_EQ(HostWindows().size(), 4u);
 
     // A URL no engine takes, where the user's own browser may not be used: the page says why.
     Click(office, 300);
     const std::string refused = "file://" + pages + "/refused/page.html";
     const std::string message = "Access to " + refused + " is not allowed in the 'Office' configuration.";
-    ASSERT_TRUE(WaitForWindow("office - " + message)) << ReadFile(agentLog) << ReadFile(hostLog);
+    ASSERT_TRUE(WaitForWindow("Office - " + message)) << ReadFile(agentLog) << ReadFile(hostLog);
     EXPECT_TRUE(AgentLogHas(AskedFor(refused, "w2"))) << ReadFile(agentLog);
     EXPECT_EQ(HostLogTopic(hostLog, "DisplayError").back()["fields"][1], message);
 

@@ -148,8 +148,12 @@ TEST_F(Programs, BrowserGetsTheAgentsAddressAndTheDocumentsVariables)
     ASSERT_TRUE(Open(Engine("office"), "http://b.example/", "", error, false)) << error;
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0]["fields"], nlohmann::json({"office", "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker",
-                                                   "http://a.example/", "req-1"}));
+    // The engine's name comes along for the browser's window titles; the document's entries
+    // are not changed by it.
+    EXPECT_EQ(opened[0]["fields"],
+              nlohmann::json({"office", "CV_ZONE=intra\x1FTN_ENGINE_NAME=Office\x1FTN_ENGINE_TYPE=worker",
+                              "http://a.example/", "req-1"}));
+    EXPECT_EQ(Engine("office").env.count("TN_ENGINE_NAME"), 0u);
     EXPECT_EQ(opened[1]["fields"].size(), 3u) << "no requester, no fourth field";
     EXPECT_EQ(Launches(), 1);
     EXPECT_EQ(programs->InstanceOf(Engine("office")), browser);
@@ -330,14 +334,15 @@ TEST_F(Programs, StandaloneEngineGetsItsSessionDirectory)
 // the environment which engine it belongs to, not from the agent's own environment.
 TEST_F(Programs, StandaloneEngineIsToldWhichEngineItIs)
 {
-    const ScopedEnvironment agentEnv{{"TN_ENGINE_ID", "inherited"}};
+    const ScopedEnvironment agentEnv{{"TN_ENGINE_ID", "inherited"}, {"TN_ENGINE_NAME", "inherited"}};
     const struct {
         const char* name;
         std::string env;
         std::string engineId;
+        std::string engineName;
     } cases[] = {
-        {"the configuration ID", "{}", "legacy"},
-        {"the document's value", R"({"TN_ENGINE_ID": "named"})", "named"},
+        {"the configuration ID and name", "{}", "legacy", "Legacy"},
+        {"the document's values", R"({"TN_ENGINE_ID": "named", "TN_ENGINE_NAME": "Titled"})", "named", "Titled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +352,7 @@ TEST_F(Programs, StandaloneEngineIsToldWhichEngineItIs)
         ASSERT_TRUE(Open(Engine("legacy"), "http://a.example/", "", error, false)) << error;
         ASSERT_TRUE(WaitForTopic(caseLog, "start"));
         EXPECT_EQ(Topics(caseLog, "start").at(0)["env"]["TN_ENGINE_ID"], c.engineId);
+        EXPECT_EQ(Topics(caseLog, "start").at(0)["env"]["TN_ENGINE_NAME"], c.engineName);
         programs->KillAll();
         ASSERT_TRUE(RunEventLoopUntil([&] { return programs->RunningCount() == 0; }, kWaitSeconds));
     }
@@ -517,9 +523,9 @@ TEST_F(Programs, NoFrameMergingMarksMshtmlEnginesForGood)
     ASSERT_TRUE(Open(Engine("old"), "http://c.example/", "", error, false)) << error;
     const auto opened = Topics(hostLog, "OpenWorkerUrl");
     ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[0]["fields"][1], "CV_ZONE=intra\x1FTN_ENGINE_TYPE=worker");
-    const std::string marked =
-        "CV_MSHTML_PRIVATE_COOKIES=1\x1F" "CV_OPENURL_NEWWIN=1\x1F" "CV_OPENURL_NEWWORKER=1\x1FTN_ENGINE_TYPE=MSHTML";
+    EXPECT_EQ(opened[0]["fields"][1], "CV_ZONE=intra\x1FTN_ENGINE_NAME=Office\x1FTN_ENGINE_TYPE=worker");
+    const std::string marked = "CV_MSHTML_PRIVATE_COOKIES=1\x1F" "CV_OPENURL_NEWWIN=1\x1F" "CV_OPENURL_NEWWORKER=1\x1F"
+                               "TN_ENGINE_NAME=Old\x1FTN_ENGINE_TYPE=MSHTML";
     EXPECT_EQ(opened[1]["fields"][1], marked);
     EXPECT_EQ(opened[2]["fields"][1], marked);
 }

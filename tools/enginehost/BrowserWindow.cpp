@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "BrowserWindow.h"
 
+#include "WindowTitle.h"
+
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
@@ -35,21 +37,22 @@ std::string EscapeHtml(const std::string& text)
 }  // namespace
 
 BrowserWindow::BrowserWindow(int number, const std::string& name, const std::string& url, const WindowEvents& events)
-    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(name) + " - " + wxString::FromUTF8(url), wxDefaultPosition,
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(WindowTitle(name, std::string(), url)), wxDefaultPosition,
               wxSize(900, 640)),
       number_(number),
-      name_(wxString::FromUTF8(name)),
+      name_(name),
       events_(events),
       view_(wxWebView::New())
 {
-    // Bound before the view loads anything, so that its first URL passes the host as well.
-    view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &BrowserWindow::OnNavigating, this);
+    view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &BrowserWindow::OnNavigated, this);
     view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &BrowserWindow::OnNewWindow, this);
     view_->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &BrowserWindow::OnTitleChanged, this);
     view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &BrowserWindow::OnOpenMessage, this);
     Bind(wxEVT_CLOSE_WINDOW, &BrowserWindow::OnClose, this);
     // Created empty, so that the page's scripts are in place before the first page loads.
     view_->Create(this, wxID_ANY, wxWebViewDefaultURLStr);
+    // Before the view loads anything, so that its first URL passes the host as well.
+    pages_ = std::make_unique<TopLevelPages>(*view_, [this](const std::string& page) { return Arriving(page); });
     view_->AddScriptMessageHandler(kOpenHandler);
     view_->AddUserScript(kOpenScript);
     view_->LoadURL(wxString::FromUTF8(url));
@@ -78,10 +81,14 @@ bool BrowserWindow::ShowsPage() const
     return !current.empty() && current != "about:blank";
 }
 
-void BrowserWindow::OnNavigating(wxWebViewEvent& event)
+bool BrowserWindow::Arriving(const std::string& url)
 {
-    if (!events_.navigating(number_, view_->GetCurrentURL().utf8_string(), event.GetURL().utf8_string()))
-        event.Veto();
+    return events_.navigating(number_, shown_, url);
+}
+
+void BrowserWindow::OnNavigated(wxWebViewEvent& event)
+{
+    shown_ = event.GetURL().utf8_string();
 }
 
 void BrowserWindow::OnNewWindow(wxWebViewEvent& event)
@@ -97,8 +104,7 @@ void BrowserWindow::OnOpenMessage(wxWebViewEvent& event)
 
 void BrowserWindow::OnTitleChanged(wxWebViewEvent& event)
 {
-    const wxString title = event.GetString().empty() ? view_->GetCurrentURL() : event.GetString();
-    SetTitle(name_ + " - " + title);
+    SetTitle(wxString::FromUTF8(WindowTitle(name_, event.GetString().utf8_string(), event.GetURL().utf8_string())));
 }
 
 void BrowserWindow::OnClose(wxCloseEvent& event)

@@ -3,6 +3,7 @@
 
 #include "AgentLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -13,6 +14,21 @@ constexpr char kBrowserKey[] = "default";
 std::string Field(const std::vector<std::string>& fields, size_t index)
 {
     return index < fields.size() ? fields[index] : std::string();
+}
+
+// The engine's name among the NAME=VALUE entries of "OpenWorkerUrl", empty when the agent sent
+// none.
+std::string EngineNameIn(const std::string& environment)
+{
+    constexpr char kEntry[] = "TN_ENGINE_NAME=";
+    size_t start = 0;
+    while (start <= environment.size()) {
+        const size_t end = std::min(environment.find('\x1F', start), environment.size());
+        if (environment.compare(start, sizeof kEntry - 1, kEntry) == 0)
+            return environment.substr(start + sizeof kEntry - 1, end - start - (sizeof kEntry - 1));
+        start = end + 1;
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -64,6 +80,9 @@ bool EngineHost::Answer(const std::string& topic, const std::string& data)
     }
     if (topic == "OpenWorkerUrl") {
         const std::vector<std::string> fields = SplitRecords(data);
+        const std::string name = EngineNameIn(Field(fields, 1));
+        if (!name.empty())
+            engineNames_[fields[0]] = name;
         Apply(router_.WorkerUrl(fields[0], Field(fields, 2), Field(fields, 3)));
         return true;
     }
@@ -91,7 +110,10 @@ void EngineHost::OpenOwnWindow(const std::string& url)
 
 std::string EngineHost::WindowName(const std::string& engine) const
 {
-    return engine == router_.OwnEngine() ? options_.name : engine;
+    if (engine == router_.OwnEngine())
+        return options_.name;
+    const auto named = engineNames_.find(engine);
+    return named != engineNames_.end() ? named->second : engine;
 }
 
 void EngineHost::Apply(const std::vector<WindowAction>& actions, const std::string& message)

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 // What the host does to its windows; each does nothing in a host without windows.
@@ -52,6 +53,8 @@ private:
     const CommandLog& log_;
     HostActions actions_;
     NavigationRouter router_;
+    // Worker engines' names by configuration ID, as the agent last sent them.
+    std::map<std::string, std::string> engineNames_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool answeredOne_ = false;
 };

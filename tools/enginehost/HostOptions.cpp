@@ -67,6 +67,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     const char* engineId = std::getenv("TN_ENGINE_ID");
     if (!keyGiven && engineId != nullptr && *engineId != '\0')
         options.key = engineId;
+    const char* engineName = std::getenv("TN_ENGINE_NAME");
+    if (options.name.empty() && engineName != nullptr)
+        options.name = engineName;
     if (options.name.empty())
         options.name = options.key;
     return true;

@@ -10,7 +10,7 @@ struct HostOptions {
     std::string logFile;           // JSON lines of what arrived; none without it
     bool window = false;           // a browser window per opened URL (needs a display)
     std::string home;              // what "OpenBrowser" shows
-    std::string name;              // the engine name in window titles
+    std::string name;              // the engine name in window titles (else TN_ENGINE_NAME, else the key)
     long readyAfterMs = 0;         // "Ping" answers no until this long after the start
     bool acknowledge = true;       // answer "OpenBrowser" with "OpenBrowserACK"
     bool exitAfterFirst = false;   // end after answering the first command
