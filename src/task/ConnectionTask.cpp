@@ -410,25 +410,29 @@ void ConnectionTask::CloseSplash()
 template <typename Result>
 Result ConnectionTask::WithSplashHidden(const std::function<Result()>& modal)
 {
-    const bool wasShown = HideSplash();
+    HideSplash();
     Result result = modal();
-    ShowSplashAgain(wasShown);
+    ShowSplashAgain();
     return result;
 }
 
-bool ConnectionTask::HideSplash()
+void ConnectionTask::HideSplash()
 {
     wxCriticalSectionLocker hold(channel->lock);
-    if (splash == nullptr || !splash->IsShownToUser())
-        return false;
-    splash->SetShown(false);
-    return true;
+    ++promptsUp;
+    if (splash != nullptr)
+        splash->SetShown(false);
 }
 
-void ConnectionTask::ShowSplashAgain(bool wasShown)
+// Once the last prompt has gone the run's progress view comes back, whatever it looked like
+// when the prompt came: one the window system had not put on screen yet counted as not shown
+// and stayed away for the rest of the run.
+void ConnectionTask::ShowSplashAgain()
 {
     wxCriticalSectionLocker hold(channel->lock);
-    if (wasShown && splash != nullptr)
+    if (promptsUp > 0)
+        --promptsUp;
+    if (promptsUp == 0 && splash != nullptr)
         splash->SetShown(true);
 }
 

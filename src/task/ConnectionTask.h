@@ -92,11 +92,11 @@ private:
     void OpenSplash();
     void CloseSplash();
     // Runs `modal` (a dialog or a message box) with the progress view hidden, and shows the
-    // view again afterwards if it was shown before.
+    // view again once no prompt is up any more.
     template <typename Result>
     Result WithSplashHidden(const std::function<Result()>& modal);
-    bool HideSplash();
-    void ShowSplashAgain(bool wasShown);
+    void HideSplash();
+    void ShowSplashAgain();
     bool OnSplashClosed(ProgressView* closing);
 
     TaskWindows& windows;
@@ -109,6 +109,8 @@ private:
     uint32_t stepIndex = 0;
     uint32_t stepCount = 0;
     ProgressView* splash = nullptr;
+    // Prompts on screen now (one may come up inside another's event loop); under the lock.
+    int promptsUp = 0;
     RunMode runMode = RunMode::Idle;
     std::deque<std::unique_ptr<TaskEvent>> deferred;
     bool proxyRetry = false;
