@@ -324,7 +324,8 @@ TEST_F(ConnectionRun, FrenchStartStaysFrenchAfterConnect)
         return !reviews.empty() || !agent.Running();
     })) << LogSince(mark);
     EXPECT_TRUE(SavesWindowPicture(reviews.front(), "certificate-review-fr-after-connect"));
-    RunProgram({"xdotool", "windowfocus", "--sync", reviews.front(), "key", "Return"});
+    // Enter refuses; the button before Cancel, which has the focus, accepts.
+    RunProgram({"xdotool", "windowfocus", "--sync", reviews.front(), "key", "shift+Tab", "space"});
     ASSERT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
         return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
     })) << LogSince(mark);
