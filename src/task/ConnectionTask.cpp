@@ -101,6 +101,11 @@ bool ConnectionTask::StartConnect(const wxString& url, const wxString& session)
 bool ConnectionTask::StartOpen(const wxString& url, const wxString& session, const wxString& target, bool extractOnly,
                                bool displayError, bool openBrowser)
 {
+    if (offline) {
+        // Asked from the event loop afterwards: whoever wanted the packages gets its answer first.
+        CallAfter([this, url] { OfferToConnect(url); });
+        return false;
+    }
     if (!StartRun(extractOnly ? RunMode::ExtractOnly : RunMode::Open, url, session, target, openBrowser))
         return false;
     displayErrors = displayError;
@@ -281,7 +286,10 @@ void ConnectionTask::EndConnectionRun()
             runMode = RunMode::Idle;
         return;
     }
-    if (results.StartInitialBrowser() || ConnectionFailed()) {
+    if (!failureClass && results.StartInitialBrowser()) {
+        connectedOnce = true;
+        offline = false;
+    } else if (results.StartInitialBrowser() || ConnectionFailed()) {
         // Connected, or working offline with the backup configuration.
         connectedOnce = true;
     } else if (!autoConnect && Start()) {
@@ -380,7 +388,33 @@ bool ConnectionTask::LoadBackupConfiguration()
         break;
     }
     connectedOnce = true;
+    offline = true;
     return results.StartInitialBrowser();
+}
+
+void ConnectionTask::OfferToConnect(const wxString& url)
+{
+    LogPrintfWide("offline: the packages for %s are not installed", url);
+    const wxString what = url.empty() ? _("this page") : url;
+    const wxString message =
+        wxString::Format(_("The agent is offline: it works with the saved configuration, and the components needed "
+                           "for %s are not installed yet.\n\nDo you want to connect to the server now?"),
+                         what);
+    if (worker == nullptr && windows.OfferToConnect(message))
+        ConnectFromOffline();
+}
+
+// With the parameters of an earlier run the agent connects at once; after an offline start it
+// has none, and the connection dialog asks for them.
+void ConnectionTask::ConnectFromOffline()
+{
+    if (parameters.auth != AuthMethod::None) {
+        (void)StartConnect(wxString(), wxString());
+        return;
+    }
+    results.Options().offline = false;
+    if (!Start())
+        LogPrintf("offline: not connecting");
 }
 
 void ConnectionTask::OpenSplash()

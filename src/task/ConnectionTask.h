@@ -46,6 +46,8 @@ public:
     // not end within a few seconds.
     [[nodiscard]] bool Shutdown();
     RunMode CurrentRunMode() const { return runMode; }
+    // The agent works with the saved configuration and has not connected since.
+    bool IsOffline() const { return offline; }
     // What the connection dialog chose last; every run of the task connects with it.
     const ConnectionParameters& Parameters() const { return parameters; }
     void SetParameters(const ConnectionParameters& chosen) { parameters = chosen; }
@@ -88,6 +90,9 @@ private:
     void EndConnectionRun();
     [[nodiscard]] bool ConnectionFailed();
     [[nodiscard]] bool LoadBackupConfiguration();
+    // An open run needs the server: offered instead while offline.
+    void OfferToConnect(const wxString& url);
+    void ConnectFromOffline();
 
     void OpenSplash();
     void CloseSplash();
@@ -117,6 +122,7 @@ private:
     bool autoConnect = false;
     // A connection run (or the backup) has given the agent a configuration.
     bool connectedOnce = false;
+    bool offline = false;
     // The class of the run's failure, if it reported one.
     std::optional<ErrorClass> failureClass;
     wxString lastError;

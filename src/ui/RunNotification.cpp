@@ -42,10 +42,31 @@ wxString RunNotification::OutcomeText(const RunOutcome& outcome)
                             static_cast<int>(outcome.packagesInstalled), size);
 }
 
+namespace {
+
+wxString RetrievalTime(const wxDateTime& retrieved)
+{
+    return retrieved.IsValid() ? retrieved.Format("%x %X") : wxString();
+}
+
+}  // namespace
+
 wxString RunNotification::OfflineText(const wxDateTime& retrieved)
 {
-    const wxString when = retrieved.IsValid() ? retrieved.Format("%x %X") : wxString();
-    return wxString::Format(_("Using the configuration retrieved on %s"), when);
+    return wxString::Format(_("Using the configuration retrieved on %s (offline)"), RetrievalTime(retrieved));
+}
+
+wxString RunNotification::LiveTooltip(const wxString& server, const wxString& user)
+{
+    return wxString(kProductName) + "\n" + ConnectedTitle(server, user) + "\n" + _("Live configuration");
+}
+
+wxString RunNotification::SavedTooltip(const wxString& server, const wxString& user, const wxDateTime& retrieved)
+{
+    wxString text = wxString::Format(_("%s (offline)"), kProductName);
+    if (!server.empty())
+        text << "\n" << wxString::Format(_("Server %s, user %s"), server, user);
+    return text << "\n" << wxString::Format(_("Saved configuration retrieved on %s"), RetrievalTime(retrieved));
 }
 
 bool RunNotification::Show(const wxString& title, const wxString& message)

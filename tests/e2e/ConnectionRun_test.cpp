@@ -424,8 +424,8 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
     EXPECT_NE(LogSince(offline).find("notification: Corvane / Using the configuration retrieved on "),
               std::string::npos) << LogSince(offline);
 
-    // The server is gone: the agent offers the backup. No, after an automatic connection,
-    // ends the agent without loading it.
+    // The server is gone: the agent offers the backup. Keep trying, after an automatic
+    // connection, ends the agent without loading it.
     const std::vector<std::string> unreachableArgs{BuiltProgram("corvane-agent"), "-O", "-s", server_name, "-l",
                                                    "demo", "-w", kPassword};
     const size_t refused = Mark();
@@ -434,7 +434,7 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
         return LogSince(refused).find("CKwTask: event 510/0") != std::string::npos || !declining.Running();
     }));
     ASSERT_TRUE(WaitFor("backup offer", kRunSeconds, [&] { return WindowVisible(declining); }));
-    Answer(declining, "alt+n");
+    Answer(declining, "alt+k");
     ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !declining.Running(); })) << LogSince(refused);
     EXPECT_EQ(declining.Stop(SIGTERM).signal, 0);
     EXPECT_EQ(LogSince(refused).find("Loading backup configuration"), std::string::npos) << LogSince(refused);

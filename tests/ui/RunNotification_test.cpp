@@ -34,6 +34,27 @@ TEST(RunNotificationText, OutcomeOfARun)
     const wxDateTime retrieved(11, wxDateTime::Dec, 2026, 22, 10);
     EXPECT_TRUE(RunNotification::OfflineText(retrieved).StartsWith("Using the configuration retrieved on "));
     EXPECT_NE(RunNotification::OfflineText(retrieved).Find("26"), wxNOT_FOUND);
+    EXPECT_TRUE(RunNotification::OfflineText(retrieved).EndsWith(" (offline)")) << RunNotification::OfflineText(retrieved);
+}
+
+// The icon's tooltip says which server and user, and whether the configuration is live or the
+// saved one of which date.
+TEST(RunNotificationText, TooltipTellsServerUserAndState)
+{
+    const wxDateTime retrieved(11, wxDateTime::Dec, 2026, 22, 10);
+    const wxString date = retrieved.Format("%x %X");
+    const struct {
+        wxString tooltip;
+        wxString text;
+    } cases[] = {
+        {RunNotification::LiveTooltip("srv.example:4433", "jo"),
+         "Corvane\nConnected to srv.example:4433 as jo\nLive configuration"},
+        {RunNotification::SavedTooltip("srv.example:4433", "jo", retrieved),
+         "Corvane (offline)\nServer srv.example:4433, user jo\nSaved configuration retrieved on " + date},
+        {RunNotification::SavedTooltip("", "", retrieved), "Corvane (offline)\nSaved configuration retrieved on " + date},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.tooltip, c.text);
 }
 
 // The windows of the toolkit's popup showing `text`.
