@@ -18,6 +18,34 @@ namespace {
 // this long, long enough to be read after the progress window has gone.
 constexpr int kPopupSeconds = 10;
 
+// The units the toolkit's size text ends with, which it leaves in English: French writes "Ko"
+// and "Mo".
+const char* const kSizeUnits[] = {
+    // TRANSLATORS: the unit of a size in bytes, after a number.
+    wxTRANSLATE("B"),
+    // TRANSLATORS: kilobytes, after a number.
+    wxTRANSLATE("KB"),
+    // TRANSLATORS: megabytes, after a number.
+    wxTRANSLATE("MB"),
+    // TRANSLATORS: gigabytes, after a number.
+    wxTRANSLATE("GB"),
+    // TRANSLATORS: terabytes, after a number.
+    wxTRANSLATE("TB"),
+};
+
+// "1.5 KB" as the toolkit writes it (with the language's decimal separator), its unit in the
+// user's language.
+wxString SizeText(uint64_t bytes)
+{
+    const wxString english = wxFileName::GetHumanReadableSize(wxULongLong(bytes), "0 B", 1);
+    const wxString unit = english.AfterLast(' ');
+    for (const char* known : kSizeUnits) {
+        if (unit == known)
+            return english.BeforeLast(' ') + " " + wxGetTranslation(known);
+    }
+    return english;
+}
+
 }  // namespace
 
 RunNotification::RunNotification() = default;
@@ -36,7 +64,7 @@ wxString RunNotification::OutcomeText(const RunOutcome& outcome)
 {
     if (outcome.packagesInstalled == 0 && outcome.bytesDownloaded == 0)
         return _("Configuration up to date");
-    const wxString size = wxFileName::GetHumanReadableSize(wxULongLong(outcome.bytesDownloaded), "0 B", 1);
+    const wxString size = SizeText(outcome.bytesDownloaded);
     return wxString::Format(wxPLURAL("%d package installed, %s downloaded", "%d packages installed, %s downloaded",
                                      outcome.packagesInstalled),
                             static_cast<int>(outcome.packagesInstalled), size);
