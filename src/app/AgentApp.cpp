@@ -204,10 +204,13 @@ void AgentApp::AskAndOpenUrl()
     (void)urlRouting.OpenUrl(request);
 }
 
+// The configuration's home page (or the user's own, where it allows one) wherever it is routed;
+// without one the browser opens the start page its program has.
 void AgentApp::OpenHomepage()
 {
-    if (FirstEngineRuns())
-        (void)OpenUrlForUser(wxString());
+    const wxString home = configuration ? configuration->HomePage() : wxString();
+    if (FirstEngineRuns() || !home.empty())
+        (void)OpenUrlForUser(home);
     else
         (void)urlRouting.OpenBrowser();
 }

@@ -86,8 +86,10 @@ bool ConnectionTask::Start()
     if (results.Options().offline)
         return LoadBackupConfiguration();
     autoConnect = dialog->TryAutoConnect();
-    if (!autoConnect && dialog->ShowModal() != wxID_OK)
+    if (!autoConnect && dialog->ShowModal() != wxID_OK) {
+        startCancelled = true;
         return false;
+    }
     parameters = dialog->Parameters();
     dialog.reset();
     return StartConnect(results.Options().openUrl, results.Options().open);

@@ -46,6 +46,8 @@ public:
     // not end within a few seconds.
     [[nodiscard]] bool Shutdown();
     RunMode CurrentRunMode() const { return runMode; }
+    // Start() ended because the user cancelled the connection dialog.
+    bool StartCancelled() const { return startCancelled; }
     // The agent works with the saved configuration and has not connected since.
     bool IsOffline() const { return offline; }
     // What the connection dialog chose last; every run of the task connects with it.
@@ -123,6 +125,7 @@ private:
     // A connection run (or the backup) has given the agent a configuration.
     bool connectedOnce = false;
     bool offline = false;
+    bool startCancelled = false;
     // The class of the run's failure, if it reported one.
     std::optional<ErrorClass> failureClass;
     wxString lastError;

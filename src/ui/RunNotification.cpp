@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/ProductIdentity.h"
 #include "protocol/RunOutcome.h"
+#include "ui/AgentImages.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -17,6 +18,7 @@ namespace {
 // The desktop's service decides how long its notifications stay; the toolkit's popup stays
 // this long, long enough to be read after the progress window has gone.
 constexpr int kPopupSeconds = 10;
+constexpr int kPopupIconSide = 48;
 
 // The units the toolkit's size text ends with, which it leaves in English: French writes "Ko"
 // and "Mo".
@@ -44,6 +46,13 @@ wxString SizeText(uint64_t bytes)
             return english.BeforeLast(' ') + " " + wxGetTranslation(known);
     }
     return english;
+}
+
+// The popup shows the product's icon where the toolkit would put its generic information sign.
+wxIcon ProductIcon()
+{
+    const AgentImages images;
+    return images.AppIcons().GetIcon(kPopupIconSide);
 }
 
 }  // namespace
@@ -111,6 +120,7 @@ bool RunNotification::Show(const wxString& title, const wxString& message)
     // message's first line, under the product's name.
     const wxString text = title == kProductName ? message : title + "\n" + message;
     auto popup = std::make_unique<wxGenericNotificationMessage>(kProductName, text, nullptr, wxICON_INFORMATION);
+    popup->SetIcon(ProductIcon());
     if (!popup->Show(kPopupSeconds)) {
         LogPrintf("the notification could not be shown");
         return false;
