@@ -99,6 +99,11 @@ install(FILES ${_resources}/package/copyright ${_share}/doc/changelog.gz
 # Chromium ID follows from the public key in the extension's manifest.
 set(CORVANE_EXTENSION_GECKO_ID engine-links@corvane.halvorn.invalid)
 set(CORVANE_EXTENSION_CHROMIUM_ID baiejnddanfonjkfglkjggilljkdbggf)
+# Chromium takes at most four numbers below 65536 as an extension's version: the agent's third
+# number (201201) becomes two (2012.1).
+math(EXPR _build_high "${PROJECT_VERSION_PATCH} / 100")
+math(EXPR _build_low "${PROJECT_VERSION_PATCH} % 100")
+set(CORVANE_EXTENSION_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${_build_high}.${_build_low}")
 configure_file(${_resources}/extension/manifest.json.in ${_share}/extension/manifest.json @ONLY)
 configure_file(${_resources}/extension/background.js ${_share}/extension/background.js COPYONLY)
 install(DIRECTORY ${_share}/extension DESTINATION ${CMAKE_INSTALL_DATADIR}/corvane-agent)

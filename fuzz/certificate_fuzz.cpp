@@ -27,10 +27,15 @@ void Exercise(X509* certificate)
             __builtin_trap();
         if (!ServerFingerprints::Contains(info.fingerprint, info.fingerprint))
             __builtin_trap();
+        // Shown as "AB:CD:..." (three characters a byte, the last without its colon).
+        if (ServerFingerprints::ShownForm(info.fingerprint).length() != kSha1Groups * 3 - 1)
+            __builtin_trap();
     }
     // The review as it would be shown, unknown and changed.
     const CertificateReviewContent unknown(info, "server.example:8443", wxString(), false);
     const CertificateReviewContent changed(info, "server.example", info.subject + ";" + info.serial, true);
+    (void)ServerFingerprints::ShownForm(info.subject);
+    (void)ServerFingerprints::ShownForm(info.serial);
     if (unknown.rows.empty() || changed.rows.size() < unknown.rows.size())
         __builtin_trap();
     X509_free(certificate);

@@ -8,6 +8,7 @@
 #include "config/AgentConfiguration.h"
 #include "config/EngineConfig.h"
 #include "engines/BrowserInstance.h"
+#include "engines/TypedUrl.h"
 #include "settings/AgentSettings.h"
 #include "ui/AboutDialog.h"
 #include "ui/AgentImages.h"
@@ -189,22 +190,27 @@ void AgentApp::OnMenuEvent(wxCommandEvent& event)
     }
 }
 
+// A typed URL goes where a second start would send it: an engine, or else the user's own browser.
 void AgentApp::AskAndOpenUrl()
 {
-    wxTextEntryDialog dialog(nullptr, _("Enter URL:"), _("Open URL"), "http://",
-                             wxOK | wxCANCEL | wxCENTRE);
-    if (dialog.ShowModal() != wxID_OK)
+    wxTextEntryDialog dialog(nullptr, _("Enter URL:"), _("Open URL"), wxString(), wxOK | wxCANCEL | wxCENTRE);
+    if (dialog.ShowModal() != wxID_OK || !configuration)
         return;
-    const wxString url = dialog.GetValue();
-    if (url.empty() || url == "http://")
+    OpenUrlRequest request;
+    request.url = CompleteTypedUrl(*configuration, dialog.GetValue());
+    if (request.url.empty())
         return;
-    (void)OpenUrlForUser(url);
+    request.strictConfiguration = true;
+    (void)urlRouting.OpenUrl(request);
 }
 
+// The configuration's home page (or the user's own, where it allows one) wherever it is routed;
+// without one the browser opens the start page its program has.
 void AgentApp::OpenHomepage()
 {
-    if (FirstEngineRuns())
-        (void)OpenUrlForUser(wxString());
+    const wxString home = configuration ? configuration->HomePage() : wxString();
+    if (FirstEngineRuns() || !home.empty())
+        (void)OpenUrlForUser(home);
     else
         (void)urlRouting.OpenBrowser();
 }

@@ -10,6 +10,7 @@
 #include "settings/AgentSettings.h"
 #include "settings/SettingNames.h"
 #include "task/ConfigurationSequence.h"
+#include "ui/TrayIcon.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -29,6 +30,8 @@ void AgentApp::ConnectionRunEnded(const ConnectionParameters& parameters)
     wxString user = parameters.user;
     if (parameters.auth == AuthMethod::Kerberos || user.empty())
         user = wxGetUserId();
+    if (notificationIcon != nullptr)
+        notificationIcon->SetTooltip(RunNotification::LiveTooltip(parameters.server, user));
     Notify(RunNotification::ConnectedTitle(parameters.server, user), RunNotification::OutcomeText(outcome));
 }
 
@@ -55,7 +58,12 @@ BackupInstall AgentApp::InstallBackupConfiguration(const wxString& path, wxStrin
     if (!PrepareUserDirectories(message))
         return BackupInstall::DirectoriesFailed;
     (void)SetConfiguration(std::move(backup));
-    Notify(kProductName, RunNotification::OfflineText(wxFileName(path).GetModificationTime()));
+    const wxDateTime retrieved = wxFileName(path).GetModificationTime();
+    if (notificationIcon != nullptr) {
+        const ConnectionParameters& last = task.Parameters();
+        notificationIcon->SetTooltip(RunNotification::SavedTooltip(last.server, last.user, retrieved));
+    }
+    Notify(kProductName, RunNotification::OfflineText(retrieved));
     return BackupInstall::Installed;
 }
 

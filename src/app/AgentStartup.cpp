@@ -71,6 +71,9 @@ bool AgentApp::OnInit()
     CreateHiddenFrame();
     MigrateUserDirectories();
     if (!StartTask()) {
+        // Cancelling the first dialog is the user's choice to quit, not a failed start.
+        if (task.StartCancelled())
+            quitRequested = true;
         ReleaseSingletons();
         return false;
     }

@@ -11,6 +11,7 @@
 #include "ui/SplashScreen.h"
 #include "ui/connect/ConnectionStart.h"
 
+#include <wx/intl.h>
 #include <wx/msgdlg.h>
 
 std::unique_ptr<ConnectionStartDialog> AgentTaskWindows::CreateConnectionDialog()
@@ -35,7 +36,12 @@ void AgentTaskWindows::ShowWarning(const wxString& message)
 
 bool AgentTaskWindows::OfferBackup(const wxString& message)
 {
-    return ShowMessageBox(message, kProductName, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+    return ShowQuestionBox(message, kProductName, _("&Use the saved configuration"), _("&Keep trying")) == wxID_YES;
+}
+
+bool AgentTaskWindows::OfferToConnect(const wxString& message)
+{
+    return ShowQuestionBox(message, kProductName, _("&Connect"), _("&Stay offline")) == wxID_YES;
 }
 
 bool AgentTaskWindows::AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal)

@@ -20,6 +20,7 @@ public:
     void ShowError(const wxString& message) override;
     void ShowWarning(const wxString& message) override;
     bool OfferBackup(const wxString& message) override;
+    bool OfferToConnect(const wxString& message) override;
     bool AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal) override;
     bool ReviewCertificate(TlsChannel& channel) override;
     wxString AnswerChallenge(const wxString& challenge) override;

@@ -18,6 +18,7 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -39,7 +40,11 @@ void Print(FILE* stream, const wxString& text)
 std::unique_ptr<AgentConfiguration> ConfigurationFrom(const wxString& documentPath, wxString& error)
 {
     if (documentPath.empty()) {
-        const wxString backup = BackupPath();
+        const wxString backup = ExpectedBackupPath();
+        if (!wxFileName::FileExists(backup)) {
+            error = "no usable backup configuration at " + backup + " (no connection has saved one yet)";
+            return nullptr;
+        }
         auto configuration = AgentConfiguration::FromBackupFile(backup);
         if (!configuration || !configuration->configured)
             error = "no usable backup configuration at " + backup;

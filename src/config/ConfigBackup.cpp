@@ -32,8 +32,13 @@ bool WriteWholeFile(const wxString& path, const wxMemoryBuffer& bytes)
 
 wxString BackupPath()
 {
-    const wxString path = ResolveDirectory(DirectoryKind::kData, kBackupFile, true);
+    const wxString path = ExpectedBackupPath();
     return wxFileName::FileExists(path) ? path : wxString();
+}
+
+wxString ExpectedBackupPath()
+{
+    return ResolveDirectory(DirectoryKind::kData, kBackupFile, true);
 }
 
 bool WriteBackup(AgentConfiguration& configuration, CacheStateStore& cacheStore)

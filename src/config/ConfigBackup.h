@@ -11,6 +11,8 @@ class AgentConfiguration;
 
 // The path of config.json when it exists, otherwise empty (the data directory is created).
 wxString BackupPath();
+// Where config.json is, or would be once a run has saved it.
+wxString ExpectedBackupPath();
 
 // Writes cache.json, then config.json from the document's bytes; the configuration lets go of
 // those bytes in every case. False when config.json was not written.

@@ -28,6 +28,8 @@ bool IsAsciiLetter(wxUniChar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+}  // namespace
+
 // RFC 3986: a letter, then letters, digits, "+", "-" or ".", up to the first ":".
 bool StartsWithScheme(const wxString& url)
 {
@@ -41,8 +43,6 @@ bool StartsWithScheme(const wxString& url)
     }
     return true;
 }
-
-}  // namespace
 
 bool RefuseWithoutScheme(RouteDecision& decision)
 {

@@ -46,6 +46,9 @@ struct RouteDecision {
 RouteDecision DecideRoute(AgentConfiguration* configuration, const OpenUrlRequest& request,
                           const ExternalBrowserSetting& externalBrowser);
 
+// RFC 3986: a letter, then letters, digits, "+", "-" or ".", up to the first ":".
+bool StartsWithScheme(const wxString& url);
+
 // The steps of DecideRoute, for a caller that logs between them. `decision.url` is set first.
 // A URL that does not start with a scheme is refused: it would reach a program's command line,
 // where one starting with "-" reads as an option.

@@ -53,16 +53,17 @@ CertificateReviewContent::CertificateReviewContent(const CertificateInfo& info, 
     rows.emplace_back(_("Issuer name:"), info.issuer);
     rows.emplace_back(_("Serial number:"), info.serial);
     rows.emplace_back(_("Validity:"), ValidityText(info));
-    rows.emplace_back(_("Fingerprint:"), info.fingerprint);
+    rows.emplace_back(_("Fingerprint:"), ServerFingerprints::ShownForm(info.fingerprint));
     if (!info.sha256Fingerprint.empty())
         rows.emplace_back(_("SHA-256 fingerprint:"), InTwoLines(info.sha256Fingerprint));
     if (changed) {
         const wxArrayString entries = ServerFingerprints::Split(known);
         if (entries.size() <= 1) {
-            rows.emplace_back(_("Previous fingerprint:"), known);
+            const wxString previous = entries.empty() ? known : entries[0];
+            rows.emplace_back(_("Previous fingerprint:"), ServerFingerprints::ShownForm(previous));
         } else {
             for (size_t i = 0; i < entries.size(); ++i)
-                rows.emplace_back(i == 0 ? _("Known fingerprints:") : wxString(), entries[i]);
+                rows.emplace_back(i == 0 ? _("Known fingerprints:") : wxString(), ServerFingerprints::ShownForm(entries[i]));
         }
     }
 

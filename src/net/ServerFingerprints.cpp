@@ -2,11 +2,24 @@
 #include "net/ServerFingerprints.h"
 
 #include <wx/defs.h>
+#include <wx/wxcrt.h>
 #include <wx/tokenzr.h>
 
 namespace {
 
 constexpr char kSeparator[] = ";";
+constexpr char kByteSeparator[] = ":";
+constexpr size_t kMaxByteDigits = 2;
+
+// One byte of the stored form: one or two hex digits.
+bool ReadByte(const wxString& group, unsigned long& value)
+{
+    if (group.empty() || group.length() > kMaxByteDigits || !wxIsxdigit(group[0]) ||
+        !wxIsxdigit(group[group.length() - 1]))
+        return false;
+    return group.ToULong(&value, 16);
+}
+
 
 }  // namespace
 
@@ -58,4 +71,19 @@ wxString ServerFingerprints::Apply(Change change, const wxString& known, const w
         return fingerprint;
     }
     return known;
+}
+
+wxString ServerFingerprints::ShownForm(const wxString& entry)
+{
+    wxString shown;
+    wxStringTokenizer groups(entry, kByteSeparator, wxTOKEN_RET_EMPTY_ALL);
+    while (groups.HasMoreTokens()) {
+        unsigned long value = 0;
+        if (!ReadByte(groups.GetNextToken(), value))
+            return entry;
+        if (!shown.empty())
+            shown << kByteSeparator;
+        shown << wxString::Format("%02lX", value);
+    }
+    return shown.empty() ? entry : shown;
 }

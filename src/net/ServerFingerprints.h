@@ -19,4 +19,8 @@ public:
     static bool Contains(const wxString& known, const wxString& fingerprint);
     // The text to store after `change`.
     static wxString Apply(Change change, const wxString& known, const wxString& fingerprint);
+    // An entry as administrators compare it (two upper-case hex digits per byte joined by ":",
+    // as `openssl x509 -fingerprint` prints it); an entry that is not bytes in the stored form
+    // is returned as it is.
+    static wxString ShownForm(const wxString& entry);
 };

@@ -9,6 +9,7 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
@@ -41,6 +42,19 @@ wxString XdgDir(const char* variable, const wxString& fallback)
 wxString UserConfigDir()
 {
     return XdgDir("XDG_CONFIG_HOME", wxFileName::GetHomeDir() + "/.config");
+}
+
+// A program run from its build tree finds the translated desktop entry the build made beside it
+// (<build>/share/applications); installing the build puts it where the desktop looks.
+wxString BuildTreeHint()
+{
+    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    const wxString built = program.GetPath() + "/share/applications/" + UrlHandlerRegistration::kDesktopEntry;
+    if (!wxFileName::FileExists(built))
+        return wxString();
+    return wxString::Format(_("; this program runs from its build tree: \"cmake --install %s\" (as root) installs "
+                              "it with its desktop entry"),
+                            program.GetPath());
 }
 
 wxArrayString DataDirs()
@@ -137,7 +151,7 @@ bool UrlHandlerRegistration::Register(wxString& message)
     wxArrayString formers;
     bool changed = false;
     if (!EntryInstalled())
-        error = wxString::Format(_("the desktop entry %s is not installed"), kDesktopEntry);
+        error = wxString::Format(_("the desktop entry %s is not installed"), kDesktopEntry) + BuildTreeHint();
     for (const char* scheme : kSchemes) {
         if (!error.empty())
             break;

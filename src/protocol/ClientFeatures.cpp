@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/ClientFeatures.h"
 
-const char kAgentVersion[] = "1.1.201201";
+const char kAgentVersion[] = CORVANE_VERSION;
 const char kAgentCapabilities[] = "TN-CONFIG,TN-SCHEME,TN-BINARYPATCH,TN-MULTIWORKER,TN-FILESUBSTITUTION";
 
 wxString BuildClientFeatures(const ClientFeatureInputs& inputs)

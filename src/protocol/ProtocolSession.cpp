@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char kAgentBanner[] = "Corvane agent version 1.1.201201-windows talking";
+constexpr char kAgentBanner[] = "Corvane agent version " CORVANE_VERSION "-windows talking";
 
 wxString FirstWord(const wxString& text)
 {

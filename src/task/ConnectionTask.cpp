@@ -86,8 +86,10 @@ bool ConnectionTask::Start()
     if (results.Options().offline)
         return LoadBackupConfiguration();
     autoConnect = dialog->TryAutoConnect();
-    if (!autoConnect && dialog->ShowModal() != wxID_OK)
+    if (!autoConnect && dialog->ShowModal() != wxID_OK) {
+        startCancelled = true;
         return false;
+    }
     parameters = dialog->Parameters();
     dialog.reset();
     return StartConnect(results.Options().openUrl, results.Options().open);
@@ -101,6 +103,11 @@ bool ConnectionTask::StartConnect(const wxString& url, const wxString& session)
 bool ConnectionTask::StartOpen(const wxString& url, const wxString& session, const wxString& target, bool extractOnly,
                                bool displayError, bool openBrowser)
 {
+    if (offline) {
+        // Asked from the event loop afterwards: whoever wanted the packages gets its answer first.
+        CallAfter([this, url] { OfferToConnect(url); });
+        return false;
+    }
     if (!StartRun(extractOnly ? RunMode::ExtractOnly : RunMode::Open, url, session, target, openBrowser))
         return false;
     displayErrors = displayError;
@@ -296,7 +303,10 @@ void ConnectionTask::EndConnectionRun()
         return;
     }
     proxyRefusals = 0;
-    if (results.StartInitialBrowser() || ConnectionFailed()) {
+    if (!failureClass && results.StartInitialBrowser()) {
+        connectedOnce = true;
+        offline = false;
+    } else if (results.StartInitialBrowser() || ConnectionFailed()) {
         // Connected, or working offline with the backup configuration.
         connectedOnce = true;
     } else if (!autoConnect && Start()) {
@@ -395,7 +405,33 @@ bool ConnectionTask::LoadBackupConfiguration()
         break;
     }
     connectedOnce = true;
+    offline = true;
     return results.StartInitialBrowser();
+}
+
+void ConnectionTask::OfferToConnect(const wxString& url)
+{
+    LogPrintfWide("offline: the packages for %s are not installed", url);
+    const wxString what = url.empty() ? _("this page") : url;
+    const wxString message =
+        wxString::Format(_("The agent is offline: it works with the saved configuration, and the components needed "
+                           "for %s are not installed yet.\n\nDo you want to connect to the server now?"),
+                         what);
+    if (worker == nullptr && windows.OfferToConnect(message))
+        ConnectFromOffline();
+}
+
+// With the parameters of an earlier run the agent connects at once; after an offline start it
+// has none, and the connection dialog asks for them.
+void ConnectionTask::ConnectFromOffline()
+{
+    if (parameters.auth != AuthMethod::None) {
+        (void)StartConnect(wxString(), wxString());
+        return;
+    }
+    results.Options().offline = false;
+    if (!Start())
+        LogPrintf("offline: not connecting");
 }
 
 void ConnectionTask::OpenSplash()
@@ -425,25 +461,29 @@ void ConnectionTask::CloseSplash()
 template <typename Result>
 Result ConnectionTask::WithSplashHidden(const std::function<Result()>& modal)
 {
-    const bool wasShown = HideSplash();
+    HideSplash();
     Result result = modal();
-    ShowSplashAgain(wasShown);
+    ShowSplashAgain();
     return result;
 }
 
-bool ConnectionTask::HideSplash()
+void ConnectionTask::HideSplash()
 {
     wxCriticalSectionLocker hold(channel->lock);
-    if (splash == nullptr || !splash->IsShownToUser())
-        return false;
-    splash->SetShown(false);
-    return true;
+    ++promptsUp;
+    if (splash != nullptr)
+        splash->SetShown(false);
 }
 
-void ConnectionTask::ShowSplashAgain(bool wasShown)
+// Once the last prompt has gone the run's progress view comes back, whatever it looked like
+// when the prompt came: one the window system had not put on screen yet counted as not shown
+// and stayed away for the rest of the run.
+void ConnectionTask::ShowSplashAgain()
 {
     wxCriticalSectionLocker hold(channel->lock);
-    if (wasShown && splash != nullptr)
+    if (promptsUp > 0)
+        --promptsUp;
+    if (promptsUp == 0 && splash != nullptr)
         splash->SetShown(true);
 }
 

@@ -50,6 +50,10 @@ public:
     // not end within a few seconds.
     [[nodiscard]] bool Shutdown();
     RunMode CurrentRunMode() const { return runMode; }
+    // Start() ended because the user cancelled the connection dialog.
+    bool StartCancelled() const { return startCancelled; }
+    // The agent works with the saved configuration and has not connected since.
+    bool IsOffline() const { return offline; }
     // What the connection dialog chose last; every run of the task connects with it.
     const ConnectionParameters& Parameters() const { return parameters; }
     void SetParameters(const ConnectionParameters& chosen) { parameters = chosen; }
@@ -92,15 +96,18 @@ private:
     void EndConnectionRun();
     [[nodiscard]] bool ConnectionFailed();
     [[nodiscard]] bool LoadBackupConfiguration();
+    // An open run needs the server: offered instead while offline.
+    void OfferToConnect(const wxString& url);
+    void ConnectFromOffline();
 
     void OpenSplash();
     void CloseSplash();
     // Runs `modal` (a dialog or a message box) with the progress view hidden, and shows the
-    // view again afterwards if it was shown before.
+    // view again once no prompt is up any more.
     template <typename Result>
     Result WithSplashHidden(const std::function<Result()>& modal);
-    bool HideSplash();
-    void ShowSplashAgain(bool wasShown);
+    void HideSplash();
+    void ShowSplashAgain();
     bool OnSplashClosed(ProgressView* closing);
 
     TaskWindows& windows;
@@ -113,6 +120,8 @@ private:
     uint32_t stepIndex = 0;
     uint32_t stepCount = 0;
     ProgressView* splash = nullptr;
+    // Prompts on screen now (one may come up inside another's event loop); under the lock.
+    int promptsUp = 0;
     RunMode runMode = RunMode::Idle;
     std::deque<std::unique_ptr<TaskEvent>> deferred;
     bool proxyRetry = false;
@@ -121,6 +130,8 @@ private:
     bool autoConnect = false;
     // A connection run (or the backup) has given the agent a configuration.
     bool connectedOnce = false;
+    bool offline = false;
+    bool startCancelled = false;
     // The class of the run's failure, if it reported one.
     std::optional<ErrorClass> failureClass;
     wxString lastError;

@@ -41,6 +41,8 @@ public:
     virtual void ShowWarning(const wxString& message) = 0;
     // Asks whether to work with the backup configuration `message` describes; true for yes.
     virtual bool OfferBackup(const wxString& message) = 0;
+    // Asks whether to connect now, while the agent works offline; true for yes.
+    virtual bool OfferToConnect(const wxString& message) = 0;
 
     // Asks the user for credentials for the proxy `proxy` names, offering the user name it
     // holds; true when they were entered into it. `refusal`, when not empty, tells the user

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kProgramVersion[] = "1.1.201201";
+constexpr char kProgramVersion[] = CORVANE_VERSION;
 constexpr char kOsVersionPrefix[] = "LINUX-";
 constexpr int kBorder = 5;
 

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kBorder = 6;
+const wxSize kMinButtonSize(90, 30);
 
 }  // namespace
 
@@ -28,6 +29,9 @@ AgentWindow::AgentWindow(TrayMenuOwner& menuOwner)
     auto* panel = new wxPanel(this);
     row = new wxBoxSizer(wxHORIZONTAL);
     panel->SetSizer(row);
+    auto* whole = new wxBoxSizer(wxVERTICAL);
+    whole->Add(panel, 1, wxEXPAND);
+    SetSizer(whole);
     Bind(wxEVT_BUTTON, &AgentWindow::OnButton, this);
     Bind(wxEVT_CLOSE_WINDOW, &AgentWindow::OnClose, this);
     Bind(wxEVT_ACTIVATE, &AgentWindow::OnActivate, this);
@@ -53,12 +57,16 @@ void AgentWindow::Rebuild()
     row->Clear(true);
     for (const Command& command : shown) {
         auto* button = new wxButton(panel, command.id, command.label);
+        wxSize size = button->GetBestSize();
+        size.IncTo(kMinButtonSize);
+        button->SetMinSize(size);
         button->Enable(command.enabled);
         row->Add(button, 0, wxALL, kBorder);
     }
-    row->Layout();
-    panel->Fit();
-    Fit();
+    // The row's size is also the window's smallest: a window manager that fits the frame around
+    // its decorations afterwards must not squeeze the buttons to nothing.
+    GetSizer()->SetSizeHints(this);
+    Layout();
 }
 
 void AgentWindow::OnButton(wxCommandEvent& event)

@@ -24,20 +24,30 @@ wxStaticText* NewText(wxWindow* parent, const wxString& text)
     return control;
 }
 
-void AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id)
+wxButton* AddButton(wxWindow* parent, wxSizer* sizer, wxWindowID id)
 {
-    sizer->Add(new wxButton(parent, id), 0, wxALL, kBorder / 2);
+    auto* button = new wxButton(parent, id);
+    sizer->Add(button, 0, wxALL, kBorder / 2);
+    return button;
+}
+
+// Enter never trusts a certificate: the button that refuses (or, under the policy, the only
+// one) is the default and has the keyboard focus.
+void MakeDefault(wxButton* button)
+{
+    button->SetDefault();
+    button->SetFocus();
 }
 
 wxSizer* NewButtonRow(wxWindow* parent, CertificateReviewContent::Buttons buttons)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (buttons == CertificateReviewContent::Buttons::OkOnly) {
-        AddButton(parent, row, wxID_OK);
+        MakeDefault(AddButton(parent, row, wxID_OK));
         return row;
     }
     AddButton(parent, row, wxID_YES);
-    AddButton(parent, row, wxID_CANCEL);
+    MakeDefault(AddButton(parent, row, wxID_CANCEL));
     if (buttons == CertificateReviewContent::Buttons::YesCancelAdd)
         AddButton(parent, row, wxID_ADD);
     return row;
@@ -74,7 +84,6 @@ CertificateReviewDialog::CertificateReviewDialog(wxWindow* parent, const Certifi
     top->Add(NewButtonRow(this, content.buttons), 0, wxALL | wxALIGN_RIGHT, kBorder / 2);
     SetSizerAndFit(top);
     SetEscapeId(policyForbids ? wxID_OK : wxID_CANCEL);
-    SetAffirmativeId(policyForbids ? wxID_OK : wxID_YES);
     Bind(wxEVT_BUTTON, &CertificateReviewDialog::OnButton, this);
     CentreOnScreen();
 }

@@ -22,6 +22,11 @@ public:
     static wxString ConnectedTitle(const wxString& server, const wxString& user);
     static wxString OutcomeText(const RunOutcome& outcome);
     static wxString OfflineText(const wxDateTime& retrieved);
+    // The notification icon's tooltip: which server and user, and whether the configuration is
+    // the one just retrieved or the saved one (with its date). Server and user may be empty
+    // after an offline start.
+    static wxString LiveTooltip(const wxString& server, const wxString& user);
+    static wxString SavedTooltip(const wxString& server, const wxString& user, const wxDateTime& retrieved);
 
     // Replaces the notification this object showed before. False when neither the desktop nor
     // the toolkit could show it.

@@ -106,6 +106,14 @@ void SplashScreen::Display(const wxString& detail)
     panel->SetStatusText(shown);
 }
 
+// Back after a prompt: above the windows that came up meanwhile.
+void SplashScreen::SetShown(bool shown)
+{
+    Show(shown);
+    if (shown)
+        Raise();
+}
+
 void SplashScreen::SetAbortQuits(bool quits)
 {
     panel->SetButtonTip(quits ? _("Cancel and quit") : _("Cancel"));

@@ -26,7 +26,7 @@ public:
     void Abort();
     // Read by the worker thread, under the task's lock.
     bool IsAborted() const override { return aborted; }
-    void SetShown(bool shown) override { Show(shown); }
+    void SetShown(bool shown) override;
     bool IsShownToUser() const override { return IsShown(); }
     void SetCloseHandler(std::function<bool()> handler) override { closeHandler = std::move(handler); }
     void SetAbortQuits(bool quits) override;

@@ -5,6 +5,7 @@
 #include "ui/SplashScreen.h"
 
 #include <wx/dcclient.h>
+#include <wx/intl.h>
 
 namespace {
 
@@ -18,6 +19,13 @@ constexpr int kStatusBottomOffset = 25;
 constexpr int kStatusButtonGap = 8;
 // Light on the picture's dark lower part.
 const wxColour kStatusColour(255, 255, 255);
+// The tagline under the product's name in the picture: centred on this line, in the picture's
+// pale blue, as large as fits between the side margins.
+constexpr int kTaglineCentreY = 120;
+constexpr int kTaglinePixelHeight = 15;
+constexpr int kTaglineSmallestPixelHeight = 8;
+constexpr int kTaglineSideMargin = 10;
+const wxColour kTaglineColour(168, 218, 220);
 
 }  // namespace
 
@@ -41,13 +49,31 @@ SplashScreenWindow::SplashScreenWindow(SplashScreen* splash, const wxBitmap& ima
     const wxImage button = images.AbortButton().Scale(kButtonSide, kButtonSide, wxIMAGE_QUALITY_HIGH);
     buttonNormal = wxBitmap(button);
     buttonGrey = wxBitmap(button.ConvertToGreyscale(0.299, 0.587, 0.114));
+    tagline = _("browser engines, configured for you");
+}
+
+void SplashScreenWindow::DrawTagline(wxDC& dc) const
+{
+    wxFont font = GetFont();
+    const int room = background.GetWidth() - 2 * kTaglineSideMargin;
+    wxSize extent;
+    for (int height = kTaglinePixelHeight; height >= kTaglineSmallestPixelHeight; --height) {
+        font.SetPixelSize(wxSize(0, height));
+        dc.SetFont(font);
+        extent = dc.GetTextExtent(tagline);
+        if (extent.GetWidth() <= room)
+            break;
+    }
+    dc.SetTextForeground(kTaglineColour);
+    dc.DrawText(tagline, (background.GetWidth() - extent.GetWidth()) / 2, kTaglineCentreY - extent.GetHeight() / 2);
 }
 
 void SplashScreenWindow::Draw(wxDC& dc) const
 {
     dc.DrawBitmap(background, 0, 0, true);
-    dc.SetFont(GetFont());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    DrawTagline(dc);
+    dc.SetFont(GetFont());
     dc.SetTextForeground(kStatusColour);
     dc.DrawText(statusText, statusPosition);
     dc.DrawBitmap(*buttonCurrent, buttonRect.GetPosition(), true);

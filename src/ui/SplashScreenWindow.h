@@ -18,6 +18,7 @@ public:
     // The status line, drawn straight onto the picture at `position`.
     void SetStatusText(const wxString& text);
     const wxString& StatusText() const { return statusText; }
+    const wxString& Tagline() const { return tagline; }
     wxPoint StatusTextPosition() const { return statusPosition; }
     // How wide `text` is drawn in the status line's font.
     int TextWidth(const wxString& text) const;
@@ -33,6 +34,7 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void Draw(wxDC& dc) const;
+    void DrawTagline(wxDC& dc) const;
 
     SplashScreen* owner;
     wxBitmap background;
@@ -41,6 +43,7 @@ private:
     const wxBitmap* buttonCurrent;
     wxRect buttonRect;
     wxString statusText;
+    wxString tagline;  // in the user's language, drawn under the product's name
     wxPoint statusPosition;
     wxString buttonTip;
 

@@ -16,9 +16,15 @@ wxEND_EVENT_TABLE()
 TrayIcon::TrayIcon(TrayMenuOwner& menuOwner) : owner(menuOwner)
 {
     const AgentImages images;
-    wxIcon icon;
     icon.CopyFromBitmap(wxBitmap(images.NotificationIcon()));
     if (!SetIcon(icon, kProductName))
+        LogPrintf("cannot show the notification icon");
+}
+
+void TrayIcon::SetTooltip(const wxString& text)
+{
+    LogPrintfWide("notification icon: %s", text);
+    if (!SetIcon(icon, text))
         LogPrintf("cannot show the notification icon");
 }
 

@@ -3,6 +3,7 @@
 // and every command chosen in it, or a left double-click on the icon, goes to the owner.
 #pragma once
 
+#include <wx/icon.h>
 #include <wx/taskbar.h>
 
 class wxMenu;
@@ -21,12 +22,15 @@ public:
 
     // A new menu filled by the owner; the caller shows and destroys it.
     wxMenu* CreatePopupMenu() override;
+    // What the pointer over the icon shows.
+    void SetTooltip(const wxString& text);
 
 private:
     void OnMenu(wxCommandEvent& event);
     void OnLeftDoubleClick(wxTaskBarIconEvent& event);
 
     TrayMenuOwner& owner;
+    wxIcon icon;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,6 +5,7 @@
 #include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,26 @@ TEST_F(AgentStartup, HelpListsEveryOption)
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
 }
 
+// Cancelling the connection dialog of a first start is the user's choice to quit: the agent
+// ends with success, not with the failure of a start that went wrong.
+TEST_F(AgentStartup, CancelledFirstDialogEndsWithSuccess)
+{
+    BackgroundProcess agent({BuiltProgram("corvane-agent")}, Environment(), home / "agent.out");
+    std::string dialog;
+    ASSERT_TRUE(WaitFor("connection dialog", 60, [&] {
+        const std::vector<std::string> shown = VisibleDialogs(agent.Pid());
+        dialog = shown.empty() ? std::string() : shown.front();
+        return !dialog.empty() || !agent.Running();
+    })) << ReadFile(home / "agent.out");
+    ASSERT_FALSE(dialog.empty()) << ReadFile(home / "agent.out");
+    ASSERT_TRUE(IsDrawn(dialog));
+    RunProgram({"xdotool", "windowfocus", "--sync", dialog, "key", "Escape"});
+    ASSERT_TRUE(WaitFor("end", 60, [&] { return !agent.Running(); })) << ReadFile(home / "agent.out");
+    const ProcessResult ended = agent.Stop(SIGTERM);
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exitCode, 0) << ReadFile(home / "agent.out");
+}
+
 TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
 {
     auto env = Environment();
@@ -105,13 +126,15 @@ TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* line;
+        std::string line;
     } cases[] = {
         {{"--explain-url", "https://www.example.com/a", "--config-file", document}, 0, "decision: open in engine web"},
         {{"--explain-url=https://other.example.org/", "--open", "web", "--strict", "--config-file", document}, 1,
          "message: Access to https://other.example.org/ is not allowed in the 'Web' configuration."},
         {{"--explain-url", "https://www.example.com/", "--config-file", home / "broken.json"}, 2, "error: "},
-        {{"--explain-url", "https://www.example.com/"}, 2, "error: no usable backup configuration"},
+        {{"--explain-url", "https://www.example.com/"}, 2,
+         "error: no usable backup configuration at " + (home / "data/Corvane/data/config.json") +
+             " (no connection has saved one yet)"},
         {{"--check-config", document}, 0, "result: clean"},
         {{"--check-config", home / "broken.json"}, 2, "line 1: error:"},
         {{"--check-config", home / "missing.json"}, 2, "error: cannot read"},

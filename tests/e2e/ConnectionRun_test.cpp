@@ -324,7 +324,8 @@ TEST_F(ConnectionRun, FrenchStartStaysFrenchAfterConnect)
         return !reviews.empty() || !agent.Running();
     })) << LogSince(mark);
     EXPECT_TRUE(SavesWindowPicture(reviews.front(), "certificate-review-fr-after-connect"));
-    RunProgram({"xdotool", "windowfocus", "--sync", reviews.front(), "key", "Return"});
+    // Enter refuses; the button before Cancel, which has the focus, accepts.
+    RunProgram({"xdotool", "windowfocus", "--sync", reviews.front(), "key", "shift+Tab", "space"});
     ASSERT_TRUE(WaitFor("configuration", kRunSeconds, [&] {
         return LogSince(mark).find("configuration installed") != std::string::npos || !agent.Running();
     })) << LogSince(mark);
@@ -423,8 +424,8 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
     EXPECT_NE(LogSince(offline).find("notification: Corvane / Using the configuration retrieved on "),
               std::string::npos) << LogSince(offline);
 
-    // The server is gone: the agent offers the backup. No, after an automatic connection,
-    // ends the agent without loading it.
+    // The server is gone: the agent offers the backup. Keep trying, after an automatic
+    // connection, ends the agent without loading it.
     const std::vector<std::string> unreachableArgs{BuiltProgram("corvane-agent"), "-O", "-s", server_name, "-l",
                                                    "demo", "-w", kPassword};
     const size_t refused = Mark();
@@ -433,7 +434,7 @@ TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
         return LogSince(refused).find("CKwTask: event 510/0") != std::string::npos || !declining.Running();
     }));
     ASSERT_TRUE(WaitFor("backup offer", kRunSeconds, [&] { return WindowVisible(declining); }));
-    Answer(declining, "alt+n");
+    Answer(declining, "alt+k");
     ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !declining.Running(); })) << LogSince(refused);
     EXPECT_EQ(declining.Stop(SIGTERM).signal, 0);
     EXPECT_EQ(LogSince(refused).find("Loading backup configuration"), std::string::npos) << LogSince(refused);

@@ -3,6 +3,7 @@
 // development server and starts the reference engine host as its browser; further starts of the
 // agent hand it URLs, which reach the browser's workers, the user's own browser or a refusal.
 #include "support/AgentWindows.h"
+#include "support/WindowCapture.h"
 #include "support/PrivateHome.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -204,6 +205,38 @@ TEST_F(UrlRouting, ABrowserThatNeverAcknowledgesGetsTheHomePage)
         << ReadFile(agentLog);
     EXPECT_NE(std::string(Command(hostLog, "OpenWorkerUrl")["data"]).find("https://intranet.example.com/"),
               std::string::npos);
+}
+
+// The menu's "Open URL..." (here the agent window's button, as on a desktop without a
+// notification area) follows the rule of a second start: a URL no engine takes, typed without a
+// scheme, reaches the user's own browser through the DefaultBrowser command.
+TEST_F(UrlRouting, OpenUrlFromTheMenuGoesWhereASecondStartWould)
+{
+    StartAgent({});
+    ASSERT_TRUE(WaitFor("browser acknowledgement", kWaitSeconds,
+                        [&] { return AgentLogHas("browser acknowledged") || !agent->Running(); }))
+        << ReadFile(agentLog);
+    std::string window;
+    ASSERT_TRUE(WaitFor("agent window", kWaitSeconds, [&] {
+        window = VisibleAgentWindow(agent->Pid());
+        return !window.empty();
+    })) << ReadFile(agentLog);
+    ASSERT_TRUE(IsDrawn(window));
+    // No button has the keyboard focus yet: the first Tab gives it to the first button (Open
+    // homepage), the second to Open URL.
+    RunProgram({"xdotool", "windowfocus", "--sync", window, "key", "Tab", "Tab", "space"});
+    std::string dialog;
+    ASSERT_TRUE(WaitFor("Open URL dialog", kWaitSeconds, [&] {
+        dialog = TitledDialog(agent->Pid(), "Open URL");
+        return !dialog.empty();
+    })) << ReadFile(agentLog);
+    ASSERT_TRUE(IsDrawn(dialog));
+    RunProgram({"xdotool", "windowfocus", "--sync", dialog, "type", "--delay", "20", "www.debian.org/"});
+    EXPECT_TRUE(SavesWindowPicture(dialog, "open-url-typed"));
+    RunProgram({"xdotool", "windowfocus", "--sync", dialog, "key", "Return"});
+    ASSERT_TRUE(WaitFor("external browser", kWaitSeconds, [&] { return Exists(externalRecord); })) << ReadFile(agentLog);
+    EXPECT_EQ(ReadFile(externalRecord), "--from-agent\nhttp://www.debian.org/\n");
+    EXPECT_FALSE(AgentLogHas("is not allowed")) << ReadFile(agentLog);
 }
 
 // The agent registered as the desktop's link handler: xdg-open of a routed URL reaches the

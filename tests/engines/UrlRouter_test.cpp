@@ -5,6 +5,7 @@
 #include "config/EngineConfig.h"
 #include "config/EnginePackage.h"
 #include "config/PackageChecks.h"
+#include "engines/TypedUrl.h"
 #include "engines/UrlRouter.h"
 #include "settings/AgentPaths.h"
 #include "support/TempDir.h"
@@ -163,6 +164,29 @@ OpenUrlRequest NoExternal(OpenUrlRequest request)
 {
     request.noExternalBrowser = true;
     return request;
+}
+
+// What the user types into "Open URL...": a scheme is added only where there is none, and it is
+// the secure one when an engine's zones take the URL so.
+TEST_F(UrlRouterTest, TypedUrlsGetTheSchemeAnEngineAccepts)
+{
+    const struct {
+        const char* typed;
+        const char* url;
+    } cases[] = {
+        {"www.example.com/news", "https://www.example.com/news"},
+        {"  portal.example.net/a \n", "https://portal.example.net/a"},
+        {"www.debian.org", "http://www.debian.org"},
+        {"intranet:8080/app", "http://intranet:8080/app"},
+        {"http://www.example.com/", "http://www.example.com/"},
+        {"HTTPS://Other.example.org", "HTTPS://Other.example.org"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"-oops", "http://-oops"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompleteTypedUrl(*configuration, wxString::FromUTF8(c.typed)).utf8_string(), c.url) << c.typed;
 }
 
 TEST_F(UrlRouterTest, EveryRequestEndsInOneAction)

@@ -140,12 +140,36 @@ TEST(StoredFingerprints, DialogAnswers)
     }
 }
 
+// Stored entries and the form the review shows them in; anything that is not bytes in the
+// stored form is shown untouched.
+TEST(StoredFingerprints, ShownAsUpperCasePairs)
+{
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"5:0:a:10:ab:ff", "05:00:0A:10:AB:FF"},
+        {"AB:c", "AB:0C"},
+        {"", ""},
+        {"5::a", "5::a"},
+        {"5:0:a:", "5:0:a:"},
+        {"123:a", "123:a"},
+        {"zz:a", "zz:a"},
+        {" a:b", " a:b"},
+        {"-1:a", "-1:a"},
+        {"CN=x; O=y", "CN=x; O=y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(ServerFingerprints::ShownForm(c.stored)), c.shown) << c.stored;
+}
+
 // What a review dialog showed, and the answer it was given.
 struct ReviewSeen {
     int count = 0;
     wxString title;
     std::vector<std::string> texts;  // every static text, in creation order
     std::vector<int> buttons;
+    int defaultButton = wxID_NONE;  // what Enter presses
     bool firstTextRed = false;
 };
 
@@ -161,6 +185,8 @@ protected:
     {
         ++seen.count;
         seen.title = dialog->GetTitle();
+        if (const wxWindow* pressed = dialog->GetDefaultItem())
+            seen.defaultButton = pressed->GetId();
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxStaticText*>(child)) {
                 if (seen.texts.empty())
@@ -193,6 +219,11 @@ private:
     ReviewSeen& seen;
     std::string picture;
 };
+
+std::string Shown(const std::string& stored)
+{
+    return Text(ServerFingerprints::ShownForm(wxString::FromUTF8(stored)));
+}
 
 bool Shows(const ReviewSeen& seen, const std::string& text)
 {
@@ -294,9 +325,11 @@ TEST_F(ReviewTest, UnknownThenYesStoresAndTheNextConnectionIsSilent)
     EXPECT_EQ(Text(seen.title), server + " - Review SSL certificate");
     EXPECT_EQ(seen.texts.front(), "The certificate used by " + server + " is unknown.");
     EXPECT_FALSE(seen.firstTextRed);
-    EXPECT_TRUE(Shows(seen, certificate.Fingerprint()));
+    EXPECT_TRUE(Shows(seen, Shown(certificate.Fingerprint())));
+    EXPECT_FALSE(Shows(seen, certificate.Fingerprint())) << "the stored form is not what people compare";
     EXPECT_TRUE(Shows(seen, "CN=localhost & co; O=Corvane Tests"));
     EXPECT_EQ(seen.buttons, (std::vector<int>{wxID_YES, wxID_CANCEL}));
+    EXPECT_EQ(seen.defaultButton, wxID_CANCEL);
     EXPECT_EQ(StoredFingerprints(server), certificate.Fingerprint());
 
     ReviewSeen again;
@@ -313,8 +346,9 @@ TEST_F(ReviewTest, ChangedThenAddKeepsBoth)
     EXPECT_EQ(seen.texts.front(), "The certificate used by " + server +
                                       " has changed. If the server certificate has not been changed, this is a "
                                       "potential security breach.");
-    EXPECT_TRUE(Shows(seen, "Previous fingerprint:") && Shows(seen, otherA));
+    EXPECT_TRUE(Shows(seen, "Previous fingerprint:") && Shows(seen, Shown(otherA)));
     EXPECT_EQ(seen.buttons, (std::vector<int>{wxID_YES, wxID_CANCEL, wxID_ADD}));
+    EXPECT_EQ(seen.defaultButton, wxID_CANCEL);
     EXPECT_EQ(StoredFingerprints(server), otherA + ";" + certificate.Fingerprint());
 }
 
@@ -323,7 +357,7 @@ TEST_F(ReviewTest, ChangedWithSeveralKnownThenYesKeepsOnlyTheNewOne)
     StoreFingerprints(server, otherA + ";" + otherB);
     ReviewSeen seen;
     EXPECT_TRUE(ConnectAnswering(wxID_YES, seen, "certificate-review-changed"));
-    EXPECT_TRUE(Shows(seen, "Known fingerprints:") && Shows(seen, otherA) && Shows(seen, otherB));
+    EXPECT_TRUE(Shows(seen, "Known fingerprints:") && Shows(seen, Shown(otherA)) && Shows(seen, Shown(otherB)));
     EXPECT_FALSE(Shows(seen, "Previous fingerprint:"));
     EXPECT_EQ(StoredFingerprints(server), certificate.Fingerprint());
 }

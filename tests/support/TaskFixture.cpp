@@ -30,6 +30,11 @@ bool RecordingHost::OfferBackup(const wxString& message)
     return ShowMessageBox(message, "Corvane", wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
+bool RecordingHost::OfferToConnect(const wxString& message)
+{
+    return ShowQuestionBox(message, "Corvane", "Connect", "Stay offline") == wxID_YES;
+}
+
 bool RecordingHost::AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal)
 {
     ++proxyQuestions;

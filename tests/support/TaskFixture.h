@@ -185,6 +185,7 @@ struct RecordingHost : TaskWindows, RunResults {
     void ShowError(const wxString& message) override;
     void ShowWarning(const wxString& message) override;
     bool OfferBackup(const wxString& message) override;
+    bool OfferToConnect(const wxString& message) override;
     void ReallyQuit() override { ++quits; }
     bool AskProxyCredentials(ProxyChoice& proxy, const wxString& refusal) override;
     bool ReviewCertificate(TlsChannel& channel) override { return certificateReview && certificateReview(channel); }

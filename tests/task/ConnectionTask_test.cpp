@@ -327,6 +327,51 @@ TEST_F(TaskTest, ConnectionFailureOffersBackupOrDialogOrQuits)
     }
 }
 
+// Working offline after an offline start, a URL whose packages are missing starts no run that
+// could only fail for want of a server: the user is asked to connect, and yes shows the
+// connection dialog, whose run ends the offline state.
+TEST_F(TaskTest, OpenRunWhileOfflineOffersToConnect)
+{
+    TempDir dir;
+    host.backupPath = wxString(dir / "config.json");
+    std::ofstream(dir / "config.json") << "{}";
+    const struct {
+        const char* name;
+        int answer;
+        int dialogsShown;
+        bool offlineAfter;
+    } cases[] = {
+        {"stays offline", wxID_NO, 0, true},
+        {"connects", wxID_YES, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.options.offline = true;
+        host.autoConnect = false;
+        host.dialogAnswers = {wxID_OK};
+        ASSERT_TRUE(task.Start());
+        ASSERT_TRUE(task.IsOffline());
+        // The offline start made its dialog without showing it.
+        host.dialogsShown = 0;
+        ExpectBox offer(c.answer);
+        GtestModalHook hook;
+        hook.AddExpectation(offer);
+        EXPECT_FALSE(task.StartOpen("https://intranet.example.com/", "office", "", false, false, false));
+        EXPECT_FALSE(task.IsRunning());
+        ASSERT_TRUE(RunEventLoopUntil([&] { return !offer.seen.empty(); }, 120));
+        if (task.IsRunning())
+            WaitForRunEnd();
+        hook.CheckUnmetExpectations();
+        ASSERT_EQ(offer.seen.size(), 1u);
+        EXPECT_TRUE(offer.seen[0].StartsWith("The agent is offline: it works with the saved configuration, and the "
+                                             "components needed for https://intranet.example.com/ are not installed "
+                                             "yet."))
+            << offer.seen[0];
+        EXPECT_EQ(host.dialogsShown, c.dialogsShown);
+        EXPECT_EQ(task.IsOffline(), c.offlineAfter);
+    }
+}
+
 TEST_F(TaskTest, ProxyCredentialsRepeatTheRun)
 {
     LogCapture log;

@@ -39,6 +39,7 @@ struct RoutingHost : TaskWindows, RunResults {
     void ShowError(const wxString& message) override { errors.push_back(message.utf8_string()); }
     void ShowWarning(const wxString& message) override { errors.push_back(message.utf8_string()); }
     bool OfferBackup(const wxString&) override { return false; }
+    bool OfferToConnect(const wxString&) override { return false; }
     bool AskProxyCredentials(ProxyChoice&, const wxString&) override { return false; }
     bool ReviewCertificate(TlsChannel&) override { return false; }
     wxString AnswerChallenge(const wxString&) override { return {}; }

@@ -8,6 +8,7 @@
 #include "ui/RunNotification.h"
 
 #include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
@@ -34,6 +35,52 @@ TEST(RunNotificationText, OutcomeOfARun)
     const wxDateTime retrieved(11, wxDateTime::Dec, 2026, 22, 10);
     EXPECT_TRUE(RunNotification::OfflineText(retrieved).StartsWith("Using the configuration retrieved on "));
     EXPECT_NE(RunNotification::OfflineText(retrieved).Find("26"), wxNOT_FOUND);
+    EXPECT_TRUE(RunNotification::OfflineText(retrieved).EndsWith(" (offline)")) << RunNotification::OfflineText(retrieved);
+}
+
+// Sizes follow the user's language: its decimal separator and its units.
+TEST(RunNotificationText, SizesInTheUsersLanguage)
+{
+    const struct {
+        wxLanguage language;
+        uint64_t bytes;
+        const char* size;
+    } cases[] = {
+        {wxLANGUAGE_ENGLISH_UK, 1536, "1.5 KB"},
+        {wxLANGUAGE_FRENCH, 1536, "1,5 Ko"},
+        {wxLANGUAGE_FRENCH, 3u * 1024 * 1024, "3,0 Mo"},
+        {wxLANGUAGE_FRENCH, 0, "0 o"},
+        {wxLANGUAGE_GERMAN, 3u * 1024 * 1024, "3,0 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        wxLocale locale;
+        wxLocale::AddCatalogLookupPathPrefix(std::string(CORVANE_BUILD_DIR) + "/locale");
+        ASSERT_TRUE(locale.Init(c.language, wxLOCALE_DONT_LOAD_DEFAULT));
+        ASSERT_TRUE(locale.AddCatalog("corvane") || c.language == wxLANGUAGE_ENGLISH_UK);
+        const wxString text = RunNotification::OutcomeText({1, c.bytes});
+        EXPECT_NE(text.Find(wxString::FromUTF8(c.size)), wxNOT_FOUND) << text;
+    }
+}
+
+// The icon's tooltip says which server and user, and whether the configuration is live or the
+// saved one of which date.
+TEST(RunNotificationText, TooltipTellsServerUserAndState)
+{
+    const wxDateTime retrieved(11, wxDateTime::Dec, 2026, 22, 10);
+    const wxString date = retrieved.Format("%x %X");
+    const struct {
+        wxString tooltip;
+        wxString text;
+    } cases[] = {
+        {RunNotification::LiveTooltip("srv.example:4433", "jo"),
+         "Corvane\nConnected to srv.example:4433 as jo\nLive configuration"},
+        {RunNotification::SavedTooltip("srv.example:4433", "jo", retrieved),
+         "Corvane (offline)\nServer srv.example:4433, user jo\nSaved configuration retrieved on " + date},
+        {RunNotification::SavedTooltip("", "", retrieved), "Corvane (offline)\nSaved configuration retrieved on " + date},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.tooltip, c.text);
 }
 
 // The windows of the toolkit's popup showing `text`.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/gauge.h>
+#include <wx/intl.h>
 
 namespace {
 
@@ -123,6 +124,31 @@ TEST_F(SplashTest, LookOfALongStepWithDetail)
     splash->SetDetail("proxy.intra.example:3128 answered slowly");
     splash->SetProgress(60, 100);
     EXPECT_TRUE(SavesPicture(*splash, "splash"));
+}
+
+// The tagline is drawn in the user's language, not baked into the picture.
+TEST(SplashTagline, InTheUsersLanguage)
+{
+    const struct {
+        wxLanguage language;
+        const char* tagline;
+        const char* picture;
+    } cases[] = {
+        {wxLANGUAGE_ENGLISH_UK, "browser engines, configured for you", "splash-tagline-en"},
+        {wxLANGUAGE_FRENCH, "des moteurs de navigation configur\u00e9s pour vous", "splash-tagline-fr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tagline);
+        wxLocale locale;
+        wxLocale::AddCatalogLookupPathPrefix(std::string(CORVANE_BUILD_DIR) + "/locale");
+        ASSERT_TRUE(locale.Init(c.language, wxLOCALE_DONT_LOAD_DEFAULT));
+        ASSERT_TRUE(locale.AddCatalog("corvane") || c.language != wxLANGUAGE_FRENCH);
+        auto* splash = new SplashScreen;
+        EXPECT_EQ(splash->Panel()->Tagline().utf8_string(), c.tagline);
+        splash->SetMainText("1/10");
+        EXPECT_TRUE(SavesPicture(*splash, c.picture));
+        splash->Destroy();
+    }
 }
 
 }  // namespace
