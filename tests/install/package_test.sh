@@ -142,8 +142,11 @@ for manifest in /usr/lib/mozilla/native-messaging-hosts/corvane.native_host.json
   /etc/chromium/native-messaging-hosts/corvane.native_host.json; do
   grep -qF '"path": "/usr/bin/corvane-native-host"' "$manifest" || fail "$manifest does not name the installed host"
 done
-grep -qF '"version": "'"$version"'"' /usr/share/corvane-agent/extension/manifest.json ||
-  fail "the extension's manifest does not carry version $version"
+# Browsers take no part of an extension's version above 65535: 1.1.201201 is given as 1.1.2012.1.
+IFS=. read -r version_major version_minor version_build <<<"$version"
+extension_version="$version_major.$version_minor.$((version_build / 100)).$((version_build % 100))"
+grep -qF '"version": "'"$extension_version"'"' /usr/share/corvane-agent/extension/manifest.json ||
+  fail "the extension's manifest does not carry version $extension_version"
 # The browser closing the host's input ends it, answering nothing.
 [ -z "$(/usr/bin/corvane-native-host </dev/null)" ] || fail "corvane-native-host answered an empty input"
 

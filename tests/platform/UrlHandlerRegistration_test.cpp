@@ -7,6 +7,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -143,8 +145,11 @@ TEST_F(UrlHandlerRegistrationTest, WithoutItsDesktopEntryRegisteringChangesNothi
 {
     fs::remove(root / ("data/applications/" + std::string(UrlHandlerRegistration::kDesktopEntry)));
     EXPECT_FALSE(registration.Register(message));
+    // The test runs from the build tree, whose translated entry the message points to.
+    const std::string buildTree = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_string();
     EXPECT_EQ(message, "Cannot make Corvane the handler for web links: "
-                       "the desktop entry corvane-agent-url.desktop is not installed");
+                       "the desktop entry corvane-agent-url.desktop is not installed; this program runs from its "
+                       "build tree: \"cmake --install " + buildTree + "\" (as root) installs it with its desktop entry");
     ExpectDefaults(kRecorder);
     EXPECT_FALSE(Exists(UrlHandlerRegistration::RecordFile().ToStdString()));
 }
