@@ -9,6 +9,7 @@
 // (one that names no host, or "*.example*") is looked at for every URL.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
