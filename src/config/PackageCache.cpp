@@ -15,6 +15,7 @@
 
 #include <wx/dir.h>
 #include <wx/ffile.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <cerrno>
