@@ -79,7 +79,11 @@ inline bool ZoneMatch(const Text& url, const Text& pattern)
 // Every byte one character: the matchers work on characters, not on their encoding.
 inline Text Widen(const std::string& bytes)
 {
-    return Text(bytes.begin(), bytes.end());
+    Text wide;
+    wide.reserve(bytes.size());
+    for (const char byte : bytes)
+        wide += static_cast<char32_t>(static_cast<unsigned char>(byte));
+    return wide;
 }
 
 // Pattern and text of a fuzz input, or nothing when the input is too long to be worth trying
