@@ -2,11 +2,10 @@
 #include "config/WildcardPattern.h"
 
 #include <cstddef>
-#include <string_view>
 
 namespace {
 
-using Chars = std::basic_string_view<wxStringCharType>;
+using Chars = StringChars;
 
 bool IsWild(wxStringCharType c)
 {
@@ -36,10 +35,8 @@ size_t NextCandidate(Chars text, size_t from, Chars pattern, size_t afterStar)
 
 }  // namespace
 
-bool MatchesWildcard(const wxString& textString, const wxString& patternString)
+bool MatchesWildcard(Chars text, Chars pattern)
 {
-    const Chars text(textString.wx_str(), textString.length());
-    const Chars pattern(patternString.wx_str(), patternString.length());
     constexpr size_t kNoStar = static_cast<size_t>(-1);
     size_t t = 0;
     size_t p = 0;

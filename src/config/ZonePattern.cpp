@@ -3,114 +3,161 @@
 
 #include "config/WildcardPattern.h"
 
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace {
 
-const wxString kSchemeEnd = "://";
+using Chars = StringChars;
+
+constexpr Chars kSchemeEnd = wxS("://");
 
 // Where a browser ends the authority: "\" counts as "/" in web URLs.
-const wxString kAuthorityEnd = "/\\?#";
+constexpr Chars kAuthorityEnd = wxS("/\\?#");
 
-bool IsWild(wxUniChar c)
-{
-    return c == '*' || c == '?';
-}
-
-bool WildcardMayTake(wxUniChar c)
+bool WildcardMayTake(wxStringCharType c)
 {
     return c != '/' && c != '\\' && c != '?' && c != '#' && c != '@';
+}
+
+// Where the parts of a pattern that names a host begin: "scheme://" is [0, hostStart), HOST is
+// [hostStart, hostEnd) and the rest from hostEnd on. `valid` false for any other pattern.
+struct HostPatternSpans {
+    bool valid = false;
+    size_t hostStart = 0;
+    size_t hostEnd = 0;
+};
+
+HostPatternSpans LocateHostPattern(Chars pattern)
+{
+    HostPatternSpans spans;
+    const size_t schemeEnd = pattern.find(kSchemeEnd);
+    if (schemeEnd == Chars::npos || schemeEnd == 0)
+        return spans;
+    if (pattern.substr(0, schemeEnd).find_first_of(wxS("*?")) != Chars::npos)
+        return spans;
+    spans.hostStart = schemeEnd + kSchemeEnd.size();
+    spans.hostEnd = pattern.find('/', spans.hostStart);
+    spans.valid = spans.hostEnd != Chars::npos;
+    return spans;
+}
+
+// The end of the authority that begins at `start`.
+size_t AuthorityEnd(Chars url, size_t start)
+{
+    const size_t end = url.find_first_of(kAuthorityEnd, start);
+    return end == Chars::npos ? url.size() : end;
+}
+
+// The authority [start, end) without a "user:password@" before the host.
+Chars HostOfAuthority(Chars url, size_t start, size_t end)
+{
+    const Chars authority = url.substr(start, end - start);
+    const size_t at = authority.rfind('@');
+    return at == Chars::npos ? authority : authority.substr(at + 1);
+}
+
+Chars UrlHost(Chars url)
+{
+    const size_t schemeEnd = url.find(kSchemeEnd);
+    if (schemeEnd == Chars::npos)
+        return Chars();
+    const size_t start = schemeEnd + kSchemeEnd.size();
+    return HostOfAuthority(url, start, AuthorityEnd(url, start));
+}
+
+// "*" and "?" over `text` where no wildcard takes a character WildcardMayTake refuses; a run of
+// wildcards that begins with "*" is one "*", as everywhere else, so a "?" in such a run takes
+// nothing. One row of the table at a time (`row` and `next` hold pattern.size() + 1 entries):
+// hosts are short, but a URL's may not be.
+bool MatchesHostIn(Chars text, Chars pattern, char* row, char* next)
+{
+    // row[j]: the text read so far matches the first j pattern characters.
+    row[0] = 1;
+    bool starRun = false;
+    for (size_t j = 0; j < pattern.size(); ++j) {
+        starRun = pattern[j] == '*' || (pattern[j] == '?' && starRun);
+        row[j + 1] = row[j] && starRun;
+    }
+    for (const wxStringCharType c : text) {
+        next[0] = 0;
+        starRun = false;
+        for (size_t j = 0; j < pattern.size(); ++j) {
+            const wxStringCharType p = pattern[j];
+            if (p == '*') {
+                starRun = true;
+                next[j + 1] = next[j] || (row[j + 1] && WildcardMayTake(c));
+            } else if (p == '?' && starRun) {
+                next[j + 1] = next[j];
+            } else {
+                starRun = false;
+                next[j + 1] = row[j] && (p == '?' ? WildcardMayTake(c) : p == c);
+            }
+        }
+        std::swap(row, next);
+    }
+    return row[pattern.size()] != 0;
+}
+
+bool MatchesHost(Chars text, Chars pattern)
+{
+    constexpr size_t kShortPattern = 127;
+    if (pattern.size() <= kShortPattern) {
+        std::array<char, kShortPattern + 1> row;
+        std::array<char, kShortPattern + 1> next;
+        return MatchesHostIn(text, pattern, row.data(), next.data());
+    }
+    std::vector<char> row(pattern.size() + 1);
+    std::vector<char> next(pattern.size() + 1);
+    return MatchesHostIn(text, pattern, row.data(), next.data());
+}
+
+wxString ToString(Chars chars)
+{
+    return wxString(chars.data(), chars.size());
 }
 
 }  // namespace
 
 HostPatternParts SplitHostPattern(const wxString& pattern)
 {
+    const Chars chars = CharsOf(pattern);
+    const HostPatternSpans spans = LocateHostPattern(chars);
     HostPatternParts parts;
-    const size_t schemeEnd = pattern.find(kSchemeEnd);
-    if (schemeEnd == wxString::npos || schemeEnd == 0)
-        return parts;
-    for (size_t i = 0; i < schemeEnd; ++i) {
-        if (IsWild(pattern[i]))
-            return parts;
-    }
-    const size_t hostStart = schemeEnd + kSchemeEnd.length();
-    const size_t hostEnd = pattern.find('/', hostStart);
-    if (hostEnd == wxString::npos)
+    if (!spans.valid)
         return parts;
     parts.valid = true;
-    parts.prefix = pattern.substr(0, hostStart);
-    parts.host = pattern.substr(hostStart, hostEnd - hostStart);
-    parts.rest = pattern.substr(hostEnd);
+    parts.prefix = ToString(chars.substr(0, spans.hostStart));
+    parts.host = ToString(chars.substr(spans.hostStart, spans.hostEnd - spans.hostStart));
+    parts.rest = ToString(chars.substr(spans.hostEnd));
     return parts;
 }
 
-namespace {
-
-// "*" and "?" over `text` where no wildcard takes a character WildcardMayTake refuses; a run of
-// wildcards that begins with "*" is one "*", as everywhere else. One row of the table at a time:
-// hosts are short, but a URL's may not be.
-bool MatchesHost(const wxString& text, const wxString& pattern)
-{
-    wxString collapsed;
-    for (size_t i = 0; i < pattern.length(); ++i) {
-        collapsed += pattern[i];
-        if (pattern[i] == '*') {
-            while (i + 1 < pattern.length() && IsWild(pattern[i + 1]))
-                ++i;
-        }
-    }
-    // matches[j]: the text read so far matches the first j pattern characters.
-    std::vector<char> matches(collapsed.length() + 1, 0);
-    matches[0] = 1;
-    for (size_t j = 0; j < collapsed.length() && collapsed[j] == '*'; ++j)
-        matches[j + 1] = 1;
-    for (const wxUniChar c : text) {
-        std::vector<char> next(collapsed.length() + 1, 0);
-        for (size_t j = 0; j < collapsed.length(); ++j) {
-            const wxUniChar p = collapsed[j];
-            if (p == '*')
-                next[j + 1] = next[j] || (matches[j + 1] && WildcardMayTake(c));
-            else if (matches[j] && (p == '?' ? WildcardMayTake(c) : p == c))
-                next[j + 1] = 1;
-        }
-        matches.swap(next);
-    }
-    return matches[collapsed.length()] != 0;
-}
-
-}  // namespace
-
 wxString UrlHostPart(const wxString& url)
 {
-    const size_t schemeEnd = url.find(kSchemeEnd);
-    if (schemeEnd == wxString::npos)
-        return wxString();
-    const size_t start = schemeEnd + kSchemeEnd.length();
-    size_t end = url.find_first_of(kAuthorityEnd, start);
-    if (end == wxString::npos)
-        end = url.length();
-    const wxString authority = url.substr(start, end - start);
-    const size_t at = authority.rfind('@');
-    return at == wxString::npos ? authority : authority.substr(at + 1);
+    return ToString(UrlHost(CharsOf(url)));
 }
 
 bool IsHostPattern(const wxString& pattern)
 {
-    return SplitHostPattern(pattern).valid;
+    return LocateHostPattern(CharsOf(pattern)).valid;
 }
 
-bool MatchesZonePattern(const wxString& url, const wxString& pattern)
+bool MatchesZonePattern(const wxString& urlString, const wxString& patternString)
 {
-    const HostPatternParts parts = SplitHostPattern(pattern);
-    if (!parts.valid)
+    const Chars url = CharsOf(urlString);
+    const Chars pattern = CharsOf(patternString);
+    const HostPatternSpans spans = LocateHostPattern(pattern);
+    if (!spans.valid)
         return MatchesWildcard(url, pattern);
-    if (!url.StartsWith(parts.prefix))
+    // The URL's first "://" is where the pattern's is, as the scheme before it has none.
+    if (url.substr(0, spans.hostStart) != pattern.substr(0, spans.hostStart))
         return false;
-    size_t hostEnd = url.find_first_of(kAuthorityEnd, parts.prefix.length());
-    if (hostEnd == wxString::npos)
-        hostEnd = url.length();
-    return MatchesHost(UrlHostPart(url), parts.host) && MatchesWildcard(url.substr(hostEnd), parts.rest);
+    const size_t hostEnd = AuthorityEnd(url, spans.hostStart);
+    return MatchesHost(HostOfAuthority(url, spans.hostStart, hostEnd),
+                       pattern.substr(spans.hostStart, spans.hostEnd - spans.hostStart)) &&
+           MatchesWildcard(url.substr(hostEnd), pattern.substr(spans.hostEnd));
 }
 
 bool PatternCanCrossHost(const wxString& pattern)
