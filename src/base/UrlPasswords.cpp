@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/UrlPasswords.h"
 
+#include "base/PercentDecoding.h"
+
 #include <wx/wxcrt.h>
 
 #include <algorithm>
@@ -21,32 +23,6 @@ bool EndsQueryValue(wxUniChar c)
     return c == '&' || c == ';' || c == '#' || c <= ' ' || c == '"' || c == '\'';
 }
 
-int HexValue(wxUniChar c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c.GetValue() - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c.GetValue() - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c.GetValue() - 'A' + 10);
-    return -1;
-}
-
-// The parameter name as the option reader decodes it ("p%61ssword" is "password").
-wxString DecodedName(const wxString& name)
-{
-    wxString decoded;
-    for (size_t i = 0; i < name.length(); ++i) {
-        if (name[i] == '%' && i + 2 < name.length() && HexValue(name[i + 1]) >= 0 && HexValue(name[i + 2]) >= 0) {
-            decoded += static_cast<wxChar>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
-            i += 2;
-        } else {
-            decoded += name[i];
-        }
-    }
-    return decoded.Lower();
-}
-
 // Hides the value of every "password=" parameter of a query ("?", "&" or ";" before it).
 wxString HideQueryPasswords(const wxString& text)
 {
@@ -58,7 +34,7 @@ wxString HideQueryPasswords(const wxString& text)
         while (equals < text.length() && text[equals] != '=' && !EndsQueryValue(text[equals]) && text[equals] != '?')
             ++equals;
         if (equals >= text.length() || text[equals] != '=' ||
-            DecodedName(text.substr(nameStart, equals - nameStart)) != "password")
+            PercentDecoded(text.substr(nameStart, equals - nameStart)).Lower() != "password")
             continue;
         size_t end = equals + 1;
         while (end < text.length() && !EndsQueryValue(text[end]))

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "net/ProxyAddress.h"
 
+#include "base/PercentDecoding.h"
 #include "base/SecretText.h"
-#include "base/SecureBuffer.h"
 #include "base/UrlPasswords.h"
 #include "net/HostPort.h"
 
@@ -32,57 +32,14 @@ bool Fail(wxString* reason, const wxString& message)
     return false;
 }
 
-int HexDigit(wxUniChar c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c.GetValue() - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c.GetValue() - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c.GetValue() - 'A' + 10);
-    return -1;
-}
-
-// The bytes of a user or password as a URL writes them: "%40" is "@", other characters are
-// their UTF-8 bytes. False for a '%' without two hexadecimal digits.
-bool PercentDecode(const wxString& text, SecureBuffer& bytes)
-{
-    for (size_t i = 0; i < text.length(); ++i) {
-        if (text[i] != '%') {
-            const wxString character(text[i]);
-            const wxScopedCharBuffer utf8 = character.utf8_str();
-            bytes.Append(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.length());
-            continue;
-        }
-        if (i + 2 >= text.length() || HexDigit(text[i + 1]) < 0 || HexDigit(text[i + 2]) < 0)
-            return false;
-        const auto byte = static_cast<unsigned char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-        bytes.Append(&byte, 1);
-        i += 2;
-    }
-    return true;
-}
-
-// The decoded text: UTF-8, or ISO-8859-1 bytes when they are not UTF-8.
-bool DecodeUserInfoPart(const wxString& text, wxString& decoded)
-{
-    SecureBuffer bytes(text.length() * 4 + 1);
-    if (!PercentDecode(text, bytes))
-        return false;
-    const char* data = reinterpret_cast<const char*>(bytes.Data());
-    decoded = wxString::FromUTF8(data, bytes.Length());
-    if (decoded.empty() && bytes.Length() > 0)
-        decoded = wxString(data, wxConvISO8859_1, bytes.Length());
-    return true;
-}
-
 // "user[:password]" into its decoded parts.
 bool SplitUserInfo(const wxString& userInfo, wxString& user, SensitiveValue& password, wxString* reason)
 {
     const size_t colon = userInfo.find(':');
     wxString clearPassword;
-    const bool decoded = DecodeUserInfoPart(userInfo.Left(colon), user) &&
-                         (colon == wxString::npos || DecodeUserInfoPart(userInfo.Mid(colon + 1), clearPassword));
+    const bool decoded =
+        PercentDecode(userInfo.Left(colon), user, BadEscape::Refuse) &&
+        (colon == wxString::npos || PercentDecode(userInfo.Mid(colon + 1), clearPassword, BadEscape::Refuse));
     password.SetText(clearPassword);
     WipeText(clearPassword);
     if (!decoded)

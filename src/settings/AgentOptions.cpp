@@ -2,6 +2,7 @@
 #include "settings/AgentOptions.h"
 
 #include "base/Log.h"
+#include "base/PercentDecoding.h"
 #include "base/SecretText.h"
 #include "base/UrlPasswords.h"
 #include "settings/AgentPaths.h"
@@ -86,17 +87,6 @@ bool SetPathOption(const wxString& name, const wxString& value)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsLocalFile(const wxURI& uri, const wxString& argument)
 {
     if (!uri.HasScheme())
@@ -149,29 +139,6 @@ void SetSwitch(AgentOptions& options, const wxString& name)
         options.sound = -1;
 }
 
-wxString PercentDecode(const wxString& text)
-{
-    if (text.Find('%') == wxNOT_FOUND)
-        return text;
-    // Work on UTF-8 bytes so that "%C3%A9" gives one character.
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    const std::string in(utf8.data(), utf8.length());
-    std::string out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '%' && i + 2 < in.size() && HexDigit(in[i + 1]) >= 0 && HexDigit(in[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(in[i + 1]) * 16 + HexDigit(in[i + 2]));
-            i += 2;
-        } else {
-            out += in[i];
-        }
-    }
-    wxString decoded = wxString::FromUTF8(out.data(), out.size());
-    if (decoded.empty() && !out.empty())
-        decoded = wxString(out.data(), wxConvISO8859_1, out.size());
-    return decoded;
-}
-
 void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar separator, OptionSource source)
 {
     wxStringTokenizer items(text, wxString(separator), wxTOKEN_RET_EMPTY_ALL);
@@ -180,7 +147,7 @@ void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar se
         if (item.empty())
             continue;
         const int equals = item.Find('=');
-        const wxString name = PercentDecode(equals == wxNOT_FOUND ? item : item.Left(equals));
+        const wxString name = PercentDecoded(equals == wxNOT_FOUND ? item : item.Left(equals));
         if (source == OptionSource::kLink && !IsConnectionOption(name)) {
             LogPrintf("O: %s ignored in a link", static_cast<const char*>(name.mb_str()));
             continue;
@@ -189,7 +156,7 @@ void ApplyOptionString(AgentOptions& options, const wxString& text, wxUniChar se
             SetSwitch(options, name);
             continue;
         }
-        wxString value = PercentDecode(item.Mid(equals + 1));
+        wxString value = PercentDecoded(item.Mid(equals + 1));
         SetOption(options, name, value);
         if (name == "server")
             options.serverFromLink = source == OptionSource::kLink;
