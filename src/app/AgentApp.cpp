@@ -174,7 +174,7 @@ void AgentApp::OnMenuEvent(wxCommandEvent& event)
         (void)task.StartConnect(wxString(), wxString());
         break;
     case kMenuAbout:
-        ShowAboutDialog(language.CanonicalName());
+        ShowAboutDialog(language.CanonicalName(), configurationSource);
         break;
     case kMenuQuit:
         ConfirmQuit();

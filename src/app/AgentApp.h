@@ -66,6 +66,7 @@ public:
     // What becomes of the connection task's runs.
     void ConnectionRunEnded(const ConnectionParameters& parameters) override;
     wxString BackupConfigurationPath() override;
+    wxString BackupRefusal(const wxString& path) override;
     BackupInstall InstallBackupConfiguration(const wxString& path, wxString& message) override;
     void OpenUrl(const wxString& url, const wxString& session, const wxString& target) override;
     void OpenBrowser() override;
@@ -118,6 +119,8 @@ private:
     AgentWindow* agentWindow = nullptr;
     // Shared with the requests that still wait for its browser.
     std::shared_ptr<AgentConfiguration> configuration;
+    // Where it came from and when, as the About box tells it.
+    wxString configurationSource;
     // What the current connection run did, from its hand-over until its end.
     std::optional<RunOutcome> pendingOutcome;
     RunNotification notification;

@@ -6,6 +6,7 @@
 #include "base/ProductIdentity.h"
 #include "config/AgentConfiguration.h"
 #include "config/ConfigBackup.h"
+#include "config/OfflineAge.h"
 #include "config/PackageCache.h"
 #include "settings/AgentSettings.h"
 #include "settings/SettingNames.h"
@@ -30,8 +31,10 @@ void AgentApp::ConnectionRunEnded(const ConnectionParameters& parameters)
     wxString user = parameters.user;
     if (parameters.auth == AuthMethod::Kerberos || user.empty())
         user = wxGetUserId();
+    const wxDateTime retrieved = wxDateTime::Now();
+    configurationSource = RunNotification::SourceText(parameters.server, retrieved);
     if (notificationIcon != nullptr)
-        notificationIcon->SetTooltip(RunNotification::LiveTooltip(parameters.server, user));
+        notificationIcon->SetTooltip(RunNotification::LiveTooltip(parameters.server, user, retrieved));
     Notify(RunNotification::ConnectedTitle(parameters.server, user), RunNotification::OutcomeText(outcome));
 }
 
@@ -50,6 +53,13 @@ wxString AgentApp::BackupConfigurationPath()
     return BackupPath();
 }
 
+wxString AgentApp::BackupRefusal(const wxString& path)
+{
+    const AgentSettings* settings = AgentSettings::Get();
+    const long maxDays = settings != nullptr ? settings->GetMaxOfflineDays() : 0;
+    return OfflineAgeRefusal(wxFileName(path).GetModificationTime(), wxDateTime::Now(), maxDays);
+}
+
 BackupInstall AgentApp::InstallBackupConfiguration(const wxString& path, wxString& message)
 {
     std::unique_ptr<AgentConfiguration> backup = AgentConfiguration::FromBackupFile(path);
@@ -59,6 +69,7 @@ BackupInstall AgentApp::InstallBackupConfiguration(const wxString& path, wxStrin
         return BackupInstall::DirectoriesFailed;
     (void)SetConfiguration(std::move(backup));
     const wxDateTime retrieved = wxFileName(path).GetModificationTime();
+    configurationSource = RunNotification::SourceText(wxString(), retrieved);
     if (notificationIcon != nullptr) {
         const ConnectionParameters& last = task.Parameters();
         notificationIcon->SetTooltip(RunNotification::SavedTooltip(last.server, last.user, retrieved));

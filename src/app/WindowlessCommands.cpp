@@ -18,6 +18,7 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 
@@ -37,6 +38,14 @@ void Print(FILE* stream, const wxString& text)
     fflush(stream);
 }
 
+// Where a configuration read from the backup came from and when, for scripts that check it.
+wxString SavedCopyLine(const wxString& path)
+{
+    const wxDateTime retrieved = wxFileName(path).GetModificationTime();
+    const wxString when = retrieved.IsValid() ? retrieved.FormatISOCombined(' ') : wxString("unknown");
+    return "configuration: saved copy at " + path + ", retrieved " + when + "\n";
+}
+
 std::unique_ptr<AgentConfiguration> ConfigurationFrom(const wxString& documentPath, wxString& error)
 {
     if (documentPath.empty()) {
@@ -45,6 +54,7 @@ std::unique_ptr<AgentConfiguration> ConfigurationFrom(const wxString& documentPa
             error = "no usable backup configuration at " + backup + " (no connection has saved one yet)";
             return nullptr;
         }
+        Print(stdout, SavedCopyLine(backup));
         auto configuration = AgentConfiguration::FromBackupFile(backup);
         if (!configuration || !configuration->configured)
             error = "no usable backup configuration at " + backup;
@@ -99,6 +109,8 @@ int CheckConfig(const wxString& path)
         Print(stdout, "reason: " + reason + "\n");
         return kCheckErrors;
     }
+    if (IsBackupPath(path))
+        Print(stdout, SavedCopyLine(path));
     wxString out;
     const CheckStatus status = CheckConfigurationDocument(bytes, out);
     Print(stdout, out);

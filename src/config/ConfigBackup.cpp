@@ -41,6 +41,11 @@ wxString ExpectedBackupPath()
     return ResolveDirectory(DirectoryKind::kData, kBackupFile, true);
 }
 
+bool IsBackupPath(const wxString& path)
+{
+    return wxFileName(path).SameAs(wxFileName(ResolveDirectory(DirectoryKind::kData, kBackupFile, false)));
+}
+
 bool WriteBackup(AgentConfiguration& configuration, CacheStateStore& cacheStore)
 {
     FrameworkErrorScope quiet;

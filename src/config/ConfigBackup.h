@@ -13,6 +13,8 @@ class AgentConfiguration;
 wxString BackupPath();
 // Where config.json is, or would be once a run has saved it.
 wxString ExpectedBackupPath();
+// `path` names config.json (nothing is created to find out).
+bool IsBackupPath(const wxString& path);
 
 // Writes cache.json, then config.json from the document's bytes; the configuration lets go of
 // those bytes in every case. False when config.json was not written.

@@ -102,6 +102,14 @@ void AgentSettings::ReadConstantValues()
     else
         LogPrintf("%s %ld is out of range: using %ld", Setting::kCacheFileTtl.name, ttl,
                   Setting::kCacheFileTtl.defaultValue);
+    // An administrator's limit: a user's own file cannot lift it.
+    for (SettingsFile* source : {machine.get(), formerMachine.get()}) {
+        long days = 0;
+        if (source != nullptr && source->Read(Setting::kMaxOfflineDays.name, &days)) {
+            maxOfflineDays = days;
+            break;
+        }
+    }
     // Present and empty turns the external browser off; absent leaves it on.
     defaultBrowserEnabled = !(ReadString(Setting::kDefaultBrowser.name, defaultBrowser) && defaultBrowser.empty());
 }

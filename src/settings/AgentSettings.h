@@ -57,6 +57,7 @@ public:
     const wxString& GetDefaultBrowser() const { return defaultBrowser; }
     bool IsDefaultBrowserEnabled() const { return defaultBrowserEnabled; }
     int32_t GetCacheFileTtl() const { return cacheFileTtl; }
+    long GetMaxOfflineDays() const { return maxOfflineDays; }
 
 private:
     void OpenFileSource();
@@ -75,6 +76,7 @@ private:
     wxString defaultBrowser;
     bool defaultBrowserEnabled = true;
     int32_t cacheFileTtl = static_cast<int32_t>(Setting::kCacheFileTtl.defaultValue);
+    long maxOfflineDays = Setting::kMaxOfflineDays.defaultValue;
 
     static AgentSettings* instance;
 };

@@ -27,6 +27,9 @@ inline constexpr TextSetting kSharedEngineDirectory{"SharedEngineDirectory", ""}
 inline constexpr TextSetting kSharedCacheDirectory{"SharedCacheDirectory", ""};
 inline constexpr NumberSetting kCacheFileTtl{"CacheFileTTL", 90};  // days
 inline constexpr TextSetting kDefaultBrowser{"DefaultBrowser", ""};
+// The oldest saved configuration an offline start may use, in days; 0 is no limit. Only the
+// machine-wide files set it.
+inline constexpr NumberSetting kMaxOfflineDays{"MaxOfflineDays", 0};
 
 // The stored language number of Languages.h; 0 is the system's language.
 inline constexpr NumberSetting kLanguageId{"LanguageId", 0};

@@ -76,6 +76,11 @@ void ConnectionTask::ReleaseWorker()
 
 bool ConnectionTask::Start()
 {
+    return StartWithDialog(false);
+}
+
+bool ConnectionTask::StartWithDialog(bool keepPassword)
+{
     std::unique_ptr<ConnectionStartDialog> dialog = windows.CreateConnectionDialog();
     if (!dialog) {
         LogPrintf("no connection dialog: not connecting");
@@ -86,9 +91,13 @@ bool ConnectionTask::Start()
     if (results.Options().offline)
         return LoadBackupConfiguration();
     autoConnect = dialog->TryAutoConnect();
-    if (!autoConnect && dialog->ShowModal() != wxID_OK) {
-        startCancelled = true;
-        return false;
+    if (!autoConnect) {
+        if (keepPassword)
+            dialog->KeepPassword(parameters);
+        if (dialog->ShowModal() != wxID_OK) {
+            startCancelled = true;
+            return false;
+        }
     }
     parameters = dialog->Parameters();
     dialog.reset();
@@ -309,7 +318,7 @@ void ConnectionTask::EndConnectionRun()
     } else if (results.StartInitialBrowser() || ConnectionFailed()) {
         // Connected, or working offline with the backup configuration.
         connectedOnce = true;
-    } else if (!autoConnect && Start()) {
+    } else if (!autoConnect && StartWithDialog(failureClass != ErrorClass::Authentication)) {
         if (worker != nullptr)
             return;  // the dialog was shown again and a new run has begun
     } else {
@@ -370,8 +379,9 @@ bool ConnectionTask::ConnectionFailed()
     }
     message << "\n\n\n";
     const wxString backup = results.BackupConfigurationPath();
-    if (backup.empty()) {
-        message << _("Please check connectivity with the server.");
+    const wxString refusal = backup.empty() ? wxString() : results.BackupRefusal(backup);
+    if (backup.empty() || !refusal.empty()) {
+        message << (refusal.empty() ? _("Please check connectivity with the server.") : refusal);
         windows.ShowWarning(message);
         return false;
     }
@@ -390,6 +400,11 @@ bool ConnectionTask::LoadBackupConfiguration()
     const wxString path = results.BackupConfigurationPath();
     if (path.empty()) {
         windows.ShowError(_("Unable to find previous configuration for offline mode."));
+        return false;
+    }
+    if (const wxString refusal = results.BackupRefusal(path); !refusal.empty()) {
+        LogPrintfWide("backup configuration %s is too old for an offline start", path);
+        windows.ShowError(refusal);
         return false;
     }
     LogPrintfWide("Loading backup configuration from %s", path);

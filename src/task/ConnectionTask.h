@@ -94,6 +94,9 @@ private:
     void Act(const TaskNote::OpenCancelled& note);
 
     void EndConnectionRun();
+    // What Start() does; `keepPassword`: after a run that failed for another reason than its
+    // password, that password is filled in.
+    [[nodiscard]] bool StartWithDialog(bool keepPassword);
     [[nodiscard]] bool ConnectionFailed();
     [[nodiscard]] bool LoadBackupConfiguration();
     // An open run needs the server: offered instead while offline.

@@ -34,6 +34,9 @@ public:
 
     // The backup configuration file, empty when there is none.
     virtual wxString BackupConfigurationPath() = 0;
+    // Why the backup configuration at `path` may not be used (it is older than the machine
+    // allows), empty text when it may.
+    virtual wxString BackupRefusal(const wxString& path) = 0;
     // Builds a configuration from `path`, prepares the user directories for it and hands it
     // to the application.
     virtual BackupInstall InstallBackupConfiguration(const wxString& path, wxString& message) = 0;

@@ -22,6 +22,9 @@ public:
     [[nodiscard]] virtual bool ApplyOptions(AgentOptions& options) = 0;
     // True when the stored parameters were complete and have been applied.
     [[nodiscard]] virtual bool TryAutoConnect() = 0;
+    // Fills in the password of an earlier run that failed for another reason than the password,
+    // when the dialog shows that run's server and user.
+    virtual void KeepPassword(const ConnectionParameters& previous) = 0;
     virtual int ShowModal() = 0;
     // The parameters applied last, by TryAutoConnect or by the shown dialog's OK.
     virtual ConnectionParameters Parameters() const = 0;

@@ -38,7 +38,7 @@ wxString AboutVersionText(const wxString& localeName)
     return text;
 }
 
-AboutDialog::AboutDialog(const wxString& localeName)
+AboutDialog::AboutDialog(const wxString& localeName, const wxString& source)
     : wxDialog(nullptr, wxID_ANY, wxString::Format(_("About %s"), kProductName), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "dialog")
 {
@@ -55,6 +55,9 @@ AboutDialog::AboutDialog(const wxString& localeName)
                                      wxDefaultPosition, wxDefaultSize, 0, "staticText"),
                     0, wxALL | wxEXPAND, kBorder);
     sizer->Add(versionBox, 0, wxALL | wxEXPAND, kBorder);
+    sizer->Add(new wxStaticText(this, wxID_ANY, source.empty() ? _("No configuration is loaded.") : source,
+                                wxDefaultPosition, wxDefaultSize, 0, "configurationSource"),
+               0, wxALL | wxALIGN_CENTER_HORIZONTAL, kBorder);
     sizer->Add(new wxStaticText(this, wxID_ANY, _("Package patches are applied with bsdiff.")), 0,
                wxALL | wxALIGN_CENTER_HORIZONTAL, kBorder);
 
@@ -67,8 +70,8 @@ AboutDialog::AboutDialog(const wxString& localeName)
     Centre(wxBOTH);
 }
 
-void ShowAboutDialog(const wxString& localeName)
+void ShowAboutDialog(const wxString& localeName, const wxString& source)
 {
-    AboutDialog dialog(localeName);
+    AboutDialog dialog(localeName, source);
     dialog.ShowModal();
 }

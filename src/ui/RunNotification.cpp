@@ -93,9 +93,17 @@ wxString RunNotification::OfflineText(const wxDateTime& retrieved)
     return wxString::Format(_("Using the configuration retrieved on %s (offline)"), RetrievalTime(retrieved));
 }
 
-wxString RunNotification::LiveTooltip(const wxString& server, const wxString& user)
+wxString RunNotification::LiveTooltip(const wxString& server, const wxString& user, const wxDateTime& retrieved)
 {
-    return wxString(kProductName) + "\n" + ConnectedTitle(server, user) + "\n" + _("Live configuration");
+    return wxString(kProductName) + "\n" + ConnectedTitle(server, user) + "\n" +
+           wxString::Format(_("Live configuration retrieved on %s"), RetrievalTime(retrieved));
+}
+
+wxString RunNotification::SourceText(const wxString& server, const wxDateTime& retrieved)
+{
+    if (server.empty())
+        return wxString::Format(_("Configuration: saved copy retrieved on %s"), RetrievalTime(retrieved));
+    return wxString::Format(_("Configuration: from %s, retrieved on %s"), server, RetrievalTime(retrieved));
 }
 
 wxString RunNotification::SavedTooltip(const wxString& server, const wxString& user, const wxDateTime& retrieved)

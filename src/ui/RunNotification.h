@@ -25,8 +25,11 @@ public:
     // The notification icon's tooltip: which server and user, and whether the configuration is
     // the one just retrieved or the saved one (with its date). Server and user may be empty
     // after an offline start.
-    static wxString LiveTooltip(const wxString& server, const wxString& user);
+    static wxString LiveTooltip(const wxString& server, const wxString& user, const wxDateTime& retrieved);
     static wxString SavedTooltip(const wxString& server, const wxString& user, const wxDateTime& retrieved);
+    // Where the configuration in use came from and when, for the About box: `server` for one
+    // retrieved in this session, empty for the saved copy.
+    static wxString SourceText(const wxString& server, const wxDateTime& retrieved);
 
     // Replaces the notification this object showed before. False when neither the desktop nor
     // the toolkit could show it.

@@ -151,6 +151,20 @@ TEST_F(AgentStartup, WindowlessCommandsNeedNoDisplay)
         EXPECT_EQ(run.exitCode, c.status);
         EXPECT_NE(run.output.find(c.line), std::string::npos);
     }
+
+    // From the saved copy, both commands say so and when it was retrieved.
+    const std::string backup = home / "data/Corvane/data/config.json";
+    fs::copy_file(document, backup);
+    ASSERT_EQ(RunProgram({"touch", "-d", "2026-12-01 08:30:00", backup}).exitCode, 0);
+    const std::string savedCopy = "configuration: saved copy at " + backup + ", retrieved 2026-12-01 08:30:00\n";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--explain-url", "https://www.example.com/a"}, {"--check-config", backup}}) {
+        std::vector<std::string> argv{BuiltProgram("corvane-agent")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult run = RunProgram(argv, env);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.rfind(savedCopy, 0), 0u) << run.output;
+    }
 }
 
 TEST_F(AgentStartup, ExplainUrlMatchesZoneHostsAgainstTheUrlsHost)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -392,11 +393,7 @@ TEST_F(ConnectionRun, OfflineStartWithoutBackupShowsWhyAndEnds)
 {
     BackgroundProcess agent({BuiltProgram("corvane-agent"), "-F", "-O"}, Environment(), home / "agent.out");
     // The error box is shown and waits for the user: the agent has not ended before it.
-    std::string errorBox;
-    ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
-        errorBox = TitledDialog(agent.Pid(), "Corvane Error");
-        return !errorBox.empty() || !agent.Running();
-    })) << Log();
+    const std::string errorBox = AwaitTitledDialog(agent, "Corvane Error", kRunSeconds);
     ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
     EXPECT_TRUE(agent.Running());
     EXPECT_TRUE(Logged("message box 'Corvane Error': Unable to find previous configuration for offline mode.")) << Log();
@@ -406,6 +403,30 @@ TEST_F(ConnectionRun, OfflineStartWithoutBackupShowsWhyAndEnds)
     EXPECT_EQ(agent.Stop(SIGTERM).signal, 0);
     EXPECT_FALSE(Logged("Loading backup configuration"));
     EXPECT_FALSE(Logged("configuration installed"));
+}
+
+// An administrator's MaxOfflineDays: a saved configuration older than that is refused with its
+// age, and the agent ends without loading it.
+TEST_F(ConnectionRun, OfflineStartRefusesABackupOlderThanTheMachineAllows)
+{
+    StartServer();
+    RunToInstalled(AgentArgs());
+    WriteFile(home / "etc-xdg/Halvorn/Corvane.conf", "[Agent]\nMaxOfflineDays=3\n");
+    const std::string backup = home / "data/Corvane/data/config.json";
+    fs::last_write_time(backup, fs::file_time_type::clock::now() - std::chrono::hours(24 * 5 + 1));
+
+    const size_t offline = Mark();
+    BackgroundProcess agent({BuiltProgram("corvane-agent"), "-F", "-O"}, Environment(), home / "agent.out");
+    const std::string errorBox = AwaitTitledDialog(agent, "Corvane Error", kRunSeconds);
+    ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
+    EXPECT_NE(LogSince(offline).find("message box 'Corvane Error': The saved configuration was retrieved on "),
+              std::string::npos) << Log();
+    EXPECT_TRUE(Logged(", 5 days ago. Your administrator allows offline use of a configuration at most 3 days old."))
+        << Log();
+    ASSERT_TRUE(IsDrawn(errorBox));
+    RunProgram({"xdotool", "windowfocus", "--sync", errorBox, "key", "Return"});
+    ASSERT_TRUE(WaitFor("exit", kRunSeconds, [&] { return !agent.Running(); })) << Log();
+    EXPECT_FALSE(Logged("Loading backup configuration"));
 }
 
 TEST_F(ConnectionRun, OfflineStartAndUnreachableServerUseTheBackup)
@@ -648,11 +669,7 @@ TEST_F(ConnectionRun, UnusableProxyOptionShowsWhy)
 {
     StartServer();
     BackgroundProcess agent(AgentArgs({"-x", "socks5://127.0.0.1:1080"}), Environment(), home / "agent.out");
-    std::string errorBox;
-    ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
-        errorBox = TitledDialog(agent.Pid(), "Corvane Error");
-        return !errorBox.empty() || !agent.Running();
-    })) << Log();
+    const std::string errorBox = AwaitTitledDialog(agent, "Corvane Error", kRunSeconds);
     ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
     EXPECT_TRUE(Logged("message box 'Corvane Error': Invalid proxy server: 'socks5://127.0.0.1:1080': socks5:// "
                        "proxies are not supported, only http:// proxies")) << Log();
@@ -695,7 +712,9 @@ TEST_F(ConnectionRun, RefusedProxyPasswordIsExplainedAndCancelReturnsToTheDialog
     BackgroundProcess agent({BuiltProgram("corvane-agent"), "-O", "-s", ServerName(), "-l", "demo", "-x",
                              proxy.HostPort()},
                             Environment(), home / "agent.out");
-    const auto connectThroughDialog = [&] {
+    // The password is typed the first time; the dialog that comes back after a cancelled proxy
+    // question still holds it.
+    const auto connectThroughDialog = [&](bool typePassword) {
         std::vector<std::string> dialogs;
         ASSERT_TRUE(WaitFor("connection dialog", kRunSeconds, [&] {
             dialogs = WindowsNamed(agent, "Connect to server");
@@ -704,7 +723,8 @@ TEST_F(ConnectionRun, RefusedProxyPasswordIsExplainedAndCancelReturnsToTheDialog
         ASSERT_FALSE(dialogs.empty()) << LogSince(mark);
         ASSERT_TRUE(IsDrawn(dialogs.front()));
         RunProgram({"xdotool", "windowfocus", "--sync", dialogs.front()});
-        RunProgram({"xdotool", "type", "--delay", "20", kPassword});
+        if (typePassword)
+            RunProgram({"xdotool", "type", "--delay", "20", kPassword});
         RunProgram({"xdotool", "key", "Return"});
     };
     const auto answer = [](const std::string& id, const std::vector<std::string>& typed) {
@@ -728,7 +748,7 @@ TEST_F(ConnectionRun, RefusedProxyPasswordIsExplainedAndCancelReturnsToTheDialog
         });
     };
 
-    connectThroughDialog();
+    connectThroughDialog(true);
     const std::string first = NextProxyDialog(agent, "");
     ASSERT_FALSE(first.empty()) << LogSince(mark);
     const int plainHeight = WindowHeight(first);
@@ -741,7 +761,7 @@ TEST_F(ConnectionRun, RefusedProxyPasswordIsExplainedAndCancelReturnsToTheDialog
     RunProgram({"xdotool", "windowfocus", "--sync", refused, "key", "Escape"});
 
     // Cancelled: back to the connection dialog, and from there a new run asks again.
-    connectThroughDialog();
+    connectThroughDialog(false);
     EXPECT_TRUE(agent.Running());
     const std::string again = NextProxyDialog(agent, refused);
     ASSERT_FALSE(again.empty()) << LogSince(mark);

@@ -91,11 +91,8 @@ TEST_F(KerberosSignOn, TicketFromTheLoginSignsOnAndCredentialsLaterMissingFailWi
     realm.Kdestroy();
     agent = StartAgent();
     // The one error box, told from the splash by its title.
-    std::string errorBox;
-    ASSERT_TRUE(WaitFor("error box", kRunSeconds, [&] {
-        errorBox = TitledDialog(agent->Pid(), "Corvane Error");
-        return !errorBox.empty() || !agent->Running();
-    })) << Log();
+    const std::string errorBox = AwaitTitledDialog(*agent, "Corvane Error", kRunSeconds);
+    ASSERT_FALSE(errorBox.empty()) << "the agent ended without a message: " << Log();
     EXPECT_TRUE(Logged("CKwTask: event 504/4")) << Log();
     EXPECT_TRUE(Logged("IOError: Could not get kerberos ticket: ")) << Log();
     EXPECT_TRUE(Logged("No Kerberos credentials available")) << Log();

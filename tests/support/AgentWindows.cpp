@@ -56,3 +56,13 @@ std::string TitledDialog(pid_t pid, const std::string& title)
     }
     return std::string();
 }
+
+std::string AwaitTitledDialog(BackgroundProcess& agent, const std::string& title, double seconds)
+{
+    std::string dialog;
+    WaitFor(title, seconds, [&] {
+        dialog = TitledDialog(agent.Pid(), title);
+        return !dialog.empty() || !agent.Running();
+    });
+    return dialog;
+}

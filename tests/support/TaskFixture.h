@@ -134,6 +134,13 @@ public:
     }
     bool ApplyOptions(AgentOptions&) override { return true; }
     bool TryAutoConnect() override { return autoConnect; }
+    void KeepPassword(const ConnectionParameters& previous) override
+    {
+        if (keptPasswords != nullptr)
+            keptPasswords->push_back(previous.password.UnmaskedCopy().ToText());
+    }
+    // Where the passwords the task asked to keep go, when a test wants them.
+    std::vector<wxString>* keptPasswords = nullptr;
     int ShowModal() override { return answer; }
     ConnectionParameters Parameters() const override { return parameters; }
 
@@ -154,6 +161,7 @@ struct RecordingHost : TaskWindows, RunResults {
     bool configurationLoaded = false;
     bool proxyAnswer = false;
     wxString backupPath;
+    wxString backupRefusal;
     bool autoConnect = true;
     std::vector<int> dialogAnswers;  // one per time the dialog is shown; then cancel
     int dialogsCreated = 0;
@@ -162,6 +170,7 @@ struct RecordingHost : TaskWindows, RunResults {
     int proxyQuestions = 0;
     std::vector<wxString> proxyRefusals;  // what each question said about the last credentials
     int backupsInstalled = 0;
+    std::vector<wxString> keptPasswords;  // what the task asked each shown dialog to keep
     std::vector<std::string> opened;
     std::vector<std::string> failures;
     std::function<void(const wxString&)> onError;
@@ -179,7 +188,9 @@ struct RecordingHost : TaskWindows, RunResults {
             answer = dialogAnswers[dialogsShown];
         if (!autoConnect)
             ++dialogsShown;
-        return std::make_unique<ScriptedDialog>(autoConnect, answer, parameters);
+        auto dialog = std::make_unique<ScriptedDialog>(autoConnect, answer, parameters);
+        dialog->keptPasswords = &keptPasswords;
+        return dialog;
     }
     bool StartInitialBrowser() override { return configurationLoaded; }
     void ShowError(const wxString& message) override;
@@ -195,6 +206,7 @@ struct RecordingHost : TaskWindows, RunResults {
     }
     ProgressView* CreateProgressView() override { return new SplashScreen(); }
     wxString BackupConfigurationPath() override { return backupPath; }
+    wxString BackupRefusal(const wxString&) override { return backupRefusal; }
     BackupInstall InstallBackupConfiguration(const wxString&, wxString&) override
     {
         ++backupsInstalled;

@@ -290,8 +290,10 @@ TEST_F(TaskTest, ConnectionFailureOffersBackupOrDialogOrQuits)
         int installed;
         int dialogsShown;
         int quits;
+        const char* refusal = "";
     } cases[] = {
         {"no backup", false, true, wxID_OK, "Please check connectivity with the server.", 0, 0, 1},
+        {"backup too old", true, true, wxID_OK, "Too old to use offline.", 0, 0, 1, "Too old to use offline."},
         {"backup taken", true, true, wxID_YES, "Do you want to abort connecting and use that configuration?", 1, 0, 0},
         {"backup refused after automatic connection", true, true, wxID_NO, "use that configuration?", 0, 0, 1},
         {"backup refused after the dialog", true, false, wxID_NO, "use that configuration?", 0, 2, 1},
@@ -302,6 +304,7 @@ TEST_F(TaskTest, ConnectionFailureOffersBackupOrDialogOrQuits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.backupPath = c.hasBackup ? wxString(backup) : wxString();
+        host.backupRefusal = c.refusal;
         host.autoConnect = c.autoConnect;
         host.dialogAnswers = {wxID_OK};  // shown before the run; a second showing is cancelled
         host.dialogsShown = host.quits = host.backupsInstalled = 0;
@@ -318,12 +321,44 @@ TEST_F(TaskTest, ConnectionFailureOffersBackupOrDialogOrQuits)
                                     "\"Server unreachable\"\n\n\n"))
             << text;
         EXPECT_TRUE(text.EndsWith(c.question)) << text;
-        if (c.hasBackup) {
+        if (c.hasBackup && *c.refusal == '\0') {
             EXPECT_NE(text.Find("was last retrieved from server on " + retrieved + "."), wxNOT_FOUND) << text;
         }
         EXPECT_EQ(host.backupsInstalled, c.installed);
         EXPECT_EQ(host.dialogsShown, c.dialogsShown);
         EXPECT_EQ(host.quits, c.quits);
+    }
+}
+
+// After a failed run the dialog comes back with the password, unless the server refused it.
+TEST_F(TaskTest, DialogAfterAFailedRunKeepsThePasswordUnlessItWasRefused)
+{
+    const struct {
+        const char* name;
+        ErrorClass failure;
+        bool kept;
+    } cases[] = {
+        {"server unreachable", ErrorClass::Server, true},
+        {"protocol error", ErrorClass::Protocol, true},
+        {"password refused", ErrorClass::Authentication, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.steps = {[&](ConnectionWorker& w) { w.ReportFailure(c.failure, "failed"); }};
+        host.autoConnect = false;
+        host.dialogAnswers = {wxID_OK};  // the second showing is cancelled
+        host.dialogsShown = host.quits = 0;
+        host.keptPasswords.clear();
+        host.configurationLoaded = false;
+        ExpectBox failure(wxID_OK);
+        GtestModalHook hook;
+        hook.AddExpectation(failure);
+        ASSERT_TRUE(task.Start());
+        WaitForRunEnd();
+        hook.CheckUnmetExpectations();
+        EXPECT_EQ(host.dialogsShown, 2);
+        EXPECT_EQ(host.keptPasswords, c.kept ? std::vector<wxString>{host.parameters.password.UnmaskedCopy().ToText()}
+                                             : std::vector<wxString>{});
     }
 }
 

@@ -47,6 +47,7 @@ struct RoutingHost : TaskWindows, RunResults {
     bool StartInitialBrowser() override { return true; }
     void ReallyQuit() override {}
     wxString BackupConfigurationPath() override { return {}; }
+    wxString BackupRefusal(const wxString&) override { return {}; }
     BackupInstall InstallBackupConfiguration(const wxString&, wxString&) override { return BackupInstall::NotConfigured; }
     void OpenUrl(const wxString& url, const wxString& session, const wxString&) override
     {

@@ -34,6 +34,8 @@ protected:
         EXPECT_EQ(dialog->GetTitle(), "About Corvane");
         auto* text = static_cast<wxStaticText*>(wxWindow::FindWindowByName("staticText", dialog));
         EXPECT_TRUE(text->GetLabel().EndsWith(", locale:de_DE"));
+        auto* source = wxWindow::FindWindowByName("configurationSource", dialog);
+        EXPECT_EQ(source->GetLabel(), "Configuration: saved copy retrieved on 01/12/26 08:30:00");
         auto* logo = static_cast<wxStaticBitmap*>(wxWindow::FindWindowByName("staticBitmap", dialog));
         EXPECT_EQ(logo->GetSize(), wxSize(400, 70));
         auto* close = wxDynamicCast(dialog->FindWindow(wxID_CANCEL), wxButton);
@@ -54,7 +56,7 @@ TEST(AboutBox, ShownModallyWithLogoVersionAndClose)
     ExpectAbout about;
     GtestModalHook hook;
     hook.AddExpectation(about);
-    ShowAboutDialog("de_DE");
+    ShowAboutDialog("de_DE", "Configuration: saved copy retrieved on 01/12/26 08:30:00");
     hook.CheckUnmetExpectations();
     EXPECT_TRUE(about.checked);
 }

@@ -73,14 +73,17 @@ TEST(RunNotificationText, TooltipTellsServerUserAndState)
         wxString tooltip;
         wxString text;
     } cases[] = {
-        {RunNotification::LiveTooltip("srv.example:4433", "jo"),
-         "Corvane\nConnected to srv.example:4433 as jo\nLive configuration"},
+        {RunNotification::LiveTooltip("srv.example:4433", "jo", retrieved),
+         "Corvane\nConnected to srv.example:4433 as jo\nLive configuration retrieved on " + date},
         {RunNotification::SavedTooltip("srv.example:4433", "jo", retrieved),
          "Corvane (offline)\nServer srv.example:4433, user jo\nSaved configuration retrieved on " + date},
         {RunNotification::SavedTooltip("", "", retrieved), "Corvane (offline)\nSaved configuration retrieved on " + date},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.tooltip, c.text);
+    EXPECT_EQ(RunNotification::SourceText("srv.example:4433", retrieved),
+              "Configuration: from srv.example:4433, retrieved on " + date);
+    EXPECT_EQ(RunNotification::SourceText("", retrieved), "Configuration: saved copy retrieved on " + date);
 }
 
 // The windows of the toolkit's popup showing `text`.

@@ -327,6 +327,16 @@ bool ConnectDialog::ApplyOptions(const AgentOptions& options)
     return true;
 }
 
+void ConnectDialog::KeepPassword(const ConnectionParameters& previous)
+{
+    if (previous.auth != AuthMethod::Password || previous.password.IsEmpty())
+        return;
+    if (state.current.server != previous.server || state.current.user != previous.user)
+        return;
+    state.current.password.Assign(previous.password, true);
+    TransferDataToWindow();
+}
+
 bool ConnectDialog::TryAutoConnect()
 {
     if (!state.autoConnect)

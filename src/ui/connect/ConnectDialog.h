@@ -34,6 +34,9 @@ public:
     [[nodiscard]] bool ApplyOptions(const AgentOptions& options);
     // Applies the parameters without showing the dialog when they are complete enough.
     [[nodiscard]] bool TryAutoConnect();
+    // The password of `previous` goes back into the form when the form shows its server and
+    // user: a run that failed for want of the server does not make the user type it again.
+    void KeepPassword(const ConnectionParameters& previous);
 
     virtual bool ApplyParameters(const ProfileRecord& record);
     virtual void SaveProfiles();

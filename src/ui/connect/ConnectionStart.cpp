@@ -23,6 +23,7 @@ public:
         LogPrintf("connecting without the connection dialog");
         return true;
     }
+    void KeepPassword(const ConnectionParameters& previous) override { dialog->KeepPassword(previous); }
     int ShowModal() override
     {
         LogPrintf("connection dialog shown");

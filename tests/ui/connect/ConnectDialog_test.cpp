@@ -119,6 +119,36 @@ TEST_F(DialogTest, ALinkCannotSendTheKerberosTicketToAnotherServer)
     }
 }
 
+// After a run the server never answered, the dialog shows that run's password again, for the
+// same server and user only.
+TEST_F(DialogTest, KeepsThePasswordOfARunOnlyForItsServerAndUser)
+{
+    Store({{"Server", "s.example:4433"}, {"Username", "jo"}});
+    const struct {
+        const char* name;
+        const char* server;
+        const char* user;
+        AuthMethod auth;
+        const char* shown;
+    } cases[] = {
+        {"same server and user", "s.example:4433", "jo", AuthMethod::Password, "pw"},
+        {"another user", "s.example:4433", "al", AuthMethod::Password, ""},
+        {"another server", "t.example:4433", "jo", AuthMethod::Password, ""},
+        {"a Kerberos run", "s.example:4433", "jo", AuthMethod::Kerberos, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionParameters previous;
+        previous.server = c.server;
+        previous.user = c.user;
+        previous.auth = c.auth;
+        previous.password.SetText("pw");
+        Open();
+        dialog->KeepPassword(previous);
+        EXPECT_EQ(Control<wxTextCtrl>("password").GetValue(), c.shown);
+    }
+}
+
 TEST_F(DialogTest, AutomaticConnectionAppliesTheParameters)
 {
     Open();
