@@ -83,6 +83,7 @@ bool MatchesHostIn(Chars text, Chars pattern, char* row, char* next)
     for (const wxStringCharType c : text) {
         next[0] = 0;
         starRun = false;
+        char alive = 0;
         for (size_t j = 0; j < pattern.size(); ++j) {
             const wxStringCharType p = pattern[j];
             if (p == '*') {
@@ -94,14 +95,35 @@ bool MatchesHostIn(Chars text, Chars pattern, char* row, char* next)
                 starRun = false;
                 next[j + 1] = row[j] && (p == '?' ? WildcardMayTake(c) : p == c);
             }
+            alive |= next[j + 1];
         }
+        if (!alive)
+            return false;
         std::swap(row, next);
     }
     return row[pattern.size()] != 0;
 }
 
+// The fixed text before the first wildcard and after the last one must begin and end the host:
+// most patterns are told apart there, without the table.
+bool FixedEndsFit(Chars text, Chars pattern)
+{
+    const size_t first = pattern.find_first_of(wxS("*?"));
+    if (first == Chars::npos)
+        return text == pattern;
+    const size_t afterLast = pattern.find_last_of(wxS("*?")) + 1;
+    const Chars head = pattern.substr(0, first);
+    const Chars tail = pattern.substr(afterLast);
+    return text.size() >= head.size() + tail.size() && text.substr(0, head.size()) == head &&
+           text.substr(text.size() - tail.size()) == tail;
+}
+
 bool MatchesHost(Chars text, Chars pattern)
 {
+    if (!FixedEndsFit(text, pattern))
+        return false;
+    if (pattern.find_first_of(wxS("*?")) == Chars::npos)
+        return true;
     constexpr size_t kShortPattern = 127;
     if (pattern.size() <= kShortPattern) {
         std::array<char, kShortPattern + 1> row;
