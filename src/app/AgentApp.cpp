@@ -154,6 +154,7 @@ MenuState AgentApp::CurrentMenuState() const
     state.configurationLoaded = configuration != nullptr;
     state.authenticated = task.Parameters().auth != AuthMethod::None;
     state.enginesRunning = OpenSessionCount() > 0;
+    state.offline = task.IsOffline();
     return state;
 }
 
@@ -170,8 +171,7 @@ void AgentApp::OnMenuEvent(wxCommandEvent& event)
         id = kMenuOpenHomepage;
     switch (id) {
     case kMenuReloadConfiguration:
-        // Refused while a run is in progress.
-        (void)task.StartConnect(wxString(), wxString());
+        task.Reload();
         break;
     case kMenuAbout:
         ShowAboutDialog(language.CanonicalName(), configurationSource);

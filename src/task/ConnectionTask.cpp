@@ -109,6 +109,18 @@ bool ConnectionTask::StartConnect(const wxString& url, const wxString& session)
     return StartRun(RunMode::Connect, url, session, wxString(), false);
 }
 
+void ConnectionTask::Reload()
+{
+    if (worker != nullptr) {
+        LogPrintf("CKwTask: a run is in progress, reload refused");
+        return;
+    }
+    if (offline)
+        ConnectFromOffline();
+    else
+        (void)StartConnect(wxString(), wxString());
+}
+
 bool ConnectionTask::StartOpen(const wxString& url, const wxString& session, const wxString& target, bool extractOnly,
                                bool displayError, bool openBrowser)
 {

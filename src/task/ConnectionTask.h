@@ -41,6 +41,9 @@ public:
     // GUI thread.
     [[nodiscard]] bool Start();
     [[nodiscard]] bool StartConnect(const wxString& url, const wxString& session);
+    // A connection run with the parameters of the last one; while offline the connection dialog
+    // asks for them when there were none. Nothing happens while a run is in progress.
+    void Reload();
     [[nodiscard]] bool StartOpen(const wxString& url, const wxString& session, const wxString& target,
                                  bool extractOnly, bool displayErrors, bool openBrowser);
     bool IsRunning() const { return worker != nullptr; }

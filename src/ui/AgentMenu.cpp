@@ -9,7 +9,7 @@ void FillMenu(wxMenu& menu, const MenuState& state)
     if (state.configurationLoaded) {
         menu.Append(kMenuOpenHomepage, _("Open homepage"));
         menu.Append(kMenuOpenUrl, _("Open URL..."));
-        if (state.authenticated) {
+        if (state.authenticated || state.offline) {
             menu.Append(kMenuReloadConfiguration, _("Reload configuration"));
             menu.Enable(kMenuReloadConfiguration, !state.enginesRunning);
         }

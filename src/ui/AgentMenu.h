@@ -22,6 +22,7 @@ struct MenuState {
     bool configurationLoaded = false;
     bool authenticated = false;   // the settings hold an authentication method other than none
     bool enginesRunning = false;  // some engine has a running instance
+    bool offline = false;         // the configuration is the saved one: Reload connects
 };
 
 // Fills `menu` for `state`: "Open homepage" (default item), "Open URL...", "Reload

@@ -407,6 +407,25 @@ TEST_F(TaskTest, OpenRunWhileOfflineOffersToConnect)
     }
 }
 
+// Reload after an offline start, which had no parameters of a run, connects through the dialog.
+TEST_F(TaskTest, ReloadWhileOfflineConnectsThroughTheDialog)
+{
+    TempDir dir;
+    host.backupPath = wxString(dir / "config.json");
+    std::ofstream(dir / "config.json") << "{}";
+    host.options.offline = true;
+    host.autoConnect = false;
+    host.dialogAnswers = {wxID_OK};
+    ASSERT_TRUE(task.Start());
+    ASSERT_TRUE(task.IsOffline());
+    host.dialogsShown = 0;
+    task.Reload();
+    if (task.IsRunning())
+        WaitForRunEnd();
+    EXPECT_EQ(host.dialogsShown, 1);
+    EXPECT_FALSE(task.IsOffline());
+}
+
 TEST_F(TaskTest, ProxyCredentialsRepeatTheRun)
 {
     LogCapture log;
