@@ -43,6 +43,9 @@ EngineConfig::EngineConfig(AgentConfiguration* configuration, const wxString& co
         zoneAllow.push_back(L"*");
     }
     ReadOrEmpty(object, "zone-deny", zoneDeny);
+    urlShapes = ShapesOf(urls);
+    zoneAllowShapes = ShapesOf(zoneAllow);
+    zoneDenyShapes = ShapesOf(zoneDeny);
     ReadOrEmpty(object, "packages", packages);
     ReadOrEmpty(object, "file-substitution-list", fileSubstitutionList);
     if (HasMember(object, "command"))

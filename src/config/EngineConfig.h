@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/TextMap.h"
+#include "config/ZonePattern.h"
 
 #include <nlohmann/json.hpp>
 #include <wx/arrstr.h>
@@ -25,6 +26,10 @@ public:
     wxArrayString urls;
     wxArrayString zoneAllow;
     wxArrayString zoneDeny;
+    // The shapes of the three pattern lists, one for each pattern in the same order.
+    std::vector<ZonePatternShape> urlShapes;
+    std::vector<ZonePatternShape> zoneAllowShapes;
+    std::vector<ZonePatternShape> zoneDenyShapes;
     wxArrayString packages;
     wxArrayString fileSubstitutionList;
     TextMap env;

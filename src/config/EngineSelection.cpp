@@ -9,29 +9,33 @@
 namespace {
 
 // The first pattern of `patterns` that matches `url`, or null.
-const wxString* FirstMatch(const wxArrayString& patterns, const wxString& url)
+const wxString* FirstMatch(const wxArrayString& patterns, const std::vector<ZonePatternShape>& shapes,
+                           const ZoneUrl& url)
 {
-    for (const wxString& pattern : patterns) {
-        if (MatchesZonePattern(url, pattern))
-            return &pattern;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (MatchesZonePattern(url, patterns[i], ShapeAt(shapes, patterns, i)))
+            return &patterns[i];
     }
     return nullptr;
 }
 
 }  // namespace
 
-EngineMatch MatchEngine(const EngineConfig& engine, const wxString& url)
+EngineMatch MatchEngine(const EngineConfig& engine, const wxString& urlText)
 {
+    const ZoneUrl url(urlText);
     EngineMatch match;
-    match.allowPattern = FirstMatch(engine.zoneAllow, url);
+    match.allowPattern = FirstMatch(engine.zoneAllow, engine.zoneAllowShapes, url);
     if (match.allowPattern == nullptr)
         return match;
-    match.denyPattern = FirstMatch(engine.zoneDeny, url);
+    match.denyPattern = FirstMatch(engine.zoneDeny, engine.zoneDenyShapes, url);
     if (match.denyPattern != nullptr)
         return match;
-    for (const wxString& pattern : engine.urls) {
+    for (size_t i = 0; i < engine.urls.size(); ++i) {
+        const wxString& pattern = engine.urls[i];
         // A pattern no longer than the best so far cannot change the answer.
-        if (pattern.length() > match.length && MatchesZonePattern(url, pattern)) {
+        if (pattern.length() > match.length &&
+            MatchesZonePattern(url, pattern, ShapeAt(engine.urlShapes, engine.urls, i))) {
             match.urlPattern = &pattern;
             match.length = pattern.length();
         }

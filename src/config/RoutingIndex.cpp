@@ -103,15 +103,18 @@ std::vector<uint32_t> RoutingIndex::Candidates(const std::vector<Key>& urlKeys) 
     return candidates;
 }
 
-EngineConfig* RoutingIndex::Find(const wxString& url) const
+EngineConfig* RoutingIndex::Find(const wxString& urlText) const
 {
-    const std::vector<Key> urlKeys = KeysOfUrl(url);
+    const std::vector<Key> urlKeys = KeysOfUrl(urlText);
+    const ZoneUrl url(urlText);
     const auto mayMeet = [&](const IndexedPattern& pattern) {
         return pattern.key == kEveryUrl || Contains(urlKeys, pattern.key);
     };
-    const auto anyMatches = [&](const std::vector<IndexedPattern>& indexed, const wxArrayString& patterns) {
+    const auto anyMatches = [&](const std::vector<IndexedPattern>& indexed, const wxArrayString& patterns,
+                                const std::vector<ZonePatternShape>& shapes) {
         return std::any_of(indexed.begin(), indexed.end(), [&](const IndexedPattern& pattern) {
-            return mayMeet(pattern) && MatchesZonePattern(url, patterns[pattern.position]);
+            return mayMeet(pattern) &&
+                   MatchesZonePattern(url, patterns[pattern.position], ShapeAt(shapes, patterns, pattern.position));
         });
     };
     EngineConfig* winner = nullptr;
@@ -119,13 +122,15 @@ EngineConfig* RoutingIndex::Find(const wxString& url) const
     for (const uint32_t candidate : Candidates(urlKeys)) {
         const IndexedEngine& indexed = engines_[candidate];
         const EngineConfig& engine = *indexed.engine;
-        if (!anyMatches(indexed.allow, engine.zoneAllow) || anyMatches(indexed.deny, engine.zoneDeny))
+        if (!anyMatches(indexed.allow, engine.zoneAllow, engine.zoneAllowShapes) ||
+            anyMatches(indexed.deny, engine.zoneDeny, engine.zoneDenyShapes))
             continue;
         size_t length = 0;
         for (const IndexedPattern& pattern : indexed.urls) {
             const wxString& text = engine.urls[pattern.position];
             // A pattern no longer than the best so far cannot change the answer.
-            if (text.length() > length && mayMeet(pattern) && MatchesZonePattern(url, text))
+            if (text.length() > length && mayMeet(pattern) &&
+                MatchesZonePattern(url, text, ShapeAt(engine.urlShapes, engine.urls, pattern.position)))
                 length = text.length();
         }
         if (winner == nullptr || length > winnerLength) {

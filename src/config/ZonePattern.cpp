@@ -3,8 +3,6 @@
 
 #include "config/WildcardPattern.h"
 
-#include <array>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -15,11 +13,6 @@ constexpr Chars kSchemeEnd = wxS("://");
 
 // Where a browser ends the authority: "\" counts as "/" in web URLs.
 constexpr Chars kAuthorityEnd = wxS("/\\?#");
-
-bool WildcardMayTake(wxStringCharType c)
-{
-    return c != '/' && c != '\\' && c != '?' && c != '#' && c != '@';
-}
 
 // Where the parts of a pattern that names a host begin: "scheme://" is [0, hostStart), HOST is
 // [hostStart, hostEnd) and the rest from hostEnd on. `valid` false for any other pattern.
@@ -67,72 +60,18 @@ Chars UrlHost(Chars url)
     return HostOfAuthority(url, start, AuthorityEnd(url, start));
 }
 
-// "*" and "?" over `text` where no wildcard takes a character WildcardMayTake refuses; a run of
-// wildcards that begins with "*" is one "*", as everywhere else, so a "?" in such a run takes
-// nothing. One row of the table at a time (`row` and `next` hold pattern.size() + 1 entries):
-// hosts are short, but a URL's may not be.
-bool MatchesHostIn(Chars text, Chars pattern, char* row, char* next)
+// A host as UrlHost gives it holds none of the characters a host pattern's wildcards may not
+// take ("/", "\", "?", "#" and "@" end it or come before it), so its wildcards are the plain
+// ones. The fixed text before the first wildcard and after the last one must begin and end the
+// host: most patterns are told apart there.
+bool MatchesHost(Chars text, Chars pattern, const ZonePatternShape& shape)
 {
-    // row[j]: the text read so far matches the first j pattern characters.
-    row[0] = 1;
-    bool starRun = false;
-    for (size_t j = 0; j < pattern.size(); ++j) {
-        starRun = pattern[j] == '*' || (pattern[j] == '?' && starRun);
-        row[j + 1] = row[j] && starRun;
-    }
-    for (const wxStringCharType c : text) {
-        next[0] = 0;
-        starRun = false;
-        char alive = 0;
-        for (size_t j = 0; j < pattern.size(); ++j) {
-            const wxStringCharType p = pattern[j];
-            if (p == '*') {
-                starRun = true;
-                next[j + 1] = next[j] || (row[j + 1] && WildcardMayTake(c));
-            } else if (p == '?' && starRun) {
-                next[j + 1] = next[j];
-            } else {
-                starRun = false;
-                next[j + 1] = row[j] && (p == '?' ? WildcardMayTake(c) : p == c);
-            }
-            alive |= next[j + 1];
-        }
-        if (!alive)
-            return false;
-        std::swap(row, next);
-    }
-    return row[pattern.size()] != 0;
-}
-
-// The fixed text before the first wildcard and after the last one must begin and end the host:
-// most patterns are told apart there, without the table.
-bool FixedEndsFit(Chars text, Chars pattern)
-{
-    const size_t first = pattern.find_first_of(wxS("*?"));
-    if (first == Chars::npos)
+    if (!shape.hostHasWildcard)
         return text == pattern;
-    const size_t afterLast = pattern.find_last_of(wxS("*?")) + 1;
-    const Chars head = pattern.substr(0, first);
-    const Chars tail = pattern.substr(afterLast);
+    const Chars head = pattern.substr(0, shape.headEnd);
+    const Chars tail = pattern.substr(shape.tailStart);
     return text.size() >= head.size() + tail.size() && text.substr(0, head.size()) == head &&
-           text.substr(text.size() - tail.size()) == tail;
-}
-
-bool MatchesHost(Chars text, Chars pattern)
-{
-    if (!FixedEndsFit(text, pattern))
-        return false;
-    if (pattern.find_first_of(wxS("*?")) == Chars::npos)
-        return true;
-    constexpr size_t kShortPattern = 127;
-    if (pattern.size() <= kShortPattern) {
-        std::array<char, kShortPattern + 1> row;
-        std::array<char, kShortPattern + 1> next;
-        return MatchesHostIn(text, pattern, row.data(), next.data());
-    }
-    std::vector<char> row(pattern.size() + 1);
-    std::vector<char> next(pattern.size() + 1);
-    return MatchesHostIn(text, pattern, row.data(), next.data());
+           text.substr(text.size() - tail.size()) == tail && MatchesWildcard(text, pattern);
 }
 
 wxString ToString(Chars chars)
@@ -166,20 +105,63 @@ bool IsHostPattern(const wxString& pattern)
     return LocateHostPattern(CharsOf(pattern)).valid;
 }
 
-bool MatchesZonePattern(const wxString& urlString, const wxString& patternString)
+ZonePatternShape ShapeOf(const wxString& patternString)
 {
-    const Chars url = CharsOf(urlString);
     const Chars pattern = CharsOf(patternString);
     const HostPatternSpans spans = LocateHostPattern(pattern);
+    ZonePatternShape shape;
     if (!spans.valid)
-        return MatchesWildcard(url, pattern);
-    // The URL's first "://" is where the pattern's is, as the scheme before it has none.
-    if (url.substr(0, spans.hostStart) != pattern.substr(0, spans.hostStart))
+        return shape;
+    const Chars host = pattern.substr(spans.hostStart, spans.hostEnd - spans.hostStart);
+    const size_t first = host.find_first_of(wxS("*?"));
+    shape.namesHost = true;
+    shape.hostStart = spans.hostStart;
+    shape.hostEnd = spans.hostEnd;
+    shape.hostHasWildcard = first != Chars::npos;
+    shape.headEnd = shape.hostHasWildcard ? first : host.size();
+    shape.tailStart = shape.hostHasWildcard ? host.find_last_of(wxS("*?")) + 1 : host.size();
+    return shape;
+}
+
+std::vector<ZonePatternShape> ShapesOf(const wxArrayString& patterns)
+{
+    std::vector<ZonePatternShape> shapes;
+    shapes.reserve(patterns.size());
+    for (const wxString& pattern : patterns)
+        shapes.push_back(ShapeOf(pattern));
+    return shapes;
+}
+
+ZonePatternShape ShapeAt(const std::vector<ZonePatternShape>& shapes, const wxArrayString& patterns, size_t i)
+{
+    return shapes.size() == patterns.size() ? shapes[i] : ShapeOf(patterns[i]);
+}
+
+ZoneUrl::ZoneUrl(const wxString& url) : text(CharsOf(url))
+{
+    const size_t schemeEnd = text.find(kSchemeEnd);
+    if (schemeEnd == Chars::npos)
+        return;
+    hostStart = schemeEnd + kSchemeEnd.size();
+    authorityEnd = AuthorityEnd(text, hostStart);
+    host = HostOfAuthority(text, hostStart, authorityEnd);
+}
+
+bool MatchesZonePattern(const ZoneUrl& url, const wxString& patternString, const ZonePatternShape& shape)
+{
+    const Chars pattern = CharsOf(patternString);
+    if (!shape.namesHost)
+        return MatchesWildcard(url.text, pattern);
+    // The pattern's scheme has no "://": a URL that begins with it has its first one there too.
+    if (url.hostStart != shape.hostStart || url.text.substr(0, shape.hostStart) != pattern.substr(0, shape.hostStart))
         return false;
-    const size_t hostEnd = AuthorityEnd(url, spans.hostStart);
-    return MatchesHost(HostOfAuthority(url, spans.hostStart, hostEnd),
-                       pattern.substr(spans.hostStart, spans.hostEnd - spans.hostStart)) &&
-           MatchesWildcard(url.substr(hostEnd), pattern.substr(spans.hostEnd));
+    return MatchesHost(url.host, pattern.substr(shape.hostStart, shape.hostEnd - shape.hostStart), shape) &&
+           MatchesWildcard(url.text.substr(url.authorityEnd), pattern.substr(shape.hostEnd));
+}
+
+bool MatchesZonePattern(const wxString& url, const wxString& pattern)
+{
+    return MatchesZonePattern(ZoneUrl(url), pattern, ShapeOf(pattern));
 }
 
 bool PatternCanCrossHost(const wxString& pattern)

@@ -5,7 +5,13 @@
 // pattern is matched against the whole URL text as MatchesWildcard does.
 #pragma once
 
+#include "config/WildcardPattern.h"
+
+#include <wx/arrstr.h>
 #include <wx/string.h>
+
+#include <cstddef>
+#include <vector>
 
 // The host part of `url` as host patterns see it: what follows "scheme://" up to the first "/",
 // "\", "?" or "#", without a "user:password@" before it. Empty when the URL has no "://".
@@ -24,6 +30,33 @@ HostPatternParts SplitHostPattern(const wxString& pattern);
 bool IsHostPattern(const wxString& pattern);
 
 bool MatchesZonePattern(const wxString& url, const wxString& pattern);
+
+// Where the parts of a pattern are, found once for the many URLs it meets.
+struct ZonePatternShape {
+    bool namesHost = false;        // the form above; the rest applies to it only
+    bool hostHasWildcard = false;
+    size_t hostStart = 0;          // HOST is [hostStart, hostEnd) of the pattern
+    size_t hostEnd = 0;
+    size_t headEnd = 0;            // HOST's fixed text before its first wildcard, from its start
+    size_t tailStart = 0;          // and after its last one, from its start
+};
+ZonePatternShape ShapeOf(const wxString& pattern);
+std::vector<ZonePatternShape> ShapesOf(const wxArrayString& patterns);
+// The shape of patterns[i] from `shapes` when they belong to the list, else found again.
+ZonePatternShape ShapeAt(const std::vector<ZonePatternShape>& shapes, const wxArrayString& patterns, size_t i);
+
+// A URL taken apart once for the many patterns it meets. It reads `url` in place: the text must
+// outlive it.
+struct ZoneUrl {
+    explicit ZoneUrl(const wxString& url);
+    StringChars text;
+    size_t hostStart = StringChars::npos;  // after the first "://"
+    size_t authorityEnd = 0;
+    StringChars host;                      // as UrlHostPart gives it
+};
+
+// The same answer as MatchesZonePattern(url, pattern) when `shape` is ShapeOf(pattern).
+bool MatchesZonePattern(const ZoneUrl& url, const wxString& pattern, const ZonePatternShape& shape);
 
 // A wildcard of a pattern that does not name a host could take a host and then some of the path,
 // so a URL of another host could pass for one of the hosts meant ("*.example.com/*").
