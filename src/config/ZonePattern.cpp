@@ -51,16 +51,7 @@ Chars HostOfAuthority(Chars url, size_t start, size_t end)
     return at == Chars::npos ? authority : authority.substr(at + 1);
 }
 
-Chars UrlHost(Chars url)
-{
-    const size_t schemeEnd = url.find(kSchemeEnd);
-    if (schemeEnd == Chars::npos)
-        return Chars();
-    const size_t start = schemeEnd + kSchemeEnd.size();
-    return HostOfAuthority(url, start, AuthorityEnd(url, start));
-}
-
-// A host as UrlHost gives it holds none of the characters a host pattern's wildcards may not
+// A host as ZoneUrl gives it holds none of the characters a host pattern's wildcards may not
 // take ("/", "\", "?", "#" and "@" end it or come before it), so its wildcards are the plain
 // ones. The fixed text before the first wildcard and after the last one must begin and end the
 // host: most patterns are told apart there.
@@ -97,7 +88,7 @@ HostPatternParts SplitHostPattern(const wxString& pattern)
 
 wxString UrlHostPart(const wxString& url)
 {
-    return ToString(UrlHost(CharsOf(url)));
+    return ToString(ZoneUrl(url).host);
 }
 
 bool IsHostPattern(const wxString& pattern)

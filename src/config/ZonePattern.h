@@ -52,7 +52,7 @@ struct ZoneUrl {
     StringChars text;
     size_t hostStart = StringChars::npos;  // after the first "://"
     size_t authorityEnd = 0;
-    StringChars host;                      // as UrlHostPart gives it
+    StringChars host;                      // without a "user:password@"; empty without "://"
 };
 
 // The same answer as MatchesZonePattern(url, pattern) when `shape` is ShapeOf(pattern).

@@ -6,6 +6,8 @@
 #include "net/ProxyChoiceRules.h"
 #include "ui/CertificateReviewDialog.h"
 
+#include <fstream>
+
 namespace {
 
 // Long enough for any healthy run; only a hung run ever reaches it.
@@ -71,6 +73,18 @@ TaskTest::~TaskTest()
     WaitForRunEnd();
     // Windows the task closed are deleted at idle time.
     wxTheApp->ProcessIdle();
+}
+
+void TaskTest::StartOffline(const std::string& backup)
+{
+    std::ofstream(backup) << "{}";
+    host.backupPath = wxString(backup);
+    host.options.offline = true;
+    host.autoConnect = false;
+    host.dialogAnswers = {wxID_OK};
+    ASSERT_TRUE(task.Start());
+    ASSERT_TRUE(task.IsOffline());
+    host.dialogsShown = 0;
 }
 
 void TaskTest::WaitForRunEnd()

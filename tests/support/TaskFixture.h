@@ -242,6 +242,9 @@ protected:
     // Runs the event loop until the current run has ended.
     void WaitForRunEnd();
     static void Pump(const std::function<bool()>& done);
+    // An offline start with a saved configuration at `backup`; its connection dialog, made but
+    // not shown, is not counted, and the next one shown is answered OK.
+    void StartOffline(const std::string& backup);
 
     RecordingHost host;
     Script script;

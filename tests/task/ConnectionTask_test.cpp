@@ -368,8 +368,6 @@ TEST_F(TaskTest, DialogAfterAFailedRunKeepsThePasswordUnlessItWasRefused)
 TEST_F(TaskTest, OpenRunWhileOfflineOffersToConnect)
 {
     TempDir dir;
-    host.backupPath = wxString(dir / "config.json");
-    std::ofstream(dir / "config.json") << "{}";
     const struct {
         const char* name;
         int answer;
@@ -381,13 +379,7 @@ TEST_F(TaskTest, OpenRunWhileOfflineOffersToConnect)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host.options.offline = true;
-        host.autoConnect = false;
-        host.dialogAnswers = {wxID_OK};
-        ASSERT_TRUE(task.Start());
-        ASSERT_TRUE(task.IsOffline());
-        // The offline start made its dialog without showing it.
-        host.dialogsShown = 0;
+        ASSERT_NO_FATAL_FAILURE(StartOffline(dir / "config.json"));
         ExpectBox offer(c.answer);
         GtestModalHook hook;
         hook.AddExpectation(offer);
@@ -411,14 +403,7 @@ TEST_F(TaskTest, OpenRunWhileOfflineOffersToConnect)
 TEST_F(TaskTest, ReloadWhileOfflineConnectsThroughTheDialog)
 {
     TempDir dir;
-    host.backupPath = wxString(dir / "config.json");
-    std::ofstream(dir / "config.json") << "{}";
-    host.options.offline = true;
-    host.autoConnect = false;
-    host.dialogAnswers = {wxID_OK};
-    ASSERT_TRUE(task.Start());
-    ASSERT_TRUE(task.IsOffline());
-    host.dialogsShown = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOffline(dir / "config.json"));
     task.Reload();
     if (task.IsRunning())
         WaitForRunEnd();
